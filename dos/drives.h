@@ -1,0 +1,54 @@
+// The drive table of the DOS layer: which host directory is the root of each
+// drive letter, the current drive, and one current directory per drive.
+//
+// A drive L: exists when the environment variable CORVELAN_DRIVE_<L> names a
+// host directory. The table is kept in one place for the whole run; only
+// commands change the current directories.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvelan::dos {
+
+// Environment variables of the exchange between the program and the command
+// interpreter: the state handed to the interpreter, and the descriptor on
+// which the interpreter reports its final state when it ends.
+inline constexpr std::string_view kStateVariable = "CORVELAN_DOS_STATE";
+inline constexpr std::string_view kReportFdVariable = "CORVELAN_DOS_REPORT_FD";
+
+class Drives {
+ public:
+  // Drive roots from the CORVELAN_DRIVE_<L> strings of `environment`
+  // ("NAME=VALUE" strings). When `hostWorkingDirectory` lies inside a mapped
+  // root, that drive is current and the path below the root is its current
+  // directory (the longest root wins); otherwise C: with its root.
+  static Drives fromEnvironment(const std::vector<std::string>& environment,
+                                const std::string& hostWorkingDirectory);
+
+  bool isMapped(char drive) const;           // 'A'..'Z'
+  const std::string& root(char drive) const;  // host path, no trailing '/'
+  char currentDrive() const { return current_; }
+  void setCurrentDrive(char drive);
+
+  // Current directory of a drive below its root, as the qualified name holds
+  // it without drive and leading "\": "" for the root, else e.g. "FBB\STATS".
+  const std::string& currentDirectory(char drive) const;
+  void setCurrentDirectory(char drive, std::string directory);
+
+  // The state as one text, "C;A=;C=FBB\STATS" (current drive, then each
+  // mapped drive's directory), and its reading back; malformed or unmapped
+  // parts are ignored.
+  std::string stateText() const;
+  void applyStateText(std::string_view state);
+
+ private:
+  std::array<std::string, 26> roots_{};
+  std::array<bool, 26> mapped_{};
+  std::array<std::string, 26> directories_{};
+  char current_ = 'C';
+};
+
+}  // namespace corvelan::dos

@@ -1,0 +1,46 @@
+// From qualified DOS names to host paths, and the listing of the files a
+// wildcard pattern matches.
+//
+// Component by component, an existing host entry whose name equals the
+// component ignoring case, and ignoring blanks at the end of the 8-character
+// part and of the 3-character part, is the one meant. A new file gets the
+// lower-case name with those blanks trimmed. Host entries whose names are not
+// valid 8.3 names are invisible to DOS names and to wildcards.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dos/drives.h"
+#include "dos/filesystem.h"
+#include "dos/names.h"
+
+namespace corvelan::dos {
+
+struct HostName {
+  std::string path;     // host path of the entry meant (existing or to be created)
+  bool exists = false;  // an entry of that name exists
+  HostEntry::Type type = HostEntry::Type::other;  // when it exists
+};
+
+// 0, or -ENOENT / -ENOTDIR (a directory on the way is missing or is no
+// directory), or another -errno of the host.
+int resolveHostName(FileSystem& fs, const Drives& drives, const QualifiedName& name, HostName& out);
+
+// Same, for the directory that holds the last component of `name`.
+int resolveParentDirectory(FileSystem& fs, const Drives& drives, const QualifiedName& name,
+                           std::string& hostDirectory);
+
+struct FoundFile {
+  std::string dosName;   // "EA4ABC.PMI": upper case, blanks trimmed, "." only with an extension
+  std::string hostPath;
+  HostEntry::Type type = HostEntry::Type::other;
+};
+
+// Entries of the pattern's directory matching its last component, in name
+// order (byte order of the upper-case NAME.EXT), regular files only unless
+// `withDirectories`. 0 or -errno.
+int findFiles(FileSystem& fs, const Drives& drives, const QualifiedName& pattern,
+              std::vector<FoundFile>& out, bool withDirectories = false);
+
+}  // namespace corvelan::dos

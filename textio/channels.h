@@ -1,0 +1,52 @@
+// The numbered text channels: files open for reading or writing on channel
+// numbers 1 to 255, each with its 512-byte buffer and its print position.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string_view>
+
+#include "dos/drives.h"
+#include "dos/filesystem.h"
+#include "textio/text.h"
+
+namespace corvelan {
+
+struct TextChannel;  // defined in channels.cpp
+
+class ChannelTable {
+ public:
+  ChannelTable(dos::FileSystem& fs, const dos::Drives& drives);
+  ~ChannelTable();  // frees the table; closing with write-out is closeAllChannels
+  ChannelTable(const ChannelTable&) = delete;
+  ChannelTable& operator=(const ChannelTable&) = delete;
+
+  void openForReading(int channel, std::string_view name);
+  void openForWriting(int channel, std::string_view name);
+  void closeChannels(std::initializer_list<int> channels);
+  void closeAllChannels();
+
+  Text readLine(int channel);
+  Text readField(int channel);
+  bool atEndOfFile(int channel);
+  std::int64_t fileSize(int channel);
+  void deleteFiles(std::string_view pattern);
+
+  bool isOpen(int channel) const;
+
+  // The output side used by the print layout. checkForOutput raises "Bad file
+  // name or number" (52) for a channel without a file and "Bad file mode"
+  // (54) for one open for reading.
+  void checkForOutput(int channel);
+  void writeBytes(int channel, std::string_view bytes);
+  // Print position: characters written on the current line, modulo 256.
+  int printPosition(int channel) const;
+
+ private:
+  dos::FileSystem& fs_;
+  const dos::Drives& drives_;
+  std::unique_ptr<TextChannel> channels_[256];
+};
+
+}  // namespace corvelan

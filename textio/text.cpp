@@ -15,9 +15,15 @@ Text substring(std::string_view s, int start, int length) {
   return Text(s.substr(from, static_cast<std::size_t>(length)));
 }
 
-Text columns(std::string_view line, int first, int last) {
-  return substring(line, first, last - first + 1);
+std::string_view columnView(std::string_view line, int first, int last) {
+  const int length = last - first + 1;
+  if (first < 1 || length < 0) raiseFailure(failure::illegalFunctionCall);
+  const std::size_t from = static_cast<std::size_t>(first) - 1;
+  if (from >= line.size()) return std::string_view();
+  return line.substr(from, static_cast<std::size_t>(length));
 }
+
+Text columns(std::string_view line, int first, int last) { return Text(columnView(line, first, last)); }
 
 Text leftPart(std::string_view s, int n) {
   if (n < 0) raiseFailure(failure::illegalFunctionCall);

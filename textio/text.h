@@ -23,6 +23,8 @@ Text substring(std::string_view s, int start, int length);
 
 // Column range a-b of a line: substring(line, a, b - a + 1).
 Text columns(std::string_view line, int first, int last);
+// The same range as a view into `line` (no copy), with the same failures.
+std::string_view columnView(std::string_view line, int first, int last);
 
 Text leftPart(std::string_view s, int n);
 Text rightPart(std::string_view s, int n);

@@ -1,0 +1,194 @@
+#include "run/command.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "dos/hostnames.h"
+#include "dos/names.h"
+#include "textio/failure.h"
+
+namespace corvelan {
+
+namespace {
+
+constexpr std::size_t kMaxCommandLine = 124;
+constexpr std::string_view kComspec = "COMSPEC=";
+
+// A pipe whose two ends are closed when this goes out of scope.
+struct Pipe {
+  int fds[2] = {-1, -1};
+  bool open() { return pipe2(fds, O_CLOEXEC) == 0; }
+  void closeEnd(int i) {
+    if (fds[i] >= 0) ::close(fds[i]);
+    fds[i] = -1;
+  }
+  ~Pipe() {
+    closeEnd(0);
+    closeEnd(1);
+  }
+};
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
+}
+
+// The host executable of the interpreter, or an empty text when the name
+// cannot be qualified or mapped, or names no executable file.
+std::string interpreterPath(dos::FileSystem& fs, const dos::Drives& drives, const std::string& dosName) {
+  try {
+    const dos::QualifiedName q = dos::qualifyName(dosName, drives);
+    if (q.hasWildcard) return std::string();
+    dos::HostName host;
+    if (dos::resolveHostName(fs, drives, q, host) < 0) return std::string();
+    if (!host.exists || host.type != dos::HostEntry::Type::regular) return std::string();
+    if (access(host.path.c_str(), X_OK) != 0) return std::string();
+    return host.path;
+  } catch (const RunError&) {
+    return std::string();
+  }
+}
+
+// The host directory of the current DOS directory, where the interpreter
+// starts; the drive root when that cannot be mapped.
+std::string startDirectory(dos::FileSystem& fs, const dos::Drives& drives) {
+  const char drive = drives.currentDrive();
+  if (!drives.isMapped(drive)) return std::string();
+  try {
+    // The directory that holds a relative name is the current directory.
+    const dos::QualifiedName q = dos::qualifyName("X", drives);
+    std::string directory;
+    if (dos::resolveParentDirectory(fs, drives, q, directory) == 0) return directory;
+  } catch (const RunError&) {
+  }
+  return drives.root(drive);
+}
+
+std::vector<std::string> childEnvironment(const std::vector<std::string>& environment, const dos::Drives& drives,
+                                          int reportFd) {
+  const std::string stateKey = std::string(dos::kStateVariable) + "=";
+  const std::string reportKey = std::string(dos::kReportFdVariable) + "=";
+  std::vector<std::string> out;
+  out.reserve(environment.size() + 2);
+  for (const std::string& s : environment) {
+    if (startsWith(s, stateKey) || startsWith(s, reportKey)) continue;
+    out.push_back(s);
+  }
+  out.push_back(stateKey + drives.stateText());
+  out.push_back(reportKey + std::to_string(reportFd));
+  return out;
+}
+
+// Reads what the interpreter reported; the pipe is read only after the
+// interpreter has ended, so a program it left running cannot hold us up.
+std::string readReport(int fd) {
+  std::string text;
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+      if (text.size() > 65536) break;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string commandTail(std::string_view commandLine) {
+  if (commandLine.size() > kMaxCommandLine) raiseFailure(failure::illegalFunctionCall);
+  if (commandLine.empty()) return std::string();
+  std::string tail = "/C ";
+  tail.append(commandLine);
+  return tail;
+}
+
+std::string interpreterName(const std::vector<std::string>& environment) {
+  for (const std::string& s : environment) {
+    if (startsWith(s, kComspec)) return s.substr(kComspec.size());
+  }
+  return "\\COMMAND.COM";
+}
+
+InterpreterCommandRunner::InterpreterCommandRunner(dos::FileSystem& fs, dos::Drives& drives,
+                                                   std::vector<std::string> environment)
+    : fs_(fs), drives_(drives), environment_(std::move(environment)) {}
+
+void InterpreterCommandRunner::runCommand(std::string_view commandLine) {
+  const std::string tail = commandTail(commandLine);
+  const std::string path = interpreterPath(fs_, drives_, interpreterName(environment_));
+  if (path.empty()) raiseFailure(failure::illegalFunctionCall);
+
+  Pipe report;  // the interpreter's final state
+  Pipe status;  // errno of a failed exec, nothing when the exec succeeds
+  if (!report.open() || !status.open()) raiseFailure(failure::outOfMemory);
+
+  // Everything the child needs is prepared before the fork.
+  const std::string directory = startDirectory(fs_, drives_);
+  const std::vector<std::string> env = childEnvironment(environment_, drives_, report.fds[1]);
+  std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
+  for (const std::string& s : env) envp.push_back(const_cast<char*>(s.c_str()));
+  envp.push_back(nullptr);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  if (!tail.empty()) argv.push_back(const_cast<char*>(tail.c_str()));
+  argv.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid < 0) raiseFailure(errno == ENOMEM || errno == EAGAIN ? failure::outOfMemory : failure::illegalFunctionCall);
+  if (pid == 0) {
+    // The command gets the default handling of break and of oversized
+    // files; the program itself ignores both.
+    signal(SIGINT, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+    const int flags = fcntl(report.fds[1], F_GETFD);
+    if (flags >= 0) fcntl(report.fds[1], F_SETFD, flags & ~FD_CLOEXEC);
+    if (!directory.empty() && chdir(directory.c_str()) != 0) {
+      // Start where we are; the interpreter takes its directories from the state.
+    }
+    execve(path.c_str(), argv.data(), envp.data());
+    const int error = errno;
+    ssize_t ignored = ::write(status.fds[1], &error, sizeof error);
+    (void)ignored;
+    _exit(127);
+  }
+  report.closeEnd(1);
+  status.closeEnd(1);
+
+  int execError = 0;
+  ssize_t got;
+  do {
+    got = ::read(status.fds[0], &execError, sizeof execError);
+  } while (got < 0 && errno == EINTR);
+
+  int waitStatus = 0;
+  while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
+  }
+
+  if (got == static_cast<ssize_t>(sizeof execError)) {
+    raiseFailure(execError == ENOMEM ? failure::outOfMemory : failure::illegalFunctionCall);
+  }
+
+  const std::string reported = readReport(report.fds[0]);
+  if (reported.empty()) return;
+  dos::Drives after = drives_;
+  after.applyStateText(reported);
+  for (char d = 'A'; d <= 'Z'; ++d) {
+    if (drives_.isMapped(d)) drives_.setCurrentDirectory(d, after.currentDirectory(d));
+  }
+}
+
+}  // namespace corvelan

@@ -1,0 +1,48 @@
+// Command execution: every piece of housekeeping of the run is one command
+// line handed to the command interpreter.
+//
+// The interpreter is the DOS name in the first environment string that
+// begins with "COMSPEC=", else "\COMMAND.COM" on the current drive, mapped to
+// a host executable like any file name. It is started with the tail text
+// "/C <line>" as its one argument (no argument for an empty line), in the
+// host directory of the current DOS directory, with the program's
+// environment plus two strings of the DOS layer:
+//   CORVELAN_DOS_STATE      the current drive and every drive's directory,
+//   CORVELAN_DOS_REPORT_FD  a descriptor on which the interpreter writes its
+//                           final state when it ends.
+// The directories it reports replace the program's, drive by drive, so a CD
+// run as a command carries over to the rest of the run. An interpreter that
+// reports nothing leaves them as they were. The current drive never changes.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/drives.h"
+#include "dos/filesystem.h"
+#include "run/context.h"
+
+namespace corvelan {
+
+// The command tail text for a line: "/C", one blank, the line's bytes
+// unchanged; empty for an empty line. A line of more than 124 characters is
+// "Illegal function call".
+std::string commandTail(std::string_view commandLine);
+
+// The DOS name of the interpreter: the rest of the first environment string
+// that begins with the 8 bytes "COMSPEC=", else "\COMMAND.COM".
+std::string interpreterName(const std::vector<std::string>& environment);
+
+class InterpreterCommandRunner : public CommandRunner {
+ public:
+  InterpreterCommandRunner(dos::FileSystem& fs, dos::Drives& drives, std::vector<std::string> environment);
+  void runCommand(std::string_view commandLine) override;
+
+ private:
+  dos::FileSystem& fs_;
+  dos::Drives& drives_;
+  std::vector<std::string> environment_;
+};
+
+}  // namespace corvelan

@@ -1,0 +1,48 @@
+// The run context: what lives for the whole run and passes between stages.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "textio/channels.h"
+#include "textio/ending.h"
+#include "textio/text.h"
+
+namespace corvelan {
+
+// Runs one command line through the command interpreter and waits; only a
+// failure to start the interpreter stops the run.
+class CommandRunner {
+ public:
+  virtual ~CommandRunner() = default;
+  virtual void runCommand(std::string_view commandLine) = 0;
+};
+
+// Texts that live for the whole run; each starts empty.
+struct RunContext {
+  Text currentLine;
+  Text reportNumber;  // at most 2 characters
+  Text reportSuffix;
+  Text stationCallsign;
+  Text periodStart;
+  Text periodEnd;
+};
+
+// Everything a stage works with: the channel table, the command runner,
+// the context texts, and the place a failure is reported at.
+struct Run {
+  ChannelTable& channels;
+  CommandRunner& commands;
+  RunContext context{};
+  FailurePlace place{};
+
+  // Records where the run is: the stage (1 to 6) and the step within it.
+  void at(std::uint16_t stage, std::uint16_t step) { place = FailurePlace{stage, step}; }
+};
+
+// Failure places: the first number is the stage, the second the step.
+namespace place {
+constexpr std::uint16_t kEnding = 7;  // closing the channels at the normal end
+}  // namespace place
+
+}  // namespace corvelan

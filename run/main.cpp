@@ -1,0 +1,64 @@
+// corvelan: the forwarding report of the station, run once per period.
+// It takes no arguments; it works in the stats directory C:\FBB\STATS of the
+// drives mapped by CORVELAN_DRIVE_<L>.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <climits>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "dos/drives.h"
+#include "dos/filesystem.h"
+#include "run/command.h"
+#include "run/sequence.h"
+#include "textio/channels.h"
+#include "textio/ending.h"
+#include "textio/failure.h"
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::string> processEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
+  return env;
+}
+
+std::string workingDirectory() {
+  std::vector<char> buffer(PATH_MAX + 1);
+  if (getcwd(buffer.data(), buffer.size()) == nullptr) return std::string();
+  return std::string(buffer.data());
+}
+
+}  // namespace
+
+int main() {
+  using namespace corvelan;
+  // Break never interrupts the program's own steps; an oversized file and a
+  // closed standard output are refusals of a write, not signals.
+  signal(SIGINT, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
+
+  Console& console = standardConsole();
+  const std::vector<std::string> environment = processEnvironment();
+  dos::Drives drives = dos::Drives::fromEnvironment(environment, workingDirectory());
+  dos::FileSystem& fs = dos::hostFileSystem();
+  ChannelTable channels(fs, drives);
+  InterpreterCommandRunner commands(fs, drives, environment);
+  Run run{channels, commands};
+
+  try {
+    runStages(run);
+    run.at(place::kEnding, 1);
+    return endRun(run.place, channels, console);
+  } catch (const RunError& e) {
+    return failRun(e.failure(), run.place, channels, console);
+  } catch (const std::bad_alloc&) {
+    return failRun(RunFailure{FailureKind::numbered, failure::outOfMemory}, run.place, channels, console);
+  }
+}

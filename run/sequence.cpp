@@ -1,0 +1,75 @@
+#include "run/sequence.h"
+
+#include <array>
+#include <string_view>
+
+#include "report/messages.h"
+#include "report/reporttext.h"
+#include "stats/scan.h"
+
+namespace corvelan {
+
+namespace {
+
+constexpr std::array<std::string_view, 12> kPreparationCommands = {
+    "CD C:\\FBB",
+    "CD C:\\FBB\\STATS",
+    "DEL LOG.WRI",
+    "DEL FBBLOG.*",
+    "COPY C:\\FBB\\SYSTEM\\LOG\\*.* C:\\FBB\\STATS",
+    "STATUS.BAT",
+    "DEL *.A",
+    "DEL *.B",
+    "DEL *.C",
+    "DEL *.D",
+    "DEL *.E",
+    "DEL *.@",
+};
+
+constexpr std::array<std::string_view, 5> kFinalCommands = {
+    "REN LOG.T LOG.WRI", "COPY *.IN C:\\FBB", "DEL FBBLOG.*", "DEL *.PMI", "DEL *.IN",
+};
+
+template <std::size_t N>
+void runCommands(Run& run, std::uint16_t stage, const std::array<std::string_view, N>& lines) {
+  for (std::size_t i = 0; i < N; ++i) {
+    run.at(stage, static_cast<std::uint16_t>(i + 1));
+    run.commands.runCommand(lines[i]);
+  }
+}
+
+constexpr int kBatchChannel = 1;
+
+}  // namespace
+
+void runPreparationCommands(Run& run) { runCommands(run, 1, kPreparationCommands); }
+
+void readReportNumber(Run& run) {
+  ChannelTable& ch = run.channels;
+  run.at(2, 1);
+  ch.openForReading(kBatchChannel, "STATUS.BAT");
+  const std::int64_t attempts = ch.fileSize(kBatchChannel);
+  for (std::int64_t attempt = 1; attempt <= attempts; ++attempt) {
+    run.at(2, 2);
+    if (ch.atEndOfFile(kBatchChannel)) {
+      ch.closeAllChannels();
+      run.context.reportNumber = rightPart(run.context.currentLine, 2);
+      return;
+    }
+    run.context.currentLine = ch.readLine(kBatchChannel);
+  }
+  // A STATUS.BAT with as many lines as bytes: channel 1 stays open and the
+  // report number empty; the partner list's open then finds it in use.
+}
+
+void runFinalCommands(Run& run) { runCommands(run, 6, kFinalCommands); }
+
+void runStages(Run& run) {
+  runPreparationCommands(run);
+  readReportNumber(run);
+  scanPartners(run);
+  if (writeReportText(run)) writePartnerMessages(run);
+  runFinalCommands(run);
+}
+
+}  // namespace corvelan

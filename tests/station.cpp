@@ -1,0 +1,193 @@
+#include "tests/station.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace corvelan::testing {
+
+namespace fs = std::filesystem;
+
+std::string buildDirectory() {
+  const char* dir = std::getenv("CORVELAN_BUILD_DIR");
+  return dir != nullptr ? dir : "build";
+}
+
+std::string sourceDirectory() {
+  const char* dir = std::getenv("CORVELAN_SOURCE_DIR");
+  return dir != nullptr ? dir : ".";
+}
+
+std::string dosText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+Station::Station() {
+  std::string pattern = (fs::temp_directory_path() / "corvelan-station.XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  top_ = pattern;
+  root_ = top_ + "/C";
+  fs::create_directories(root_ + "/FBB/STATS");
+  fs::create_directories(root_ + "/FBB/SYSTEM/LOG");
+  fs::create_symlink(fs::absolute(buildDirectory() + "/corvelan-command"), root_ + "/COMMAND.COM");
+}
+
+Station::~Station() {
+  std::error_code ignored;
+  // Make everything removable again, whatever a test did to it.
+  for (auto it = fs::recursive_directory_iterator(top_, ignored); it != fs::recursive_directory_iterator();
+       it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+  }
+  fs::remove_all(top_, ignored);
+}
+
+std::string Station::path(std::string_view relative) const { return root_ + "/" + std::string(relative); }
+
+void Station::write(std::string_view relative, std::string_view bytes) const {
+  const fs::path p = path(relative);
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+std::string Station::read(std::string_view relative) const {
+  std::ifstream in(path(relative), std::ios::binary);
+  if (!in) return "<missing>";
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool Station::exists(std::string_view relative) const {
+  struct stat st;
+  return lstat(path(relative).c_str(), &st) == 0;
+}
+
+std::string Station::find(std::string_view dir, std::string_view name) const {
+  auto lower = [](std::string_view t) {
+    std::string out(t);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  };
+  for (const std::string& entry : list(dir)) {
+    if (lower(entry) == lower(name)) return entry;
+  }
+  return std::string();
+}
+
+std::string Station::readDos(std::string_view dir, std::string_view name) const {
+  const std::string entry = find(dir, name);
+  if (entry.empty()) return "<missing>";
+  return read(std::string(dir) + "/" + entry);
+}
+
+void Station::remove(std::string_view relative) const {
+  std::error_code ignored;
+  fs::remove_all(path(relative), ignored);
+}
+
+void Station::makeDirectory(std::string_view relative) const { fs::create_directories(path(relative)); }
+
+std::vector<std::string> Station::list(std::string_view relative) const {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(path(relative), ec)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::map<std::string, std::string> Station::snapshot() const {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root_, ec); it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (it->is_symlink(ec) || !it->is_regular_file(ec)) continue;
+    const std::string rel = fs::relative(it->path(), root_).string();
+    files[rel] = read(rel);
+  }
+  return files;
+}
+
+void Station::writeStandardBatch(std::string_view reportNumberLine) const {
+  write("FBB/STATS/STATUS.BAT", dosText("@ECHO OFF\nCOPY FBBLOG.REP LOG.T\n" + std::string(reportNumberLine) + "\n"));
+}
+
+Station::Result Station::run(const std::vector<std::string>& environment, std::string_view workingDirectory) const {
+  std::vector<std::string> env = {"CORVELAN_DRIVE_C=" + root_, "PATH=" + fs::absolute(buildDirectory()).string() +
+                                                                   ":/usr/local/bin:/usr/bin:/bin"};
+  for (const std::string& e : environment) {
+    const std::string key = e.substr(0, e.find('=') + 1);
+    auto same = std::find_if(env.begin(), env.end(), [&](const std::string& s) { return s.rfind(key, 0) == 0; });
+    if (same != env.end()) {
+      *same = e;
+    } else {
+      env.push_back(e);
+    }
+  }
+  const std::string cwd = workingDirectory.empty() ? root_ : std::string(workingDirectory);
+  return runProgram({fs::absolute(buildDirectory() + "/corvelan").string()}, env, cwd);
+}
+
+Station::Result runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                           const std::string& workingDirectory) {
+  int out[2];
+  if (pipe(out) != 0) throw std::runtime_error("pipe");
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    const int devnull = open("/dev/null", O_RDONLY);
+    if (devnull >= 0) dup2(devnull, 0);
+    if (chdir(workingDirectory.c_str()) != 0) _exit(126);
+    execve(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  close(out[1]);
+  Station::Result result;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n > 0) {
+      result.output.append(buffer, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  close(out[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+}  // namespace corvelan::testing

@@ -1,0 +1,169 @@
+// Whole runs of build/corvelan on temporary C: trees, with the interpreter
+// installed as C:\COMMAND.COM.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/logt.h"
+#include "tests/station.h"
+
+namespace corvelan {
+namespace {
+
+using testing::dosText;
+using testing::logReport;
+using testing::Station;
+
+std::string failureLine(const std::string& text, const std::string& place) {
+  return "\r\n" + text + " in module CORVELAN at address " + place + "\r\n";
+}
+
+class RunTest : public ::testing::Test {
+ protected:
+  void standardStation() {
+    station.writeStandardBatch();
+    station.write("FBB/SYSTEM/LOG/FBBLOG.REP",
+                  logReport("EA4BBS", "01/03", "31/03",
+                            {{"EA4ABC", "7", "3000", "5", "456", "789"}, {"EB1ZZZ", "0", "0", "0", "0", "0"}}));
+    station.write("FBB/STATS/STATUS.2SA", dosText("EA4ABC\nEB1ZZZ\nEA9NOT\n94\n"));
+  }
+  Station station;
+};
+
+TEST_F(RunTest, WholeJobHandsOneMessagePerPartnerToTheBbs) {
+  standardStation();
+  // By-products of the batch file, an old LOG.WRI and old log copies go.
+  station.write("FBB/STATS/OLD.A", "x");
+  station.write("FBB/STATS/OLD.E", "x");
+  station.write("FBB/STATS/OLD.@", "x");
+  station.write("FBB/STATS/LOG.WRI", "old report");
+  station.write("FBB/STATS/FBBLOG.001", "old log copy");
+
+  const Station::Result r = station.run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, "");
+
+  const std::string head =
+      "\r\n"
+      "    ****************************************\r\n"
+      "    *   -*<<< B B S    E A 4 B B S >>>*-   *\r\n"
+      "    *--------------------------------------*\r\n"
+      "    *    Fwd entre el: 01/03 y el 31/03    *\r\n"
+      "************************************************\r\n"
+      "* BBS/PMS  : Mensajes  :   Bytes   :   Rate    *\r\n"
+      "*----------+-----------+-----------+-----------*\r\n"
+      "* EA4ABC   :       12  :     3456  :   789     *\r\n"
+      "*----------+-----------+-----------+-----------*\r\n"
+      "*  TOTAL   :       12  :     3456  :   789.00  *\r\n"
+      "************************************************\r\n"
+      "/EX\r\n";
+  const std::string title = "Reporte N\xA7 07/94 de CORVELAN\r\n";
+  EXPECT_EQ(station.readDos("FBB", "MAIL.IN"),
+            "SP EA4ABC  \r\n" + title + head + "SP EB1ZZZ  \r\n" + title + head);
+  EXPECT_EQ(station.find("FBB", "MAIL.IN"), "mail.in");
+
+  // What is left in the stats directory: the inputs and the log report.
+  EXPECT_EQ(station.list("FBB/STATS"), (std::vector<std::string>{"STATUS.2SA", "STATUS.BAT", "log.wri"}));
+  EXPECT_EQ(station.read("FBB/STATS/log.wri"), station.read("FBB/SYSTEM/LOG/FBBLOG.REP"));
+}
+
+TEST_F(RunTest, NoPartnerFoundEndsAfterTheTableHeader) {
+  standardStation();
+  station.write("FBB/STATS/STATUS.2SA", dosText("EA9NOT\n#\n"));
+  const Station::Result r = station.run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(station.readDos("FBB/STATS", "STATUS.SYS"), "");
+  const std::string report = station.readDos("FBB/STATS", "MSG.TXT");
+  EXPECT_EQ(report.substr(report.size() - 50), "*----------+-----------+-----------+-----------*\r\n");
+  EXPECT_EQ(station.find("FBB", "MAIL.IN"), "");
+  EXPECT_NE(station.find("FBB/STATS", "LOG.WRI"), "");
+}
+
+TEST_F(RunTest, EmptyLogTakesTheShortRoad) {
+  station.write("FBB/STATS/STATUS.BAT", dosText("@ECHO OFF\nREM nothing logged 07\n"));
+  station.write("FBB/STATS/LOG.T", "");
+  station.write("FBB/STATS/STATUS.2SA", dosText("EA4ABC\n94\n"));
+  const Station::Result r = station.run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(station.readDos("FBB/STATS", "STATUS.SYS"), "");
+  EXPECT_NE(station.readDos("FBB/STATS", "MSG.TXT"), "<missing>");
+  EXPECT_EQ(station.find("FBB", "MAIL.IN"), "");
+}
+
+TEST_F(RunTest, ReportNumberFromTheLastLineOfTheBatch) {
+  struct Case {
+    std::string lastLine;
+    std::string title;
+  };
+  const Case cases[] = {{"REM 07", "07/94"}, {"7", "7/94"}, {"", "/94"}, {"REM 1207", "07/94"}};
+  for (const Case& c : cases) {
+    Station s;
+    s.write("FBB/STATS/STATUS.BAT", dosText("REM 99\nCOPY FBBLOG.REP LOG.T\n" + c.lastLine + "\n"));
+    s.write("FBB/SYSTEM/LOG/FBBLOG.REP", logReport("EA4BBS", "01/03", "31/03", {{"EA4ABC", "1", "1", "1", "1", "1"}}));
+    s.write("FBB/STATS/STATUS.2SA", dosText("EA4ABC\n94\n"));
+    EXPECT_EQ(s.run().status, 0);
+    const std::string mail = s.readDos("FBB", "MAIL.IN");
+    EXPECT_EQ(mail.substr(0, mail.find("\r\n\r\n")),
+              "SP EA4ABC  \r\nReporte N\xA7 " + c.title + " de CORVELAN")
+        << c.lastLine;
+  }
+}
+
+TEST_F(RunTest, BatchWithAsManyLinesAsBytesStopsAtThePartnerList) {
+  standardStation();
+  station.write("FBB/STATS/STATUS.BAT", "");
+  const Station::Result r = station.run();
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.output, failureLine("File already open", "0003:0001"));
+}
+
+TEST_F(RunTest, MissingPartnerListIsReported) {
+  standardStation();
+  station.remove("FBB/STATS/STATUS.2SA");
+  const Station::Result r = station.run();
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.output, failureLine("File not found", "0003:0001"));
+  EXPECT_EQ(station.find("FBB/STATS", "STATUS.SYS"), "");
+}
+
+TEST_F(RunTest, InterpreterThatCannotBeStarted) {
+  standardStation();
+  struct Case {
+    std::string comspec;  // empty: none in the environment, and no C:\COMMAND.COM
+  };
+  station.write("FBB/STATS/PLAIN.TXT", "not a program");
+  station.makeDirectory("FBB/STATS/ADIR");
+  const std::string cases[] = {"COMSPEC=C:\\NOWHERE\\COMMAND.COM", "COMSPEC=C:\\FBB\\STATS\\PLAIN.TXT",
+                               "COMSPEC=C:\\FBB\\STATS\\ADIR", "COMSPEC=Q:\\COMMAND.COM"};
+  for (const std::string& comspec : cases) {
+    const Station::Result r = station.run({comspec});
+    EXPECT_EQ(r.status, 255) << comspec;
+    EXPECT_EQ(r.output, failureLine("Illegal function call", "0001:0001")) << comspec;
+  }
+  station.remove("COMMAND.COM");
+  const Station::Result r = station.run();
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.output, failureLine("Illegal function call", "0001:0001"));
+}
+
+TEST_F(RunTest, StartedInAnotherDirectoryOfDriveC) {
+  standardStation();
+  const Station::Result r = station.run({}, station.path("FBB/SYSTEM"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(station.find("FBB", "MAIL.IN"), "");
+}
+
+TEST_F(RunTest, ComspecNamesTheInterpreter) {
+  standardStation();
+  station.remove("COMMAND.COM");
+  station.makeDirectory("DOS");
+  testing::runProgram({"/bin/ln", "-s", testing::buildDirectory() + "/corvelan-command", station.path("DOS/CMD.EXE")},
+                      {}, "/");
+  const Station::Result r = station.run({"COMSPEC=C:\\DOS\\CMD.EXE"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(station.find("FBB", "MAIL.IN"), "");
+}
+
+}  // namespace
+}  // namespace corvelan

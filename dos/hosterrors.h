@@ -12,6 +12,7 @@ enum class HostOperation {
   close,
   deleteFile,
   findFiles,
+  openPath,        // the directories on the way to a file being opened (resolveHostName)
 };
 
 // The failure number for `error` (a positive errno value) met during `op`.

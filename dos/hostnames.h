@@ -5,10 +5,15 @@
 // component ignoring case, and ignoring blanks at the end of the 8-character
 // part and of the 3-character part, is the one meant. A new file gets the
 // lower-case name with those blanks trimmed. Host entries whose names are not
-// valid 8.3 names are invisible to DOS names and to wildcards.
+// valid 8.3 names are invisible to DOS names and to wildcards. When two host
+// entries have the same DOS name (EA4ABC.PMI and ea4abc.pmi), the one named
+// as a new file would be (ea4abc.pmi) is meant, else the first of them in
+// byte order of the host names; the others are invisible. Symbolic links are
+// followed.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos/drives.h"
@@ -17,6 +22,17 @@
 
 namespace corvelan::dos {
 
+// The DOS name a host entry is seen under ("EA4ABC.PMI": upper case, the
+// blanks at the end of either part trimmed, "." only with an extension), or
+// an empty text when the host name is no valid 8.3 name: empty parts, more
+// than 8 or 3 characters, a second dot, a leading dot, a wildcard, "\" or a
+// character that no DOS name may hold.
+std::string dosNameOfHostEntry(std::string_view hostName);
+
+// The host name a new file of the component gets: lower case, the blanks at
+// the end of either part trimmed, "." only with an extension.
+std::string newHostName(std::string_view component);
+
 struct HostName {
   std::string path;     // host path of the entry meant (existing or to be created)
   bool exists = false;  // an entry of that name exists
@@ -24,7 +40,10 @@ struct HostName {
 };
 
 // 0, or -ENOENT / -ENOTDIR (a directory on the way is missing or is no
-// directory), or another -errno of the host.
+// directory), -EINVAL (a last component whose name part is only blanks), or
+// another -errno of the host. A missing last component is 0 with `exists`
+// false; an empty last component (a name ending in "\", or "C:\") means
+// the directory itself.
 int resolveHostName(FileSystem& fs, const Drives& drives, const QualifiedName& name, HostName& out);
 
 // Same, for the directory that holds the last component of `name`.

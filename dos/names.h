@@ -30,4 +30,11 @@ QualifiedName qualifyName(std::string_view name, const Drives& drives);
 // may hold "*" and "?".
 bool matchesPattern(std::string_view pattern, std::string_view dosName);
 
+// A byte that no name component may hold: below 0x20, the double quote, or
+// one of +,:;<=>[]|.
+bool isBadNameCharacter(char c);
+
+// "\" and "/" both separate the components of a name.
+inline bool isNameSeparator(char c) { return c == '\\' || c == '/'; }
+
 }  // namespace corvelan::dos

@@ -1,0 +1,157 @@
+#include "dos/drives.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "dos/hostnames.h"
+#include "dos/names.h"
+#include "textio/failure.h"
+
+namespace corvelan::dos {
+
+namespace {
+
+constexpr std::string_view kDrivePrefix = "CORVELAN_DRIVE_";
+
+std::size_t indexOf(char drive) { return static_cast<std::size_t>(drive - 'A'); }
+bool isDriveLetter(char c) { return c >= 'A' && c <= 'Z'; }
+
+// A root as kept: absolute (a relative mapping is taken from the host
+// working directory at start), no trailing "/" except for "/" itself.
+std::string rootPath(std::string_view value, const std::string& hostWorkingDirectory) {
+  std::string root(value);
+  if (root[0] != '/') root = hostWorkingDirectory + "/" + root;
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+std::string realPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return std::string();
+  std::string out(real);
+  std::free(real);
+  return out;
+}
+
+// The current directory a host path below a root stands for ("FBB\STATS"),
+// or the root when a component is not a valid DOS name.
+std::string directoryBelow(std::string_view below) {
+  std::string directory;
+  std::size_t i = 0;
+  while (i < below.size()) {
+    while (i < below.size() && below[i] == '/') ++i;
+    std::size_t end = below.find('/', i);
+    if (end == std::string_view::npos) end = below.size();
+    if (end == i) break;
+    const std::string name = dosNameOfHostEntry(below.substr(i, end - i));
+    if (name.empty()) return std::string();
+    if (!directory.empty()) directory += '\\';
+    directory += name;
+    i = end;
+  }
+  return directory;
+}
+
+// Whether `directory` is a directory text as qualification makes it: no
+// empty component, and unchanged when qualified again from the root.
+bool isQualifiedDirectory(const Drives& drives, char drive, const std::string& directory) {
+  if (directory.empty()) return true;
+  if (isNameSeparator(directory.front()) || isNameSeparator(directory.back())) return false;
+  for (std::size_t i = 1; i < directory.size(); ++i) {
+    if (isNameSeparator(directory[i]) && isNameSeparator(directory[i - 1])) return false;
+  }
+  const std::string full = std::string(1, drive) + ":\\" + directory;
+  try {
+    const QualifiedName q = qualifyName(full, drives);
+    return !q.hasWildcard && q.text == full;
+  } catch (const RunError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+Drives Drives::fromEnvironment(const std::vector<std::string>& environment, const std::string& hostWorkingDirectory) {
+  Drives drives;
+  for (const std::string& s : environment) {
+    if (s.size() < kDrivePrefix.size() + 2 || s.compare(0, kDrivePrefix.size(), kDrivePrefix) != 0) continue;
+    const char letter = s[kDrivePrefix.size()];
+    if (!isDriveLetter(letter) || s[kDrivePrefix.size() + 1] != '=') continue;
+    const std::string_view value = std::string_view(s).substr(kDrivePrefix.size() + 2);
+    if (value.empty()) continue;
+    drives.mapped_[indexOf(letter)] = true;
+    drives.roots_[indexOf(letter)] = rootPath(value, hostWorkingDirectory);
+  }
+
+  // The drive whose root holds the host working directory, the longest root
+  // first; among equal roots the earlier letter.
+  std::string cwd = realPath(hostWorkingDirectory);
+  if (cwd.empty()) cwd = hostWorkingDirectory;
+  std::size_t bestLength = 0;
+  bool found = false;
+  for (char d = 'A'; d <= 'Z'; ++d) {
+    if (!drives.isMapped(d)) continue;
+    const std::string real = realPath(drives.root(d));
+    if (real.empty()) continue;
+    const bool inside = real == "/" || cwd == real || (cwd.size() > real.size() && cwd.compare(0, real.size(), real) == 0 &&
+                                                       cwd[real.size()] == '/');
+    if (!inside || (found && real.size() <= bestLength)) continue;
+    found = true;
+    bestLength = real.size();
+    drives.current_ = d;
+    drives.directories_[indexOf(d)] = directoryBelow(std::string_view(cwd).substr(real == "/" ? 0 : real.size()));
+  }
+  return drives;
+}
+
+bool Drives::isMapped(char drive) const { return isDriveLetter(drive) && mapped_[indexOf(drive)]; }
+
+const std::string& Drives::root(char drive) const {
+  static const std::string none;
+  return isDriveLetter(drive) ? roots_[indexOf(drive)] : none;
+}
+
+void Drives::setCurrentDrive(char drive) {
+  if (isDriveLetter(drive)) current_ = drive;
+}
+
+const std::string& Drives::currentDirectory(char drive) const {
+  static const std::string none;
+  return isDriveLetter(drive) ? directories_[indexOf(drive)] : none;
+}
+
+void Drives::setCurrentDirectory(char drive, std::string directory) {
+  if (isDriveLetter(drive)) directories_[indexOf(drive)] = std::move(directory);
+}
+
+std::string Drives::stateText() const {
+  std::string text(1, current_);
+  for (char d = 'A'; d <= 'Z'; ++d) {
+    if (!isMapped(d)) continue;
+    text += ';';
+    text += d;
+    text += '=';
+    text += directories_[indexOf(d)];
+  }
+  return text;
+}
+
+void Drives::applyStateText(std::string_view state) {
+  std::size_t i = 0;
+  bool first = true;
+  while (i <= state.size()) {
+    std::size_t end = state.find(';', i);
+    if (end == std::string_view::npos) end = state.size();
+    const std::string_view part = state.substr(i, end - i);
+    if (first && part.size() == 1) {
+      if (isMapped(part[0])) current_ = part[0];
+    } else if (part.size() >= 2 && part[1] == '=' && isMapped(part[0])) {
+      std::string directory(part.substr(2));
+      if (isQualifiedDirectory(*this, part[0], directory)) directories_[indexOf(part[0])] = std::move(directory);
+    }
+    first = false;
+    i = end + 1;
+  }
+}
+
+}  // namespace corvelan::dos

@@ -1,0 +1,148 @@
+#include "dos/filesystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace corvelan::dos {
+
+namespace {
+
+// Runs a host call again while a signal interrupts it.
+template <typename Call>
+auto retried(Call call) {
+  for (;;) {
+    auto r = call();
+    if (r >= 0 || errno != EINTR) return r;
+  }
+}
+
+int refusal() { return -errno; }
+
+HostEntry::Type typeOf(mode_t mode) {
+  if (S_ISREG(mode)) return HostEntry::Type::regular;
+  if (S_ISDIR(mode)) return HostEntry::Type::directory;
+  return HostEntry::Type::other;
+}
+
+class HostFileSystem final : public FileSystem {
+ public:
+  int openForReading(const std::string& hostPath) override {
+    const int fd = retried([&] { return ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC); });
+    if (fd < 0) return refusal();
+    // A directory opens for reading on the host; for a DOS name it is no file.
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return -EISDIR;
+    }
+    return fd;
+  }
+
+  int openForWriting(const std::string& hostPath) override {
+    const int fd = retried([&] { return ::open(hostPath.c_str(), O_WRONLY | O_CLOEXEC); });
+    return fd < 0 ? refusal() : fd;
+  }
+
+  int createFile(const std::string& hostPath) override {
+    const int fd = retried([&] { return ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); });
+    if (fd < 0) return refusal();
+    return closeFile(fd);
+  }
+
+  long readBytes(int handle, char* buffer, std::size_t count) override {
+    const ssize_t n = retried([&] { return ::read(handle, buffer, count); });
+    return n < 0 ? refusal() : static_cast<long>(n);
+  }
+
+  long writeBytes(int handle, const char* bytes, std::size_t count) override {
+    const ssize_t n = retried([&] { return ::write(handle, bytes, count); });
+    return n < 0 ? refusal() : static_cast<long>(n);
+  }
+
+  int cutToZero(int handle) override {
+    if (retried([&] { return ::ftruncate(handle, 0); }) < 0) return refusal();
+    return ::lseek(handle, 0, SEEK_SET) < 0 ? refusal() : 0;
+  }
+
+  std::int64_t position(int handle) override { return seek(handle, 0, SEEK_CUR); }
+  std::int64_t seekTo(int handle, std::int64_t offset) override { return seek(handle, offset, SEEK_SET); }
+  std::int64_t seekToEnd(int handle) override { return seek(handle, 0, SEEK_END); }
+
+  int closeFile(int handle) override {
+    // The descriptor is gone after close even when it reports EINTR.
+    if (::close(handle) < 0 && errno != EINTR) return refusal();
+    return 0;
+  }
+
+  int listDirectory(const std::string& hostPath, std::vector<HostEntry>& entries) override {
+    const int fd = retried([&] { return ::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd < 0) return refusal();
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+      const int error = errno;
+      ::close(fd);
+      return -error;
+    }
+    for (;;) {
+      errno = 0;
+      const dirent* d = readdir(dir);
+      if (d == nullptr) break;
+      const std::string_view name(d->d_name);
+      if (name == "." || name == "..") continue;
+      HostEntry e;
+      e.name = std::string(name);
+      if (d->d_type == DT_REG) {
+        e.type = HostEntry::Type::regular;
+      } else if (d->d_type == DT_DIR) {
+        e.type = HostEntry::Type::directory;
+      } else if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
+        // Links are followed; one that leads nowhere is no file.
+        struct stat st;
+        e.type = fstatat(dirfd(dir), d->d_name, &st, 0) == 0 ? typeOf(st.st_mode) : HostEntry::Type::other;
+      }
+      entries.push_back(std::move(e));
+    }
+    const int error = errno;
+    closedir(dir);
+    return error != 0 ? -error : 0;
+  }
+
+  int entryType(const std::string& hostPath, HostEntry::Type& type) override {
+    struct stat st;
+    if (::stat(hostPath.c_str(), &st) < 0) return refusal();
+    type = typeOf(st.st_mode);
+    return 0;
+  }
+
+  int removeFile(const std::string& hostPath) override {
+    return ::unlink(hostPath.c_str()) < 0 ? refusal() : 0;
+  }
+
+  int renameFile(const std::string& from, const std::string& to) override {
+    // A rename never replaces an existing file; where the host cannot promise
+    // that, the caller has looked first.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return refusal();
+    return ::rename(from.c_str(), to.c_str()) < 0 ? refusal() : 0;
+  }
+
+ private:
+  static std::int64_t seek(int handle, std::int64_t offset, int whence) {
+    const off_t r = ::lseek(handle, static_cast<off_t>(offset), whence);
+    return r < 0 ? refusal() : static_cast<std::int64_t>(r);
+  }
+};
+
+}  // namespace
+
+FileSystem& hostFileSystem() {
+  static HostFileSystem fs;
+  return fs;
+}
+
+}  // namespace corvelan::dos

@@ -87,19 +87,22 @@ Drives Drives::fromEnvironment(const std::vector<std::string>& environment, cons
   // first; among equal roots the earlier letter.
   std::string cwd = realPath(hostWorkingDirectory);
   if (cwd.empty()) cwd = hostWorkingDirectory;
-  std::size_t bestLength = 0;
-  bool found = false;
+  std::string best;
+  char bestDrive = 0;
   for (char d = 'A'; d <= 'Z'; ++d) {
     if (!drives.isMapped(d)) continue;
     const std::string real = realPath(drives.root(d));
     if (real.empty()) continue;
-    const bool inside = real == "/" || cwd == real || (cwd.size() > real.size() && cwd.compare(0, real.size(), real) == 0 &&
-                                                       cwd[real.size()] == '/');
-    if (!inside || (found && real.size() <= bestLength)) continue;
-    found = true;
-    bestLength = real.size();
-    drives.current_ = d;
-    drives.directories_[indexOf(d)] = directoryBelow(std::string_view(cwd).substr(real == "/" ? 0 : real.size()));
+    const bool inside = real == "/" || cwd == real ||
+                        (cwd.size() > real.size() && cwd.compare(0, real.size(), real) == 0 && cwd[real.size()] == '/');
+    if (!inside || (bestDrive != 0 && real.size() <= best.size())) continue;
+    best = real;
+    bestDrive = d;
+  }
+  if (bestDrive != 0) {
+    drives.current_ = bestDrive;
+    drives.directories_[indexOf(bestDrive)] =
+        directoryBelow(std::string_view(cwd).substr(best == "/" ? 0 : best.size()));
   }
   return drives;
 }

@@ -44,6 +44,21 @@ class ChannelTable {
   int printPosition(int channel) const;
 
  private:
+  // The open channel `channel`; "Bad file name or number" when there is none.
+  TextChannel& openChannel(int channel) const;
+  // A channel to read from: "Input past end of file" for a writing channel.
+  TextChannel& readingChannel(int channel) const;
+  void open(int channel, std::string_view name, bool forWriting);
+  // True when a channel (a writing one, with `writersOnly`) holds the file of
+  // that qualified name or that host path; an empty text matches nothing.
+  bool holdsFile(std::string_view qualifiedName, std::string_view hostPath, bool writersOnly) const;
+  bool refill(TextChannel& ch);
+  int nextByte(TextChannel& ch);
+  void writeOut(TextChannel& ch);
+  void writeToFile(TextChannel& ch, const char* bytes, std::size_t count);
+  [[noreturn]] void abandonWriteOut(TextChannel& ch, int error);
+  void closeChannel(int channel);
+
   dos::FileSystem& fs_;
   const dos::Drives& drives_;
   std::unique_ptr<TextChannel> channels_[256];

@@ -1,0 +1,422 @@
+#include "textio/channels.h"
+
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "dos/hosterrors.h"
+#include "dos/hostnames.h"
+#include "dos/names.h"
+#include "textio/failure.h"
+
+namespace corvelan {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 512;
+// A line or field holds at most this many bytes.
+constexpr std::size_t kMaxReadLength = kMaxTextLength - 1;
+constexpr int kNoByte = -1;
+
+constexpr unsigned char kNul = 0x00;
+constexpr unsigned char kLineFeed = 0x0A;
+constexpr unsigned char kCarriageReturn = 0x0D;
+constexpr unsigned char kEndOfData = 0x1A;
+constexpr unsigned char kBlank = 0x20;
+constexpr unsigned char kTab = 0x09;
+constexpr unsigned char kQuote = '"';
+constexpr unsigned char kComma = ',';
+
+// The first byte at or after `p` that stops a run of ordinary line bytes
+// (0x00, 0x0A, 0x0D, 0x1A), or `end`. Eight bytes are looked at a time: a
+// byte equal to one of the four makes its lane of the mask non-zero, and the
+// lowest lane that is set is the first such byte.
+const char* findLineStop(const char* p, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const auto lanesEqual = [](std::uint64_t word, unsigned char b) {
+    const std::uint64_t x = word ^ (kOnes * b);
+    return (x - kOnes) & ~x & kHighs;
+  };
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      const std::uint64_t stops = lanesEqual(word, kNul) | lanesEqual(word, kLineFeed) |
+                                  lanesEqual(word, kCarriageReturn) | lanesEqual(word, kEndOfData);
+      if (stops != 0) return p + std::countr_zero(stops) / 8;
+      p += 8;
+    }
+  }
+  while (p != end && *p != kNul && *p != kLineFeed && *p != kCarriageReturn && *p != kEndOfData) ++p;
+  return p;
+}
+
+void appendLimited(Text& out, const char* bytes, std::size_t count) {
+  if (out.size() + count > kMaxReadLength) raiseFailure(failure::illegalFunctionCall);
+  out.append(bytes, count);
+}
+
+void appendLimited(Text& out, unsigned char byte) {
+  if (out.size() >= kMaxReadLength) raiseFailure(failure::illegalFunctionCall);
+  out.push_back(static_cast<char>(byte));
+}
+
+}  // namespace
+
+struct TextChannel {
+  int number = 0;
+  bool writing = false;
+  std::string qualifiedName;  // for the already-open test
+  std::string hostPath;       // the host file the name meant at open
+  int handle = -1;
+  // Reading: index of the next byte; writing: bytes waiting in the buffer.
+  std::size_t position = 0;
+  std::size_t fill = 0;  // reading: valid bytes in the buffer
+  bool dataMayRemain = false;
+  bool cutPending = false;
+  std::uint8_t column = 0;  // print position, wraps after 255
+  int lineWidth = 255;
+  char buffer[kBufferSize];
+};
+
+ChannelTable::ChannelTable(dos::FileSystem& fs, const dos::Drives& drives) : fs_(fs), drives_(drives) {}
+
+ChannelTable::~ChannelTable() {
+  // Handles still open are given back; their waiting bytes are not written.
+  for (auto& ch : channels_) {
+    if (ch) fs_.closeFile(ch->handle);
+  }
+}
+
+TextChannel& ChannelTable::openChannel(int channel) const {
+  if (channel < 1 || channel > 255 || !channels_[channel]) raiseFailure(failure::badFileNameOrNumber);
+  return *channels_[channel];
+}
+
+TextChannel& ChannelTable::readingChannel(int channel) const {
+  TextChannel& ch = openChannel(channel);
+  if (ch.writing) raiseFailure(failure::inputPastEndOfFile);
+  return ch;
+}
+
+bool ChannelTable::isOpen(int channel) const {
+  return channel >= 1 && channel <= 255 && channels_[channel] != nullptr;
+}
+
+bool ChannelTable::holdsFile(std::string_view qualifiedName, std::string_view hostPath, bool writersOnly) const {
+  for (const auto& ch : channels_) {
+    if (!ch || (writersOnly && !ch->writing)) continue;
+    if (!qualifiedName.empty() && ch->qualifiedName == qualifiedName) return true;
+    if (!hostPath.empty() && ch->hostPath == hostPath) return true;
+  }
+  return false;
+}
+
+void ChannelTable::openForReading(int channel, std::string_view name) { open(channel, name, false); }
+
+void ChannelTable::openForWriting(int channel, std::string_view name) { open(channel, name, true); }
+
+void ChannelTable::open(int channel, std::string_view name, bool forWriting) {
+  if (channel < 0 || channel > 255) raiseFailure(failure::badFileNameOrNumber);
+  if (name.empty()) raiseFailure(failure::badFileNameOrNumber);
+  const dos::QualifiedName qualified = dos::qualifyName(name, drives_);
+  if (qualified.hasWildcard) raiseFailure(failure::badFileName);
+  if (channel == 0) raiseFailure(failure::badFileNameOrNumber);
+  if (channels_[channel]) raiseFailure(failure::fileAlreadyOpen);
+  // A reader may share its file with other readers; a writer shares it with
+  // no one.
+  const bool writersOnly = !forWriting;
+  if (holdsFile(qualified.text, {}, writersOnly)) raiseFailure(failure::fileAlreadyOpen);
+
+  const dos::HostOperation op =
+      forWriting ? dos::HostOperation::openForWriting : dos::HostOperation::openForReading;
+  dos::HostName host;
+  const int resolved = dos::resolveHostName(fs_, drives_, qualified, host);
+  if (resolved < 0) dos::raiseHostFailure(dos::HostOperation::openPath, -resolved);
+  // Names that differ only in blanks at the end of a part mean the same file.
+  if (holdsFile(qualified.text, host.path, writersOnly)) raiseFailure(failure::fileAlreadyOpen);
+
+  std::unique_ptr<TextChannel> ch(new (std::nothrow) TextChannel);
+  if (!ch) raiseFailure(failure::outOfMemory);
+
+  if (forWriting && !host.exists) {
+    const int created = fs_.createFile(host.path);
+    if (created < 0) dos::raiseHostFailure(op, -created);
+  }
+  const int handle = forWriting ? fs_.openForWriting(host.path) : fs_.openForReading(host.path);
+  if (handle < 0) dos::raiseHostFailure(op, -handle);
+
+  ch->number = channel;
+  ch->writing = forWriting;
+  ch->qualifiedName = qualified.text;
+  ch->hostPath = host.path;
+  ch->handle = handle;
+  ch->dataMayRemain = !forWriting;
+  ch->cutPending = forWriting;
+  channels_[channel] = std::move(ch);
+}
+
+void ChannelTable::closeChannels(std::initializer_list<int> channels) {
+  for (int channel : channels) {
+    if (isOpen(channel)) closeChannel(channel);
+  }
+}
+
+void ChannelTable::closeAllChannels() {
+  for (int channel = 1; channel <= 255; ++channel) {
+    if (channels_[channel]) closeChannel(channel);
+  }
+}
+
+void ChannelTable::closeChannel(int channel) {
+  TextChannel& ch = *channels_[channel];
+  if (ch.writing) writeOut(ch);  // a failing write-out frees the channel itself
+  const int handle = ch.handle;
+  channels_[channel].reset();
+  const int closed = fs_.closeFile(handle);
+  if (closed < 0) dos::raiseHostFailure(dos::HostOperation::close, -closed);
+}
+
+// Reading.
+
+bool ChannelTable::refill(TextChannel& ch) {
+  if (!ch.dataMayRemain) return false;
+  const long got = fs_.readBytes(ch.handle, ch.buffer, kBufferSize);
+  if (got < 0) dos::raiseHostFailure(dos::HostOperation::read, static_cast<int>(-got));
+  if (got == 0) {
+    ch.dataMayRemain = false;
+    return false;
+  }
+  ch.position = 0;
+  ch.fill = static_cast<std::size_t>(got);
+  return true;
+}
+
+int ChannelTable::nextByte(TextChannel& ch) {
+  if (!ch.dataMayRemain) return kNoByte;
+  if (ch.position == ch.fill && !refill(ch)) return kNoByte;
+  const auto byte = static_cast<unsigned char>(ch.buffer[ch.position++]);
+  if (byte == kEndOfData) {
+    --ch.position;
+    ch.dataMayRemain = false;
+    return kNoByte;
+  }
+  return byte;
+}
+
+Text ChannelTable::readLine(int channel) {
+  TextChannel& ch = readingChannel(channel);
+  if (nextByte(ch) == kNoByte) raiseFailure(failure::inputPastEndOfFile);
+  --ch.position;
+
+  Text line;
+  bool afterLineFeed = false;  // a 0x0D right after 0x0A belongs to the line
+  for (;;) {
+    if (ch.position == ch.fill && !refill(ch)) return line;
+    const char* start = ch.buffer + ch.position;
+    const char* end = ch.buffer + ch.fill;
+    const char* stop = findLineStop(start, end);
+    if (stop != start) {
+      appendLimited(line, start, static_cast<std::size_t>(stop - start));
+      afterLineFeed = false;
+    }
+    ch.position = static_cast<std::size_t>(stop - ch.buffer);
+    if (stop == end) continue;
+
+    const auto byte = static_cast<unsigned char>(*stop);
+    ++ch.position;
+    switch (byte) {
+      case kNul:
+        break;
+      case kLineFeed:
+        appendLimited(line, byte);
+        afterLineFeed = true;
+        break;
+      case kEndOfData:
+        --ch.position;
+        ch.dataMayRemain = false;
+        return line;
+      default:  // 0x0D
+        if (afterLineFeed) {
+          appendLimited(line, byte);
+          afterLineFeed = false;
+          break;
+        }
+        const int next = nextByte(ch);
+        if (next != kNoByte && next != kLineFeed) --ch.position;
+        return line;
+    }
+  }
+}
+
+Text ChannelTable::readField(int channel) {
+  TextChannel& ch = readingChannel(channel);
+  int byte = nextByte(ch);
+  while (byte == kBlank) byte = nextByte(ch);
+  if (byte == kNoByte) raiseFailure(failure::inputPastEndOfFile);
+
+  Text field;
+  if (byte == kQuote) {
+    // The opening quote counts toward the limit of collected bytes.
+    std::size_t collected = 1;
+    for (byte = nextByte(ch); byte != kNoByte && byte != kQuote; byte = nextByte(ch)) {
+      if (byte == kNul) continue;
+      if (++collected > kMaxReadLength) raiseFailure(failure::illegalFunctionCall);
+      field.push_back(static_cast<char>(byte));
+    }
+    if (byte == kNoByte) return field;
+    byte = nextByte(ch);
+    while (byte == kBlank) byte = nextByte(ch);
+    if (byte == kCarriageReturn) {
+      byte = nextByte(ch);
+      if (byte != kNoByte && byte != kLineFeed) --ch.position;
+    } else if (byte != kNoByte && byte != kComma) {
+      --ch.position;
+    }
+    return field;
+  }
+
+  Text collected;
+  bool afterLineFeed = false;  // a 0x0D right after a dropped 0x0A is dropped too
+  for (; byte != kNoByte && byte != kComma; byte = nextByte(ch)) {
+    if (byte == kLineFeed) {
+      afterLineFeed = true;
+      continue;
+    }
+    if (byte == kCarriageReturn) {
+      if (afterLineFeed) {
+        afterLineFeed = false;
+        continue;
+      }
+      byte = nextByte(ch);
+      if (byte != kNoByte && byte != kLineFeed) --ch.position;
+      break;
+    }
+    if (byte == kNul) continue;
+    afterLineFeed = false;
+    appendLimited(collected, static_cast<unsigned char>(byte));
+  }
+
+  std::size_t first = 0;
+  while (first < collected.size()) {
+    const auto b = static_cast<unsigned char>(collected[first]);
+    if (b != kBlank && b != kTab && b != kLineFeed) break;
+    ++first;
+  }
+  if (first < collected.size() && collected[first] == kQuote) {
+    const std::size_t close = collected.find(static_cast<char>(kQuote), first + 1);
+    const std::size_t stop = close == std::string::npos ? collected.size() : close;
+    return collected.substr(first + 1, stop - first - 1);
+  }
+  std::size_t last = collected.size();
+  while (last > first && collected[last - 1] == kBlank) --last;
+  return collected.substr(first, last - first);
+}
+
+bool ChannelTable::atEndOfFile(int channel) {
+  TextChannel& ch = openChannel(channel);
+  if (ch.writing) raiseFailure(failure::badFileMode);
+  if (nextByte(ch) == kNoByte) return true;
+  --ch.position;
+  return false;
+}
+
+std::int64_t ChannelTable::fileSize(int channel) {
+  TextChannel& ch = openChannel(channel);
+  if (ch.writing) writeOut(ch);
+  const std::int64_t saved = fs_.position(ch.handle);
+  if (saved < 0) dos::raiseHostFailure(dos::HostOperation::read, static_cast<int>(-saved));
+  const std::int64_t size = fs_.seekToEnd(ch.handle);
+  if (size < 0) dos::raiseHostFailure(dos::HostOperation::read, static_cast<int>(-size));
+  const std::int64_t back = fs_.seekTo(ch.handle, saved);
+  if (back < 0) dos::raiseHostFailure(dos::HostOperation::read, static_cast<int>(-back));
+  return size;
+}
+
+// Writing.
+
+void ChannelTable::checkForOutput(int channel) {
+  if (openChannel(channel).writing) return;
+  raiseFailure(failure::badFileMode);
+}
+
+int ChannelTable::printPosition(int channel) const { return openChannel(channel).column; }
+
+void ChannelTable::writeBytes(int channel, std::string_view bytes) {
+  checkForOutput(channel);
+  TextChannel& ch = *channels_[channel];
+
+  // The print position counts the bytes from 0x20 up after the last 0x0D.
+  std::size_t counted = 0;
+  if (const void* cr = memrchr(bytes.data(), kCarriageReturn, bytes.size())) {
+    counted = static_cast<std::size_t>(static_cast<const char*>(cr) - bytes.data()) + 1;
+    ch.column = 0;
+  }
+  unsigned count = ch.column;
+  for (std::size_t i = counted; i < bytes.size(); ++i) {
+    count += static_cast<unsigned char>(bytes[i]) >= kBlank ? 1u : 0u;
+  }
+  ch.column = static_cast<std::uint8_t>(count);
+
+  const char* next = bytes.data();
+  std::size_t remaining = bytes.size();
+  while (remaining > 0) {
+    if (ch.position == kBufferSize) {
+      writeOut(ch);
+      if (remaining >= kBufferSize) {
+        writeToFile(ch, next, remaining);
+        return;
+      }
+    }
+    const std::size_t take = std::min(remaining, kBufferSize - ch.position);
+    std::memcpy(ch.buffer + ch.position, next, take);
+    ch.position += take;
+    next += take;
+    remaining -= take;
+  }
+}
+
+void ChannelTable::writeOut(TextChannel& ch) {
+  if (ch.cutPending) {
+    ch.cutPending = false;
+    const int cut = fs_.cutToZero(ch.handle);
+    if (cut < 0) abandonWriteOut(ch, -cut);
+  }
+  if (ch.position == 0) return;
+  writeToFile(ch, ch.buffer, ch.position);
+  ch.position = 0;
+}
+
+void ChannelTable::writeToFile(TextChannel& ch, const char* bytes, std::size_t count) {
+  const long written = fs_.writeBytes(ch.handle, bytes, count);
+  if (written < 0) abandonWriteOut(ch, static_cast<int>(-written));
+  if (static_cast<std::size_t>(written) < count) abandonWriteOut(ch, ENOSPC);
+}
+
+void ChannelTable::abandonWriteOut(TextChannel& ch, int error) {
+  // The channel is closed and freed before the failure is raised, so its
+  // unwritten bytes are not written again when the run closes its channels.
+  const int number = ch.number;
+  fs_.closeFile(ch.handle);
+  channels_[number].reset();
+  dos::raiseHostFailure(dos::HostOperation::writeOut, error);
+}
+
+void ChannelTable::deleteFiles(std::string_view pattern) {
+  const dos::QualifiedName qualified = dos::qualifyName(pattern, drives_);
+  std::vector<dos::FoundFile> found;
+  const int listed = dos::findFiles(fs_, drives_, qualified, found);
+  if (listed < 0) dos::raiseHostFailure(dos::HostOperation::findFiles, -listed);
+  if (found.empty()) raiseFailure(failure::fileNotFound);
+  for (const dos::FoundFile& file : found) {
+    if (holdsFile({}, file.hostPath, false)) raiseFailure(failure::fileAlreadyOpen);
+    const int removed = fs_.removeFile(file.hostPath);
+    if (removed < 0) dos::raiseHostFailure(dos::HostOperation::deleteFile, -removed);
+  }
+}
+
+}  // namespace corvelan

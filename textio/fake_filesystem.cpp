@@ -1,0 +1,136 @@
+#include "textio/fake_filesystem.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace corvelan::testing {
+
+namespace {
+
+bool endsWithIgnoringCase(const std::string& text, const std::string& ending) {
+  if (ending.size() > text.size()) return false;
+  return std::equal(ending.begin(), ending.end(), text.end() - static_cast<std::ptrdiff_t>(ending.size()),
+                    [](char a, char b) {
+                      return std::tolower(static_cast<unsigned char>(a)) ==
+                             std::tolower(static_cast<unsigned char>(b));
+                    });
+}
+
+const std::string kNoPath;
+
+}  // namespace
+
+FaultyFileSystem::FaultyFileSystem() : host_(dos::hostFileSystem()) {}
+
+FaultyFileSystem::FaultyFileSystem(dos::FileSystem& host) : host_(host) {}
+
+void FaultyFileSystem::inject(Fault fault) { faults_.push_back(Armed{std::move(fault), 0}); }
+
+int FaultyFileSystem::calls(FsCall call) const {
+  const auto it = calls_.find(call);
+  return it == calls_.end() ? 0 : it->second;
+}
+
+const std::string& FaultyFileSystem::pathOf(int handle) const {
+  const auto it = paths_.find(handle);
+  return it == paths_.end() ? kNoPath : it->second;
+}
+
+const Fault* FaultyFileSystem::faultFor(FsCall call, const std::string& path) {
+  ++calls_[call];
+  const Fault* chosen = nullptr;
+  for (Armed& armed : faults_) {
+    const Fault& f = armed.fault;
+    if (f.call != call || !endsWithIgnoringCase(path, f.pathEnding)) continue;
+    const int index = armed.seen++;
+    const bool active = index >= f.after && (f.times < 0 || index < f.after + f.times);
+    if (active && chosen == nullptr) chosen = &f;
+  }
+  return chosen;
+}
+
+int FaultyFileSystem::openForReading(const std::string& hostPath) {
+  if (const Fault* f = faultFor(FsCall::openForReading, hostPath)) return -f->error;
+  const int handle = host_.openForReading(hostPath);
+  if (handle >= 0) paths_[handle] = hostPath;
+  return handle;
+}
+
+int FaultyFileSystem::openForWriting(const std::string& hostPath) {
+  if (const Fault* f = faultFor(FsCall::openForWriting, hostPath)) return -f->error;
+  const int handle = host_.openForWriting(hostPath);
+  if (handle >= 0) paths_[handle] = hostPath;
+  return handle;
+}
+
+int FaultyFileSystem::createFile(const std::string& hostPath) {
+  if (const Fault* f = faultFor(FsCall::createFile, hostPath)) return -f->error;
+  return host_.createFile(hostPath);
+}
+
+long FaultyFileSystem::readBytes(int handle, char* buffer, std::size_t count) {
+  readSizes_.push_back(count);
+  if (const Fault* f = faultFor(FsCall::read, pathOf(handle))) return -f->error;
+  return host_.readBytes(handle, buffer, count);
+}
+
+long FaultyFileSystem::writeBytes(int handle, const char* bytes, std::size_t count) {
+  writeSizes_.push_back(count);
+  if (const Fault* f = faultFor(FsCall::write, pathOf(handle))) {
+    if (f->shortTo < 0) return -f->error;
+    const std::size_t part = std::min(count, static_cast<std::size_t>(f->shortTo));
+    return part == 0 ? 0 : host_.writeBytes(handle, bytes, part);
+  }
+  return host_.writeBytes(handle, bytes, count);
+}
+
+int FaultyFileSystem::cutToZero(int handle) {
+  if (const Fault* f = faultFor(FsCall::cut, pathOf(handle))) return -f->error;
+  return host_.cutToZero(handle);
+}
+
+std::int64_t FaultyFileSystem::position(int handle) {
+  if (const Fault* f = faultFor(FsCall::position, pathOf(handle))) return -f->error;
+  return host_.position(handle);
+}
+
+std::int64_t FaultyFileSystem::seekTo(int handle, std::int64_t offset) {
+  if (const Fault* f = faultFor(FsCall::seek, pathOf(handle))) return -f->error;
+  return host_.seekTo(handle, offset);
+}
+
+std::int64_t FaultyFileSystem::seekToEnd(int handle) {
+  if (const Fault* f = faultFor(FsCall::seek, pathOf(handle))) return -f->error;
+  return host_.seekToEnd(handle);
+}
+
+int FaultyFileSystem::closeFile(int handle) {
+  // The handle is given back to the host even when the close is refused, so
+  // a test never leaks one.
+  const Fault* f = faultFor(FsCall::close, pathOf(handle));
+  paths_.erase(handle);
+  const int closed = host_.closeFile(handle);
+  return f != nullptr ? -f->error : closed;
+}
+
+int FaultyFileSystem::listDirectory(const std::string& hostPath, std::vector<dos::HostEntry>& entries) {
+  if (const Fault* f = faultFor(FsCall::listDirectory, hostPath)) return -f->error;
+  return host_.listDirectory(hostPath, entries);
+}
+
+int FaultyFileSystem::entryType(const std::string& hostPath, dos::HostEntry::Type& type) {
+  if (const Fault* f = faultFor(FsCall::entryType, hostPath)) return -f->error;
+  return host_.entryType(hostPath, type);
+}
+
+int FaultyFileSystem::removeFile(const std::string& hostPath) {
+  if (const Fault* f = faultFor(FsCall::removeFile, hostPath)) return -f->error;
+  return host_.removeFile(hostPath);
+}
+
+int FaultyFileSystem::renameFile(const std::string& from, const std::string& to) {
+  if (const Fault* f = faultFor(FsCall::renameFile, from)) return -f->error;
+  return host_.renameFile(from, to);
+}
+
+}  // namespace corvelan::testing

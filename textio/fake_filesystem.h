@@ -1,0 +1,120 @@
+// A file system for tests: the host file system, with refusals and short
+// writes put in on request, and a count of the calls made.
+//
+//   FaultyFileSystem fs;
+//   fs.inject(Fault::refusing(FsCall::write, ENOSPC).on("status.sys"));
+//   fs.inject(Fault::shortWrite(10).afterCalls(2));
+//   fs.inject(Fault::refusing(FsCall::openForWriting, EACCES).on("msg.txt").forCalls(-1));
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dos/filesystem.h"
+
+namespace corvelan::testing {
+
+enum class FsCall {
+  openForReading,
+  openForWriting,
+  createFile,
+  read,
+  write,
+  cut,
+  position,
+  seek,  // seekTo and seekToEnd
+  close,
+  listDirectory,
+  entryType,
+  removeFile,
+  renameFile,
+};
+
+struct Fault {
+  FsCall call = FsCall::write;
+  // Only calls on host paths ending in this text, compared ignoring case
+  // (for handle calls: the path the handle was opened on); empty: every path.
+  std::string pathEnding;
+  int after = 0;      // matching calls that still succeed before the fault
+  int times = 1;      // matching calls that fail then; -1: every later one
+  int error = 0;      // the errno of the refusal
+  long shortTo = -1;  // write only: write this many bytes (0 or more) and report them
+
+  static Fault refusing(FsCall call, int error) {
+    Fault f;
+    f.call = call;
+    f.error = error;
+    return f;
+  }
+  static Fault shortWrite(long bytes) {
+    Fault f;
+    f.shortTo = bytes;
+    return f;
+  }
+  Fault on(std::string ending) const {
+    Fault f = *this;
+    f.pathEnding = std::move(ending);
+    return f;
+  }
+  Fault afterCalls(int calls) const {
+    Fault f = *this;
+    f.after = calls;
+    return f;
+  }
+  Fault forCalls(int calls) const {
+    Fault f = *this;
+    f.times = calls;
+    return f;
+  }
+};
+
+class FaultyFileSystem : public dos::FileSystem {
+ public:
+  FaultyFileSystem();  // over dos::hostFileSystem()
+  explicit FaultyFileSystem(dos::FileSystem& host);
+
+  void inject(Fault fault);
+
+  // Calls made so far (refused ones included), and the byte counts handed
+  // to each write and each read, in order.
+  int calls(FsCall call) const;
+  const std::vector<std::size_t>& writeSizes() const { return writeSizes_; }
+  const std::vector<std::size_t>& readSizes() const { return readSizes_; }
+  int openHandles() const { return static_cast<int>(paths_.size()); }
+
+  int openForReading(const std::string& hostPath) override;
+  int openForWriting(const std::string& hostPath) override;
+  int createFile(const std::string& hostPath) override;
+  long readBytes(int handle, char* buffer, std::size_t count) override;
+  long writeBytes(int handle, const char* bytes, std::size_t count) override;
+  int cutToZero(int handle) override;
+  std::int64_t position(int handle) override;
+  std::int64_t seekTo(int handle, std::int64_t offset) override;
+  std::int64_t seekToEnd(int handle) override;
+  int closeFile(int handle) override;
+  int listDirectory(const std::string& hostPath, std::vector<dos::HostEntry>& entries) override;
+  int entryType(const std::string& hostPath, dos::HostEntry::Type& type) override;
+  int removeFile(const std::string& hostPath) override;
+  int renameFile(const std::string& from, const std::string& to) override;
+
+ private:
+  // The fault that applies to this call, or none; counts the call.
+  const Fault* faultFor(FsCall call, const std::string& path);
+  const std::string& pathOf(int handle) const;
+
+  struct Armed {
+    Fault fault;
+    int seen = 0;  // matching calls so far
+  };
+  dos::FileSystem& host_;
+  std::vector<Armed> faults_;
+  std::map<FsCall, int> calls_;
+  std::map<int, std::string> paths_;  // open handles
+  std::vector<std::size_t> writeSizes_;
+  std::vector<std::size_t> readSizes_;
+};
+
+}  // namespace corvelan::testing

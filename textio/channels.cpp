@@ -138,10 +138,16 @@ void ChannelTable::open(int channel, std::string_view name, bool forWriting) {
   const int resolved = dos::resolveHostName(fs_, drives_, qualified, host);
   if (resolved < 0) dos::raiseHostFailure(dos::HostOperation::openPath, -resolved);
   // Names that differ only in blanks at the end of a part mean the same file.
-  if (holdsFile(qualified.text, host.path, writersOnly)) raiseFailure(failure::fileAlreadyOpen);
+  if (holdsFile({}, host.path, writersOnly)) raiseFailure(failure::fileAlreadyOpen);
 
   std::unique_ptr<TextChannel> ch(new (std::nothrow) TextChannel);
   if (!ch) raiseFailure(failure::outOfMemory);
+  ch->number = channel;
+  ch->writing = forWriting;
+  ch->qualifiedName = qualified.text;
+  ch->hostPath = host.path;
+  ch->dataMayRemain = !forWriting;
+  ch->cutPending = forWriting;
 
   if (forWriting && !host.exists) {
     const int created = fs_.createFile(host.path);
@@ -149,14 +155,7 @@ void ChannelTable::open(int channel, std::string_view name, bool forWriting) {
   }
   const int handle = forWriting ? fs_.openForWriting(host.path) : fs_.openForReading(host.path);
   if (handle < 0) dos::raiseHostFailure(op, -handle);
-
-  ch->number = channel;
-  ch->writing = forWriting;
-  ch->qualifiedName = qualified.text;
-  ch->hostPath = host.path;
   ch->handle = handle;
-  ch->dataMayRemain = !forWriting;
-  ch->cutPending = forWriting;
   channels_[channel] = std::move(ch);
 }
 

@@ -24,6 +24,10 @@ class ChannelTable {
 
   void openForReading(int channel, std::string_view name);
   void openForWriting(int channel, std::string_view name);
+  // Closing writes out a writing channel's buffer (cutting the file first if
+  // nothing was written out yet). A failing write-out or close frees its
+  // channel before the failure is raised; the channels after it stay open
+  // (the endings of a run go on closing them).
   void closeChannels(std::initializer_list<int> channels);
   void closeAllChannels();
 

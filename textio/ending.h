@@ -38,11 +38,12 @@ std::string failureReport(const RunFailure& failure, FailurePlace place);
 // Reports the failure, closes every channel with its bytes written out (a
 // failure while closing is reported in turn and the others still closed),
 // makes the closing pause in an interactive run, and gives the exit status
-// 255.
+// 255. A failure met while closing is reported at `place`, the place of the
+// failure that ended the run: closing is no step of its own.
 int failRun(const RunFailure& failure, FailurePlace place, ChannelTable& channels, Console& console);
 
 // Closes every channel; writes nothing. Exit status 0, or 255 when closing
-// fails (reported as by failRun).
+// fails (reported at `place` as by failRun, closing pause included).
 int endRun(FailurePlace place, ChannelTable& channels, Console& console);
 
 }  // namespace corvelan

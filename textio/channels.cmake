@@ -7,6 +7,7 @@ target_link_libraries(cv_textio PUBLIC cv_dos cv_numbers cv_text)
 add_library(cv_testfs STATIC fake_filesystem.cpp temp_drive.cpp)
 target_link_libraries(cv_testfs PUBLIC cv_dos)
 
+corvelan_test(fake_filesystem_test fake_filesystem_test.cpp LIBS cv_testfs)
 corvelan_test(channels_test channels_test.cpp LIBS cv_textio cv_testfs)
 corvelan_test(print_test print_test.cpp LIBS cv_textio cv_testfs)
 corvelan_test(ending_test ending_test.cpp LIBS cv_textio cv_testfs util)

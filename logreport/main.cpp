@@ -1,0 +1,117 @@
+// corvelan-logreport: LOG.T, the forwarding log report of the station, from
+// the BBS's weekly system logs. STATUS.BAT runs it in the stats directory
+// on the copied logs: "corvelan-logreport FBBLOG*.* > LOG.T".
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "logreport/config.h"
+#include "logreport/layout.h"
+#include "logreport/logfiles.h"
+#include "logreport/options.h"
+#include "logreport/tally.h"
+
+namespace {
+
+using namespace corvelan::logreport;
+
+constexpr int kFailed = 1;
+constexpr int kBadUsage = 2;
+
+void say(const std::string& message) { std::fprintf(stderr, "corvelan-logreport: %s\n", message.c_str()); }
+
+Date today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+bool readWholeFile(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  text = s.str();
+  return true;
+}
+
+bool writeOutput(const std::string& path, const std::string& text) {
+  std::FILE* out = path.empty() ? stdout : std::fopen(path.c_str(), "wb");
+  if (out == nullptr) {
+    say(path + ": " + std::strerror(errno));
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  const bool closed = (path.empty() ? std::fflush(out) : std::fclose(out)) == 0;
+  if (!written || !closed) {
+    say((path.empty() ? std::string("standard output") : path) + ": cannot write: " + std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  const Options& options = parsed.options;
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return std::fflush(stdout) == 0 ? 0 : kFailed;
+  }
+  if (!parsed.error.empty()) {
+    say(parsed.error);
+    std::fputs("Try 'corvelan-logreport --help'.\n", stderr);
+    return kBadUsage;
+  }
+
+  ReportHeading heading;
+  heading.period = periodOf(options, today());
+  heading.station = options.callsign;
+  if (heading.station.empty()) {
+    const std::string config =
+        options.configPath.empty() ? defaultConfigPath(std::getenv("FBBCONF")) : options.configPath;
+    std::string text;
+    if (!readWholeFile(config, text)) {
+      say(config + ": " + std::strerror(errno) + " (give the station callsign with --callsign)");
+      return kFailed;
+    }
+    heading.station = stationFromConfig(text);
+    if (heading.station.empty()) {
+      say(config + ": no callsign line (give the station callsign with --callsign)");
+      return kFailed;
+    }
+  }
+
+  ForwardingTally tally(heading.period);
+  try {
+    std::vector<std::string> notes;
+    const std::vector<LogFile> files = collectLogFiles(options.inputs, notes);
+    for (const std::string& note : notes) say(note);
+    for (const LogFile& file : files) readLogFile(file, tally);
+    heading.filesRead = static_cast<int>(files.size());
+  } catch (const InputError& e) {
+    say(e.what());
+    return kFailed;
+  }
+  tally.endOfLogs();
+  heading.linesSkipped = tally.linesSkipped();
+
+  std::vector<CappedFigure> capped;
+  const std::string report = logReportText(heading, tally.partners(), &capped);
+  for (const CappedFigure& c : capped) {
+    say(c.callsign + ": " + c.what + " " + std::to_string(c.value) + " does not fit its columns, written as " +
+        std::to_string(c.written));
+  }
+  say(std::to_string(heading.filesRead) + " log file(s) read, " + std::to_string(heading.linesSkipped) +
+      " damaged line(s) skipped");
+  return writeOutput(options.outputPath, report) ? 0 : kFailed;
+}

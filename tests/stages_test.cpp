@@ -66,7 +66,7 @@ struct StageTest : public ::testing::Test {
   dos::Drives drives;
   ChannelTable channels;
   RecordedCommands commands;
-  Run run;
+  corvelan::Run run;
 };
 
 const std::string kRecordEA4ABC = "EA4ABC" + std::string(8, ' ') + " 12 " + std::string(10, ' ') + " 3456 " +

@@ -30,7 +30,6 @@ std::string joinedParts(std::string_view name, std::string_view extension, Shape
   return out;
 }
 
-char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string joinHostPath(const std::string& directory, std::string_view name) {

@@ -11,7 +11,6 @@ constexpr std::size_t kNamePartLength = 8;
 constexpr std::size_t kExtensionLength = 3;
 constexpr std::string_view kBadCharacters = "\"+,:;<=>[]|";
 
-char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 [[noreturn]] void badFileName() { raiseFailure(failure::badFileName); }
 

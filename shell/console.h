@@ -1,0 +1,35 @@
+// The interpreter's messages: written to standard output, each ended by
+// CR LF.
+#pragma once
+
+#include <string_view>
+
+namespace corvelan::shell {
+
+void say(std::string_view text);
+// Bytes to standard output as they are (the echo of a batch line).
+void writeOut(std::string_view bytes);
+
+namespace message {
+inline constexpr std::string_view badCommand = "Bad command or file name";
+inline constexpr std::string_view fileNotFound = "File not found";
+inline constexpr std::string_view invalidDirectory = "Invalid directory";
+inline constexpr std::string_view invalidDrive = "Invalid drive specification";
+inline constexpr std::string_view invalidName = "Invalid file name";
+inline constexpr std::string_view pathNotFound = "Path not found";
+inline constexpr std::string_view accessDenied = "Access denied";
+inline constexpr std::string_view parameterMissing = "Required parameter missing";
+inline constexpr std::string_view tooManyParameters = "Too many parameters";
+inline constexpr std::string_view duplicateName = "Duplicate file name";
+inline constexpr std::string_view ontoItself = "File cannot be copied onto itself";
+inline constexpr std::string_view destinationIsSource = "Destination is also a source: nothing copied";
+inline constexpr std::string_view diskFull = "Insufficient disk space";
+inline constexpr std::string_view cannotCreate = "File creation error";
+inline constexpr std::string_view readError = "Read error";
+inline constexpr std::string_view batchMissing = "Batch file missing";
+inline constexpr std::string_view callsTooDeep = "Batch files called too deeply";
+inline constexpr std::string_view echoOn = "ECHO is on";
+inline constexpr std::string_view echoOff = "ECHO is off";
+}  // namespace message
+
+}  // namespace corvelan::shell

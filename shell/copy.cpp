@@ -1,0 +1,250 @@
+// COPY: a file to a file, files into a directory each under its own name,
+// and several files joined into one, byte for byte.
+//
+// Every destination file is written under a temporary name in its own
+// directory (a name no DOS name can see) and then takes the place of the
+// destination in one step. So the BBS, which looks for its import file every
+// minute, never sees a MAIL.IN that is only half written, and a copy that
+// fails leaves the destination as it was.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "dos/hostnames.h"
+#include "shell/console.h"
+#include "shell/interpreter.h"
+#include "shell/targetname.h"
+
+namespace corvelan::shell {
+
+namespace {
+
+constexpr std::size_t kCopyBuffer = 64 * 1024;
+
+// The switches COPY accepts and passes over: every copy is binary.
+bool isCopySwitch(std::string_view a) {
+  return sameWord(a, "/A") || sameWord(a, "/B") || sameWord(a, "/V") || sameWord(a, "/Y") || sameWord(a, "/-Y");
+}
+
+// The names of the command: blanks around "+" do not separate them, so
+// "A + B C" is the same as "A+B C".
+std::vector<std::string> copyItems(const std::vector<std::string>& arguments) {
+  std::vector<std::string> items;
+  bool joinNext = false;
+  for (const std::string& a : arguments) {
+    if (isCopySwitch(a)) continue;
+    if (!items.empty() && (joinNext || a.front() == '+')) {
+      items.back() += a;
+    } else {
+      items.push_back(a);
+    }
+    joinNext = items.back().back() == '+';
+  }
+  return items;
+}
+
+std::vector<std::string> splitAtPlus(const std::string& item) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t plus = item.find('+', start);
+    const std::string name = item.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+    if (!name.empty()) names.push_back(name);
+    if (plus == std::string::npos) return names;
+    start = plus + 1;
+  }
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string_view writeRefusal(int error) {
+  if (error == ENOSPC || error == EDQUOT || error == EFBIG) return message::diskFull;
+  if (error == EACCES || error == EPERM || error == EROFS) return message::accessDenied;
+  return message::cannotCreate;
+}
+
+bool writeAll(int fd, const char* bytes, std::size_t count, int& error) {
+  while (count > 0) {
+    const ssize_t n = ::write(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n == 0 ? ENOSPC : errno;
+      return false;
+    }
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Appends the bytes of one file; an empty text, or the message.
+std::string_view appendFile(int out, const std::string& path, std::vector<char>& buffer) {
+  const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return message::readError;
+  std::string_view failure;
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failure = message::readError;
+    if (n <= 0) break;
+    int error = 0;
+    if (!writeAll(out, buffer.data(), static_cast<std::size_t>(n), error)) {
+      failure = writeRefusal(error);
+      break;
+    }
+  }
+  ::close(in);
+  return failure;
+}
+
+// Writes the bytes of `sources` one after another into a new file that then
+// takes the place of `target` (of the file a link names, for a link). An
+// empty text, or the message.
+std::string_view writeJoined(const std::vector<std::string>& sources, const std::string& target, bool exists) {
+  std::string final = target;
+  mode_t mode;
+  if (exists) {
+    char* real = realpath(target.c_str(), nullptr);
+    if (real != nullptr) {
+      final = real;
+      std::free(real);
+    }
+    struct stat st;
+    mode = ::stat(final.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  const std::size_t slash = final.rfind('/');
+  std::string temporary = (slash == 0 ? std::string() : final.substr(0, slash)) + "/.corvelan-copy.XXXXXX";
+  const int out = mkostemp(temporary.data(), O_CLOEXEC);
+  if (out < 0) return writeRefusal(errno);
+  fchmod(out, mode);
+
+  std::vector<char> buffer(kCopyBuffer);
+  std::string_view failure;
+  for (const std::string& source : sources) {
+    failure = appendFile(out, source, buffer);
+    if (!failure.empty()) break;
+  }
+  if (::close(out) < 0 && failure.empty() && errno != EINTR) failure = writeRefusal(errno);
+  if (failure.empty() && ::rename(temporary.c_str(), final.c_str()) < 0) failure = writeRefusal(errno);
+  if (!failure.empty()) ::unlink(temporary.c_str());
+  return failure;
+}
+
+// The text of a directory name, ending in a separator, to which a file
+// name is added.
+std::string directoryText(const dos::QualifiedName& q, bool withoutLast) {
+  std::string text = q.text;
+  if (withoutLast) text.resize(text.size() - q.components().back().size());
+  if (!dos::isNameSeparator(text.back())) text += '\\';
+  return text;
+}
+
+}  // namespace
+
+void Interpreter::copyFiles(const CommandLine& command) {
+  const std::vector<std::string> items = copyItems(command.arguments);
+  if (items.size() > 2) {
+    say(message::tooManyParameters);
+    return;
+  }
+  const std::vector<std::string> names = items.empty() ? std::vector<std::string>() : splitAtPlus(items[0]);
+  if (names.empty()) {
+    say(message::parameterMissing);
+    return;
+  }
+
+  // The sources, each wildcard's matches in name order; a directory stands
+  // for all its files.
+  std::vector<dos::FoundFile> sources;
+  for (const std::string& name : names) {
+    dos::QualifiedName q;
+    if (!qualify(name, q, message::fileNotFound)) return;
+    if (!q.hasWildcard) {
+      dos::HostName host;
+      const int r = dos::resolveHostName(fs_, drives_, q, host);
+      if (r == 0 && host.exists && host.type == dos::HostEntry::Type::regular) {
+        sources.push_back({dos::dosNameOfHostEntry(q.components().back()), host.path, host.type});
+        continue;
+      }
+      if (r < 0 || !host.exists || host.type != dos::HostEntry::Type::directory ||
+          !qualify(directoryText(q, false) + "*.*", q, message::fileNotFound)) {
+        say(std::string(message::fileNotFound) + " - " + name);
+        return;
+      }
+    }
+    std::vector<dos::FoundFile> found;
+    if (dos::findFiles(fs_, drives_, q, found) == 0) sources.insert(sources.end(), found.begin(), found.end());
+  }
+  if (sources.empty()) {
+    say(message::fileNotFound);
+    return;
+  }
+
+  // The destination: a file, or a directory (also the current one when
+  // none is named) that takes each file under its own name, or under the
+  // name a wildcard destination gives it.
+  dos::QualifiedName destination;
+  if (!qualify(items.size() == 2 ? items[1] : "", destination, message::invalidName)) return;
+  dos::HostName host;
+  std::string parent;
+  if ((destination.hasWildcard ? dos::resolveParentDirectory(fs_, drives_, destination, parent)
+                               : dos::resolveHostName(fs_, drives_, destination, host)) < 0) {
+    say(message::pathNotFound);
+    return;
+  }
+  const bool intoDirectory = host.exists && host.type == dos::HostEntry::Type::directory;
+  if (!intoDirectory && !destination.hasWildcard) {
+    copyInto(sources, host);
+    return;
+  }
+  const std::string directory = directoryText(destination, !intoDirectory);
+  const std::string pattern = intoDirectory ? "*.*" : destination.components().back();
+  // Files joined into a directory go into one file named after the first.
+  const std::size_t count = names.size() > 1 ? 1 : sources.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    dos::QualifiedName q;
+    dos::HostName target;
+    if (!qualify(directory + targetName(pattern, sources[i].dosName), q, message::invalidName)) continue;
+    if (dos::resolveHostName(fs_, drives_, q, target) < 0) {
+      say(message::pathNotFound);
+      return;
+    }
+    if (names.size() > 1) {
+      copyInto(sources, target);
+    } else {
+      copyInto({sources[i]}, target);
+    }
+  }
+}
+
+void Interpreter::copyInto(const std::vector<dos::FoundFile>& sources, const dos::HostName& target) {
+  if (target.exists && target.type != dos::HostEntry::Type::regular) {
+    say(message::accessDenied);
+    return;
+  }
+  std::vector<std::string> paths;
+  paths.reserve(sources.size());
+  for (const dos::FoundFile& s : sources) {
+    if (target.exists && sameFile(s.hostPath, target.path)) {
+      say(sources.size() > 1 ? message::destinationIsSource : message::ontoItself);
+      return;
+    }
+    paths.push_back(s.hostPath);
+  }
+  const std::string_view failure = writeJoined(paths, target.path, target.exists);
+  if (!failure.empty()) say(failure);
+}
+
+}  // namespace corvelan::shell

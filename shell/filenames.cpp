@@ -1,0 +1,27 @@
+#include "shell/filenames.h"
+
+#include "shell/commandline.h"
+#include "shell/console.h"
+#include "textio/failure.h"
+
+namespace corvelan::shell {
+
+bool qualifyOrSay(std::string_view name, const dos::Drives& drives, dos::QualifiedName& q, std::string_view badName) {
+  try {
+    q = dos::qualifyName(name, drives);
+    return true;
+  } catch (const RunError& e) {
+    say(e.failure().number == failure::deviceUnavailable ? message::invalidDrive : badName);
+    return false;
+  }
+}
+
+bool isNullDevice(std::string_view name) {
+  std::size_t start = name.size();
+  while (start > 0 && !dos::isNameSeparator(name[start - 1]) && name[start - 1] != ':') --start;
+  std::string_view last = name.substr(start);
+  last = last.substr(0, last.find('.'));
+  return sameWord(last, "NUL");
+}
+
+}  // namespace corvelan::shell

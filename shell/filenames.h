@@ -1,0 +1,20 @@
+// File names given on a command line: qualified by the DOS layer, with the
+// interpreter's message when a name is refused.
+#pragma once
+
+#include <string_view>
+
+#include "dos/drives.h"
+#include "dos/names.h"
+
+namespace corvelan::shell {
+
+// Qualifies `name`; a drive without a mapping says "Invalid drive
+// specification", any other refusal says `badName`; both give false.
+bool qualifyOrSay(std::string_view name, const dos::Drives& drives, dos::QualifiedName& q, std::string_view badName);
+
+// The device NUL (with or without a path or extension): nothing is read
+// from it, whatever is written to it is dropped.
+bool isNullDevice(std::string_view name);
+
+}  // namespace corvelan::shell

@@ -1,0 +1,114 @@
+// corvelan-command: the command interpreter of the station, installed as
+// COMMAND.COM at the root of drive C: (or named in COMSPEC).
+//
+//   corvelan-command /C <command line>
+//
+// The arguments are joined with single blanks into the command tail; when
+// it begins with "/C" or "/c" followed by a blank or the end, the rest after
+// that blank is one command line, which is run before the interpreter ends.
+// Without "/C" it does nothing. The exit status is always 0.
+//
+// Drives and directories are those of the DOS layer: the CORVELAN_DRIVE_<L>
+// mappings and the host working directory give the start, and when the
+// environment holds CORVELAN_DOS_STATE (the text of Drives::stateText, e.g.
+// "C;C=FBB\STATS") that state is put on top.
+//
+// How a CD carries over to the program that started the interpreter: when
+// the environment holds CORVELAN_DOS_REPORT_FD=<n>, descriptor n is marked
+// close-on-exec at once (no program run from here inherits it), and when the
+// interpreter ends it writes its final state text (Drives::stateText) to n
+// and closes it. The caller reads that text after the interpreter has ended
+// and takes the directories from it.
+//
+// Programs run from here get the environment with CORVELAN_DOS_STATE set to
+// the interpreter's state at that moment, CORVELAN_DOS_REPORT_FD removed,
+// and the drive roots as absolute paths; so a program that is itself a DOS
+// layer user sees the same drives and directories.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "dos/drives.h"
+#include "dos/filesystem.h"
+#include "shell/interpreter.h"
+
+extern char** environ;
+
+namespace {
+
+using corvelan::dos::Drives;
+
+std::string valueOf(const std::vector<std::string>& environment, std::string_view name) {
+  for (const std::string& e : environment) {
+    if (e.size() > name.size() && e.compare(0, name.size(), name) == 0 && e[name.size()] == '=') {
+      return e.substr(name.size() + 1);
+    }
+  }
+  return std::string();
+}
+
+// The descriptor named for the final state, or -1.
+int reportDescriptor(const std::vector<std::string>& environment) {
+  const std::string value = valueOf(environment, corvelan::dos::kReportFdVariable);
+  if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos) return -1;
+  const int fd = std::stoi(value);
+  const int flags = fcntl(fd, F_GETFD);
+  if (flags < 0) return -1;
+  fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  return fd;
+}
+
+void report(int fd, const std::string& state) {
+  std::string_view rest = state;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(fd, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+}
+
+std::string workingDirectory() {
+  std::vector<char> buffer(PATH_MAX + 1);
+  if (getcwd(buffer.data(), buffer.size()) == nullptr) return std::string();
+  return std::string(buffer.data());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A closed standard output or an oversized file is a refused write, not
+  // the end of the interpreter: the state must still be reported.
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+
+  std::vector<std::string> environment;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) environment.emplace_back(*e);
+  const int reportFd = reportDescriptor(environment);
+
+  Drives drives = Drives::fromEnvironment(environment, workingDirectory());
+  const std::string state = valueOf(environment, corvelan::dos::kStateVariable);
+  if (!state.empty()) drives.applyStateText(state);
+
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  if (tail.size() >= 2 && tail[0] == '/' && (tail[1] == 'C' || tail[1] == 'c') && (tail.size() == 2 || tail[2] == ' ')) {
+    try {
+      corvelan::shell::Interpreter interpreter(corvelan::dos::hostFileSystem(), drives, environment);
+      interpreter.runLine(tail.size() > 3 ? std::string_view(tail).substr(3) : std::string_view());
+    } catch (...) {
+      // Out of memory inside a command: the command ends, the state is still reported.
+    }
+  }
+  if (reportFd >= 0) report(reportFd, drives.stateText());
+  return 0;
+}

@@ -1,0 +1,79 @@
+#include "shell/redirection.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "dos/hostnames.h"
+#include "shell/console.h"
+#include "shell/filenames.h"
+
+namespace corvelan::shell {
+
+namespace {
+
+// Opens the host file a redirection names; -1 after the message.
+int openNamed(dos::FileSystem& fs, const dos::Drives& drives, const std::string& name, bool output, bool append) {
+  if (isNullDevice(name)) return ::open("/dev/null", (output ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+  dos::QualifiedName q;
+  if (!qualifyOrSay(name, drives, q, message::invalidName)) return -1;
+  dos::HostName host;
+  if (q.hasWildcard || name.empty()) {
+    say(message::invalidName);
+    return -1;
+  }
+  if (dos::resolveHostName(fs, drives, q, host) < 0) {
+    say(message::pathNotFound);
+    return -1;
+  }
+  if (!output && !host.exists) {
+    say(message::fileNotFound);
+    return -1;
+  }
+  const int flags = output ? (O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC)) : O_RDONLY;
+  int fd;
+  do {
+    fd = ::open(host.path.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) say(output ? message::cannotCreate : message::accessDenied);
+  return fd;
+}
+
+}  // namespace
+
+bool Redirection::replace(int target, int fd, int& saved) {
+  saved = fcntl(target, F_DUPFD_CLOEXEC, 10);
+  if (saved < 0) saved = kWasClosed;
+  const bool ok = dup2(fd, target) >= 0;
+  ::close(fd);
+  return ok;
+}
+
+bool Redirection::apply(dos::FileSystem& fs, const dos::Drives& drives, const CommandLine& command) {
+  if (!command.input.empty()) {
+    const int fd = openNamed(fs, drives, command.input, false, false);
+    if (fd < 0 || !replace(0, fd, savedInput_)) return false;
+  }
+  if (!command.output.empty()) {
+    const int fd = openNamed(fs, drives, command.output, true, command.append);
+    if (fd < 0 || !replace(1, fd, savedOutput_)) return false;
+  }
+  return true;
+}
+
+void Redirection::restore(int target, int saved) {
+  if (saved == kWasClosed) {
+    ::close(target);
+  } else if (saved >= 0) {
+    dup2(saved, target);
+    ::close(saved);
+  }
+}
+
+Redirection::~Redirection() {
+  restore(0, savedInput_);
+  restore(1, savedOutput_);
+}
+
+}  // namespace corvelan::shell

@@ -1,0 +1,31 @@
+// Standard input and output of one command taken from and sent to files
+// ("< NAME", "> NAME", ">> NAME"), for built-in commands and programs alike.
+#pragma once
+
+#include "dos/drives.h"
+#include "dos/filesystem.h"
+#include "shell/commandline.h"
+
+namespace corvelan::shell {
+
+class Redirection {
+ public:
+  Redirection() = default;
+  ~Redirection();  // puts standard input and output back
+  Redirection(const Redirection&) = delete;
+  Redirection& operator=(const Redirection&) = delete;
+
+  // Opens the files the command names and puts them in place of standard
+  // input and output. A file that cannot be opened is reported and gives
+  // false; the command is then not run.
+  bool apply(dos::FileSystem& fs, const dos::Drives& drives, const CommandLine& command);
+
+ private:
+  static constexpr int kWasClosed = -2;  // the descriptor was not open before
+  bool replace(int target, int fd, int& saved);
+  static void restore(int target, int saved);
+  int savedInput_ = -1;
+  int savedOutput_ = -1;
+};
+
+}  // namespace corvelan::shell

@@ -87,6 +87,8 @@ Interpreter::Outcome Interpreter::dispatch(const CommandLine& command, bool inBa
     renameFiles(command);
   } else if (sameWord(word, "ECHO")) {
     echo(command);
+  } else if (sameWord(word, "ECHO.")) {
+    say(command.text);  // "ECHO." alone is an empty line
   } else if (sameWord(word, "REM")) {
     // a remark
   } else if (sameWord(word, "CALL")) {

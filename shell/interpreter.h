@@ -2,6 +2,13 @@
 // CD, DEL, COPY, REN, REM, ECHO and CALL, batch files and host programs, on
 // the drives and names of the DOS layer. Its messages go to standard output,
 // each ended by CR LF.
+//
+// Batch files run line by line in the same interpreter, with the same
+// current directories. There is no GOTO, IF or FOR, and no variables: "%1"
+// and the like are passed on as written; ":" lines are labels and skipped.
+// A batch file named in a batch file takes its place (the rest of the first
+// one is not run); CALL runs one and comes back. DEL deletes what matches
+// without asking, also for "*.*": nobody is there to answer.
 #pragma once
 
 #include <string>

@@ -182,6 +182,7 @@ TEST(Interpreter, BuiltInCommands) {
       {{}, "@ECHO OFF", {}, ""},
       {{}, "ECHO Hola  EA4ABC", {}, "Hola  EA4ABC\n"},
       {{}, "ECHO", {}, "ECHO is on\n"},
+      {{}, "ECHO.", {}, "\n"},
       {{}, "ECHO made>NOTE.TXT", {{"FBB/STATS/note.txt", "made\r\n"}}, ""},
       {{{"FBB/STATS/NOTE.TXT", "a\r\n"}}, "ECHO b >> NOTE.TXT", {{"FBB/STATS/NOTE.TXT", "a\r\nb \r\n"}}, ""},
       {{}, "ECHO x > NUL", {}, ""},

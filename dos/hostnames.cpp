@@ -97,7 +97,7 @@ int findEntry(FileSystem& fs, const std::string& directory, const std::string& d
 int walkDirectories(FileSystem& fs, const std::vector<std::string>& components, std::string& directory) {
   std::vector<HostEntry> entries;
   for (std::size_t i = 0; i + 1 < components.size(); ++i) {
-    const std::string dosName = dosNameOfHostEntry(components[i]);
+    const std::string dosName = componentDosName(components[i]);
     if (dosName.empty()) return -ENOENT;
     const HostEntry* e = nullptr;
     const int r = findEntry(fs, directory, dosName, entries, e);
@@ -125,6 +125,14 @@ std::string dosNameOfHostEntry(std::string_view hostName) {
   for (char c : hostName) {
     if (c != '.' && (isBadNameCharacter(c) || c == '*' || c == '?' || isNameSeparator(c))) return std::string();
   }
+  return joinedParts(name, extension, upperCase);
+}
+
+std::string componentDosName(std::string_view component) {
+  const std::size_t dot = component.find('.');
+  const std::string_view name = component.substr(0, dot);
+  if (trimTrailingBlanks(name).empty()) return std::string();
+  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : component.substr(dot + 1);
   return joinedParts(name, extension, upperCase);
 }
 
@@ -158,7 +166,7 @@ int resolveHostName(FileSystem& fs, const Drives& drives, const QualifiedName& n
     out.type = type;
     return 0;
   }
-  const std::string dosName = dosNameOfHostEntry(last);
+  const std::string dosName = componentDosName(last);
   if (dosName.empty()) return -EINVAL;
   std::vector<HostEntry> entries;
   const HostEntry* e = nullptr;

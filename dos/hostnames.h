@@ -29,6 +29,12 @@ namespace corvelan::dos {
 // character that no DOS name may hold.
 std::string dosNameOfHostEntry(std::string_view hostName);
 
+// The DOS name a qualified component stands for, as the file system stores
+// it: the blanks at the end of either part trimmed, "." only with an
+// extension ("LOG." is LOG, "EA4ABC  .PMI" is EA4ABC.PMI); empty when the
+// name part is only blanks.
+std::string componentDosName(std::string_view component);
+
 // The host name a new file of the component gets: lower case, the blanks at
 // the end of either part trimmed, "." only with an extension.
 std::string newHostName(std::string_view component);

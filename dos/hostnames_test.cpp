@@ -28,7 +28,11 @@ TEST(HostNames, DosNameOfAHostEntry) {
   };
   for (const Case& c : cases) EXPECT_EQ(dosNameOfHostEntry(c.host), c.dos) << c.host;
 
+  EXPECT_EQ(componentDosName("EA4ABC  .PMI"), "EA4ABC.PMI");
+  EXPECT_EQ(componentDosName("LOG."), "LOG");
+  EXPECT_EQ(componentDosName("   .PMI"), "");
   EXPECT_EQ(newHostName("EA4ABC  .PMI"), "ea4abc.pmi");
+  EXPECT_EQ(newHostName("LOG."), "log");
   EXPECT_EQ(newHostName("LOG.WRI"), "log.wri");
   EXPECT_EQ(newHostName("FBBLOG"), "fbblog");
   EXPECT_EQ(newHostName("A B.\xa7"), "a b.\xa7");
@@ -76,6 +80,8 @@ TEST_F(HostTree, ResolvesComponentByComponent) {
       {"c:\\fbb\\stats\\status.bat", "+/FBB/STATS/Status.Bat"},
       {"MAIL.IN", "+/FBB/STATS/mail.in"},
       {"AB.C", "+/FBB/STATS/ab.c  "},
+      {"MAIL.", "/FBB/STATS/mail"},
+      {"SUB.\\X", "/FBB/STATS/sub/x"},
       {"NEW  .PMI", "/FBB/STATS/new.pmi"},
       {"LOG.WRI", "/FBB/STATS/log.wri"},
       {"TOOLONGN.TXT", "/FBB/STATS/toolongn.txt"},  // the long host name is invisible

@@ -175,7 +175,7 @@ void Interpreter::copyFiles(const CommandLine& command) {
       dos::HostName host;
       const int r = dos::resolveHostName(fs_, drives_, q, host);
       if (r == 0 && host.exists && host.type == dos::HostEntry::Type::regular) {
-        sources.push_back({dos::dosNameOfHostEntry(q.components().back()), host.path, host.type});
+        sources.push_back({dos::componentDosName(q.components().back()), host.path, host.type});
         continue;
       }
       if (r < 0 || !host.exists || host.type != dos::HostEntry::Type::directory ||

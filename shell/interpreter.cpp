@@ -174,7 +174,7 @@ void Interpreter::changeDirectory(const CommandLine& command) {
   std::string directory;
   for (const std::string& c : components) {
     if (!directory.empty()) directory += '\\';
-    directory += dos::dosNameOfHostEntry(c);
+    directory += dos::componentDosName(c);
   }
   drives_.setCurrentDirectory(q.drive, std::move(directory));
 }

@@ -42,7 +42,7 @@ bool Interpreter::findProgram(const std::string& word, std::string& hostPath, bo
         continue;
       }
       hostPath = host.path;
-      batch = endsWithBat(dos::dosNameOfHostEntry(q.components().back()));
+      batch = endsWithBat(dos::componentDosName(q.components().back()));
       return true;
     } catch (const RunError&) {
       // not a DOS name: perhaps a host program

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "textio/text.h"
@@ -21,7 +22,8 @@ class NumberText {
   std::size_t size() const { return size_; }
   void push(char c) { bytes_[size_++] = c; }  // callers stay within kCapacity
   void append(std::string_view s) {
-    for (char c : s) push(c);
+    std::memcpy(bytes_.data() + size_, s.data(), s.size());
+    size_ += s.size();
   }
   bool operator==(std::string_view s) const { return view() == s; }
 

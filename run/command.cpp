@@ -1,9 +1,6 @@
 #include "run/command.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +8,7 @@
 
 #include "dos/hostnames.h"
 #include "dos/names.h"
+#include "dos/process.h"
 #include "textio/failure.h"
 
 namespace corvelan {
@@ -69,21 +67,6 @@ std::string startDirectory(dos::FileSystem& fs, const dos::Drives& drives) {
   return drives.root(drive);
 }
 
-std::vector<std::string> childEnvironment(const std::vector<std::string>& environment, const dos::Drives& drives,
-                                          int reportFd) {
-  const std::string stateKey = std::string(dos::kStateVariable) + "=";
-  const std::string reportKey = std::string(dos::kReportFdVariable) + "=";
-  std::vector<std::string> out;
-  out.reserve(environment.size() + 2);
-  for (const std::string& s : environment) {
-    if (startsWith(s, stateKey) || startsWith(s, reportKey)) continue;
-    out.push_back(s);
-  }
-  out.push_back(stateKey + drives.stateText());
-  out.push_back(reportKey + std::to_string(reportFd));
-  return out;
-}
-
 // Reads what the interpreter reported; the pipe is read only after the
 // interpreter has ended, so a program it left running cannot hold us up.
 std::string readReport(int fd) {
@@ -131,56 +114,20 @@ void InterpreterCommandRunner::runCommand(std::string_view commandLine) {
   if (path.empty()) raiseFailure(failure::illegalFunctionCall);
 
   Pipe report;  // the interpreter's final state
-  Pipe status;  // errno of a failed exec, nothing when the exec succeeds
-  if (!report.open() || !status.open()) raiseFailure(failure::outOfMemory);
+  if (!report.open()) raiseFailure(failure::outOfMemory);
 
-  // Everything the child needs is prepared before the fork.
-  const std::string directory = startDirectory(fs_, drives_);
-  const std::vector<std::string> env = childEnvironment(environment_, drives_, report.fds[1]);
-  std::vector<char*> envp;
-  envp.reserve(env.size() + 1);
-  for (const std::string& s : env) envp.push_back(const_cast<char*>(s.c_str()));
-  envp.push_back(nullptr);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(path.c_str()));
-  if (!tail.empty()) argv.push_back(const_cast<char*>(tail.c_str()));
-  argv.push_back(nullptr);
-
-  const pid_t pid = fork();
-  if (pid < 0) raiseFailure(errno == ENOMEM || errno == EAGAIN ? failure::outOfMemory : failure::illegalFunctionCall);
-  if (pid == 0) {
-    // The command gets the default handling of break and of oversized
-    // files; the program itself ignores both.
-    signal(SIGINT, SIG_DFL);
-    signal(SIGXFSZ, SIG_DFL);
-    signal(SIGPIPE, SIG_DFL);
-    const int flags = fcntl(report.fds[1], F_GETFD);
-    if (flags >= 0) fcntl(report.fds[1], F_SETFD, flags & ~FD_CLOEXEC);
-    if (!directory.empty() && chdir(directory.c_str()) != 0) {
-      // Start where we are; the interpreter takes its directories from the state.
-    }
-    execve(path.c_str(), argv.data(), envp.data());
-    const int error = errno;
-    ssize_t ignored = ::write(status.fds[1], &error, sizeof error);
-    (void)ignored;
-    _exit(127);
-  }
+  dos::ProgramStart start;
+  start.path = path;
+  start.arguments.push_back(path);
+  if (!tail.empty()) start.arguments.push_back(tail);
+  start.environment = dos::programEnvironment(environment_, drives_);
+  start.environment.push_back(std::string(dos::kReportFdVariable) + "=" + std::to_string(report.fds[1]));
+  start.directory = startDirectory(fs_, drives_);
+  start.inheritedDescriptor = report.fds[1];
+  const int error = dos::runProgram(start);
   report.closeEnd(1);
-  status.closeEnd(1);
-
-  int execError = 0;
-  ssize_t got;
-  do {
-    got = ::read(status.fds[0], &execError, sizeof execError);
-  } while (got < 0 && errno == EINTR);
-
-  int waitStatus = 0;
-  while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
-  }
-
-  if (got == static_cast<ssize_t>(sizeof execError)) {
-    raiseFailure(execError == ENOMEM ? failure::outOfMemory : failure::illegalFunctionCall);
-  }
+  if (error == ENOMEM || error == EAGAIN) raiseFailure(failure::outOfMemory);
+  if (error != 0) raiseFailure(failure::illegalFunctionCall);
 
   const std::string reported = readReport(report.fds[0]);
   if (reported.empty()) return;

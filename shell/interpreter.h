@@ -56,7 +56,6 @@ class Interpreter {
   // .BAT), else the host PATH. False when there is none.
   bool findProgram(const std::string& word, std::string& hostPath, bool& batch);
   void runHostProgram(const std::string& hostPath, const CommandLine& command);
-  std::vector<std::string> programEnvironment() const;
 
   // Qualifies a name; a refused name is reported with `badName` (or the
   // drive message) and gives false.

@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "dos/hostnames.h"
+#include "dos/process.h"
 #include "shell/console.h"
 #include "shell/interpreter.h"
 #include "textio/failure.h"
@@ -69,80 +70,20 @@ bool Interpreter::findProgram(const std::string& word, std::string& hostPath, bo
   }
 }
 
-std::vector<std::string> Interpreter::programEnvironment() const {
-  const std::string stateKey = std::string(dos::kStateVariable) + "=";
-  const std::string reportKey = std::string(dos::kReportFdVariable) + "=";
-  std::vector<std::string> out;
-  out.reserve(environment_.size() + 1);
-  for (const std::string& e : environment_) {
-    if (startsWith(e, stateKey) || startsWith(e, reportKey)) continue;
-    // The drive roots as absolute paths: the program starts elsewhere.
-    if (startsWith(e, "CORVELAN_DRIVE_") && e.size() > 16 && e[16] == '=' && drives_.isMapped(e[15])) {
-      out.push_back(e.substr(0, 17) + drives_.root(e[15]));
-      continue;
-    }
-    out.push_back(e);
-  }
-  out.push_back(stateKey + drives_.stateText());
-  return out;
-}
-
 void Interpreter::runHostProgram(const std::string& hostPath, const CommandLine& command) {
-  // Everything the child needs is made before the fork.
-  std::vector<std::string> arguments;
-  arguments.push_back(command.word);
-  arguments.insert(arguments.end(), command.arguments.begin(), command.arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> environment = programEnvironment();
-  std::vector<char*> envp;
-  for (std::string& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string directory;
+  dos::ProgramStart start;
+  start.path = hostPath;
+  start.arguments.push_back(command.word);
+  start.arguments.insert(start.arguments.end(), command.arguments.begin(), command.arguments.end());
+  start.environment = dos::programEnvironment(environment_, drives_);
   try {
     dos::HostName here;
     if (dos::resolveHostName(fs_, drives_, dos::qualifyName("", drives_), here) == 0 && here.exists) {
-      directory = here.path;
+      start.directory = here.path;
     }
   } catch (const RunError&) {
   }
-
-  int status[2];  // errno of a failed exec; nothing when the exec succeeds
-  if (pipe2(status, O_CLOEXEC) != 0) {
-    say(message::badCommand);
-    return;
-  }
-  const pid_t pid = fork();
-  if (pid < 0) {
-    ::close(status[0]);
-    ::close(status[1]);
-    say(message::badCommand);
-    return;
-  }
-  if (pid == 0) {
-    signal(SIGPIPE, SIG_DFL);
-    signal(SIGXFSZ, SIG_DFL);
-    if (!directory.empty() && chdir(directory.c_str()) != 0) {
-      // start where the interpreter is
-    }
-    execve(hostPath.c_str(), argv.data(), envp.data());
-    const int error = errno;
-    ssize_t ignored = ::write(status[1], &error, sizeof error);
-    (void)ignored;
-    _exit(127);
-  }
-  ::close(status[1]);
-  int error = 0;
-  ssize_t got;
-  do {
-    got = ::read(status[0], &error, sizeof error);
-  } while (got < 0 && errno == EINTR);
-  ::close(status[0]);
-  int waitStatus = 0;
-  while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
-  }
-  if (got == static_cast<ssize_t>(sizeof error)) say(message::badCommand);
+  if (dos::runProgram(start) != 0) say(message::badCommand);
 }
 
 }  // namespace corvelan::shell

@@ -1,0 +1,90 @@
+#include "dos/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+namespace corvelan::dos {
+
+namespace {
+
+bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+constexpr std::string_view kDrivePrefix = "CORVELAN_DRIVE_";
+
+std::vector<char*> pointers(const std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  out.reserve(texts.size() + 1);
+  for (const std::string& t : texts) out.push_back(const_cast<char*>(t.c_str()));
+  out.push_back(nullptr);
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> programEnvironment(const std::vector<std::string>& environment, const Drives& drives) {
+  const std::string stateKey = std::string(kStateVariable) + "=";
+  const std::string reportKey = std::string(kReportFdVariable) + "=";
+  std::vector<std::string> out;
+  out.reserve(environment.size() + 1);
+  for (const std::string& e : environment) {
+    if (startsWith(e, stateKey) || startsWith(e, reportKey)) continue;
+    const std::size_t letter = kDrivePrefix.size();
+    if (startsWith(e, kDrivePrefix) && e.size() > letter + 1 && e[letter + 1] == '=' && drives.isMapped(e[letter])) {
+      out.push_back(e.substr(0, letter + 2) + drives.root(e[letter]));
+      continue;
+    }
+    out.push_back(e);
+  }
+  out.push_back(stateKey + drives.stateText());
+  return out;
+}
+
+int runProgram(const ProgramStart& start) {
+  // Everything the child needs is made before the fork.
+  const std::vector<char*> argv = pointers(start.arguments);
+  const std::vector<char*> envp = pointers(start.environment);
+  int status[2];  // errno of a failed exec; nothing when the exec succeeds
+  if (pipe2(status, O_CLOEXEC) != 0) return errno;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    const int error = errno;
+    ::close(status[0]);
+    ::close(status[1]);
+    return error;
+  }
+  if (pid == 0) {
+    signal(SIGINT, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
+    if (start.inheritedDescriptor >= 0) {
+      const int flags = fcntl(start.inheritedDescriptor, F_GETFD);
+      if (flags >= 0) fcntl(start.inheritedDescriptor, F_SETFD, flags & ~FD_CLOEXEC);
+    }
+    if (!start.directory.empty() && chdir(start.directory.c_str()) != 0) {
+      // start where the caller is
+    }
+    execve(start.path.c_str(), argv.data(), envp.data());
+    const int error = errno;
+    ssize_t ignored = ::write(status[1], &error, sizeof error);
+    (void)ignored;
+    _exit(127);
+  }
+  ::close(status[1]);
+  int error = 0;
+  ssize_t got;
+  do {
+    got = ::read(status[0], &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  ::close(status[0]);
+  int waitStatus = 0;
+  while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
+  }
+  return got == static_cast<ssize_t>(sizeof error) ? error : 0;
+}
+
+}  // namespace corvelan::dos

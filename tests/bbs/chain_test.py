@@ -96,11 +96,14 @@ def test(build, root, daemon):
     first, last = today - datetime.timedelta(days=1), today + datetime.timedelta(days=1)
     station.write("FBB\\STATS\\STATUS.BAT", b"@ECHO OFF\r\n"
                   b"corvelan-logreport -f %s -l %s FBBLOG*.* > LOG.T\r\n"
+                  b"DEL FBBLOG??.*\r\n"
                   b"REM Reporte 12\r\n" % (first.isoformat().encode(), last.isoformat().encode()))
     station.write("FBB\\STATS\\STATUS.2SA", b"EA1BBS\r\nEA2XYZ\r\n26\r\n")
     status, output = station.run({"FBBCONF": board.config_file})
     assert status == 0, "corvelan ended with %d:\n%s" % (status, output.decode(errors="replace"))
 
+    left = sorted(os.listdir(station.stats))
+    assert left == ["STATUS.2SA", "STATUS.BAT", "log.wri"], "left in the stats directory: %r" % left
     logt_path = station.find("FBB\\STATS", "LOG.WRI")
     assert logt_path, "no LOG.WRI in the stats directory:\n" + output.decode(errors="replace")
     logt = open(logt_path, "rb").read().split(b"\r\n")

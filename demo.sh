@@ -38,8 +38,8 @@ set -e
 echo "== Exit status: $status"
 echo
 if [ -f "$station/C/FBB/mail.in" ]; then
-  echo "== C:\\FBB\\MAIL.IN (the BBS imports this file)"
-  cat -v "$station/C/FBB/mail.in" | sed 's/\^M$//'
+  echo "== C:\\FBB\\MAIL.IN (the BBS imports this file; shown from code page 437, CR LF as line ends)"
+  iconv -f CP437 -t UTF-8 "$station/C/FBB/mail.in" | tr -d '\r'
 else
   echo "== No MAIL.IN reached C:\\FBB"
 fi

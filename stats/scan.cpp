@@ -44,6 +44,7 @@ bool scanLogForPartner(Run& run, const Text& partnerLine) {
   run.at(3, openLog);
   ch.openForReading(kLogChannel, "LOG.T");
   const std::int64_t attempts = ch.fileSize(kLogChannel);
+  Text line;
   for (std::int64_t lineNumber = 1; lineNumber <= attempts; ++lineNumber) {
     run.at(3, readLog);
     if (ch.atEndOfFile(kLogChannel)) {
@@ -51,7 +52,7 @@ bool scanLogForPartner(Run& run, const Text& partnerLine) {
       ch.closeChannels({kLogChannel});
       return true;
     }
-    const Text line = ch.readLine(kLogChannel);
+    ch.readLine(kLogChannel, line);
     if (lineNumber == 2) context.stationCallsign = trimLeadingBlanks(columnView(line, 26, 33));
     if (lineNumber == 6) {
       context.periodStart = columns(line, 40, 44);

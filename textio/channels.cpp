@@ -208,14 +208,20 @@ int ChannelTable::nextByte(TextChannel& ch) {
 }
 
 Text ChannelTable::readLine(int channel) {
+  Text line;
+  readLine(channel, line);
+  return line;
+}
+
+void ChannelTable::readLine(int channel, Text& line) {
   TextChannel& ch = readingChannel(channel);
   if (nextByte(ch) == kNoByte) raiseFailure(failure::inputPastEndOfFile);
   --ch.position;
 
-  Text line;
+  line.clear();
   bool afterLineFeed = false;  // a 0x0D right after 0x0A belongs to the line
   for (;;) {
-    if (ch.position == ch.fill && !refill(ch)) return line;
+    if (ch.position == ch.fill && !refill(ch)) return;
     const char* start = ch.buffer + ch.position;
     const char* end = ch.buffer + ch.fill;
     const char* stop = findLineStop(start, end);
@@ -238,7 +244,7 @@ Text ChannelTable::readLine(int channel) {
       case kEndOfData:
         --ch.position;
         ch.dataMayRemain = false;
-        return line;
+        return;
       default:  // 0x0D
         if (afterLineFeed) {
           appendLimited(line, byte);
@@ -247,7 +253,7 @@ Text ChannelTable::readLine(int channel) {
         }
         const int next = nextByte(ch);
         if (next != kNoByte && next != kLineFeed) --ch.position;
-        return line;
+        return;
     }
   }
 }

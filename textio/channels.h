@@ -32,6 +32,8 @@ class ChannelTable {
   void closeAllChannels();
 
   Text readLine(int channel);
+  // The same into `line`, whose storage is reused from line to line.
+  void readLine(int channel, Text& line);
   Text readField(int channel);
   bool atEndOfFile(int channel);
   std::int64_t fileSize(int channel);

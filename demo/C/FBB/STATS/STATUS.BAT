@@ -1,4 +1,5 @@
 @ECHO OFF
-REM Log report of the period: LOG.T in the stats directory
-COPY FBBLOG.REP LOG.T
+REM LOG.T, the forwarding report of December, from the weekly logs copied here
+corvelan-logreport --first 2026-12-01 --last 2026-12-31 --callsign EA4BBS FBBLOG*.* > LOG.T
+DEL FBBLOG??.*
 REM Reporte 07

@@ -155,6 +155,12 @@ TEST(NumericPrefix, SignificantDigitsAndRange) {
   EXPECT_EQ(parseNumericPrefix("0.000123456789012345678999"), parseNumericPrefix("0.0001234567890123456789"));
   EXPECT_EQ(parseNumericPrefix("9007199254740993"), 9007199254740992.0);  // 2^53 + 1, a tie, to even
   EXPECT_EQ(parseNumericPrefix("9007199254740992"), 9007199254740992.0);
+  // Whole numbers up to 2^53 are exact, whatever their length.
+  std::mt19937_64 random(53);
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint64_t n = random() >> (11 + i % 53);
+    ASSERT_EQ(parseNumericPrefix(std::to_string(n)), static_cast<double>(n)) << n;
+  }
   EXPECT_EQ(parseNumericPrefix("1.7976931348623157E308"), DBL_MAX);
   EXPECT_EQ(parseNumericPrefix("2.2250738585072014E-308"), DBL_MIN);
   EXPECT_EQ(parseNumericPrefix("4.94065645841247D-324"), std::numeric_limits<double>::denorm_min());
@@ -191,7 +197,7 @@ TEST(NumericPrefix, ReadsBackTheFreeFormat) {
     }
     ASSERT_LE(std::fabs(got - x), 6e-15 * std::fabs(x) + 2 * std::numeric_limits<double>::denorm_min()) << t;
   }
-  EXPECT_LT(notNearest, 2000);
+  EXPECT_LT(notNearest, 500);  // about 1 in 3000
 }
 
 }  // namespace

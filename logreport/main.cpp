@@ -96,6 +96,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> notes;
     const std::vector<LogFile> files = collectLogFiles(options.inputs, notes);
     for (const std::string& note : notes) say(note);
+    if (files.empty()) {
+      // A report without a single log behind it would look like a quiet period.
+      say("no log file found: nothing written");
+      return kFailed;
+    }
     for (const LogFile& file : files) readLogFile(file, tally);
     heading.filesRead = static_cast<int>(files.size());
   } catch (const InputError& e) {

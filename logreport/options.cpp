@@ -22,7 +22,8 @@ const char* const kUsage =
     "\n"
     "Per partner: messages and bytes sent and received as the BBS logged them,\n"
     "and the rate in bytes per second of connected time.\n"
-    "Exit status: 0 done, 1 a file could not be read or written, 2 bad usage.\n";
+    "Exit status: 0 done, 1 no log file, or one could not be read, or the report\n"
+    "could not be written, 2 bad usage.\n";
 
 namespace {
 

@@ -84,6 +84,10 @@ TEST_F(Program, HelpAndRefusals) {
             std::string::npos)
       << err_;
   EXPECT_EQ(run("-c EA4BBS logs/fbblog26.49"), 1);
+  EXPECT_EQ(run("-c EA4BBS 'logs/X*.*'"), 1);
+  EXPECT_EQ(err_, "corvelan-logreport: logs/X*.*: no log file matches\n"
+                  "corvelan-logreport: no log file found: nothing written\n");
+  EXPECT_EQ(out_, "");
   EXPECT_EQ(run("-c EA4BBS -o /nonexistent/LOG.T logs"), 1);
   EXPECT_EQ(out_, "");
 }

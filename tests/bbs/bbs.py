@@ -544,6 +544,8 @@ def main(test, needs_network=False):
         return 2
     build = os.path.abspath(sys.argv[1])
     root = None
+    # Stopped from outside (a time-out of ctest): the BBS is stopped on the way out.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     try:
         need_programs(build)
         if in_private_network():

@@ -18,10 +18,6 @@ enum Step : std::uint16_t {
   writeTotals = 24,
 };
 
-double figure(std::string_view line, int first, int last) {
-  return parseNumericPrefix(columnView(line, first, last));
-}
-
 // One fixed-field statement: a move to the field's column, then the number.
 void fixedField(ChannelTable& ch, std::string_view format, int column, double value) {
   OutputStatement(ch, kReportChannel).setFieldFormat(format).moveToColumn(column).printNumber(value);
@@ -50,14 +46,14 @@ bool writePartnerRows(Run& run, TableTotals& totals) {
       return true;
     }
     const Text record = ch.readLine(kRecordChannel);
-    if (compareReals(figure(record, 16, 16), 0.0) != Ordering::greater) continue;
+    if (compareReals(parseColumnRange(record, 16, 16), 0.0) != Ordering::greater) continue;
 
     // Each figure is read from its start column to the end of its print
     // zone, so a figure wider than the usual window is read whole.
     run.at(4, writeRow);
-    const double messages = figure(record, 16, 28);
-    const double bytes = figure(record, 30, 42);
-    const double rate = figure(record, 44, 56);
+    const double messages = parseColumnRange(record, 16, 28);
+    const double bytes = parseColumnRange(record, 30, 42);
+    const double rate = parseColumnRange(record, 44, 56);
     OutputStatement(ch, kReportChannel)
         .moveToColumn(1)
         .printText(joinTexts("* ", columnView(record, 1, 7)))

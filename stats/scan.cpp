@@ -22,10 +22,6 @@ enum Step : std::uint16_t {
   closeLog = 8,
 };
 
-double figure(std::string_view line, int first, int last) {
-  return parseNumericPrefix(columnView(line, first, last));
-}
-
 // The last line of the list gives the report suffix when it is not "#"
 // and is shorter than 5 characters.
 void takeReportSuffix(RunContext& context) {
@@ -65,9 +61,9 @@ bool scanLogForPartner(Run& run, const Text& partnerLine) {
       run.at(3, readFigures);
       PartnerRecord record;
       record.name = Text(window);
-      record.messages = realAdd(figure(line, 16, 20), figure(line, 40, 44));
-      record.bytes = realAdd(figure(line, 26, 32), figure(line, 50, 56));
-      record.rate = figure(line, 63, 67);
+      record.messages = realAdd(parseColumnRange(line, 16, 20), parseColumnRange(line, 40, 44));
+      record.bytes = realAdd(parseColumnRange(line, 26, 32), parseColumnRange(line, 50, 56));
+      record.rate = parseColumnRange(line, 63, 67);
       run.at(3, writeRecord);
       writePartnerRecord(ch, kRecordChannel, record);
       matchKey = "222";

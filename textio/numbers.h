@@ -58,6 +58,10 @@ NumberText freeFormatText(double x);
 // not checked as a type suffix.
 double parseNumericPrefix(std::string_view text);
 
+// The number in columns first..last of a line (a column range, shorter or
+// empty when the line is), as parseNumericPrefix reads it.
+double parseColumnRange(std::string_view line, int first, int last);
+
 // A fixed-field format such as "######" or "######.##".
 struct FieldFormat {
   int before = 0;      // digit positions before the point

@@ -200,4 +200,8 @@ double parseNumericPrefix(std::string_view text) {
   return value;
 }
 
+double parseColumnRange(std::string_view line, int first, int last) {
+  return parseNumericPrefix(columnView(line, first, last));
+}
+
 }  // namespace corvelan

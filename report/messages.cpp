@@ -22,9 +22,10 @@ enum Step : std::uint16_t {
 };
 
 // A partner field is turned into a file name in the stats directory: a
-// path separator in it would place the file elsewhere.
+// path separator in it, or a drive letter in front ("D:EVIL"), would place
+// the file elsewhere. A colon anywhere else is no name character either.
 void refusePathInName(std::string_view field) {
-  if (field.find_first_of("\\/") != std::string_view::npos) raiseFailure(failure::badFileName);
+  if (field.find_first_of("\\/:") != std::string_view::npos) raiseFailure(failure::badFileName);
 }
 
 void writeMessage(Run& run, const Text& partner) {

@@ -1,0 +1,619 @@
+// Fault tests: build/corvelan run as a child on throwaway stations while
+// the disk fills up, files cannot be opened, the inputs are hostile or a
+// break arrives. A failing run reports its failure and ends with status
+// 255, the bytes that had reached a channel's buffer are in its file, and
+// nothing changes outside the stats directory and C:\FBB.
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/limited_run.h"
+#include "tests/logt.h"
+#include "tests/station.h"
+
+namespace corvelan {
+namespace {
+
+using testing::Limits;
+using testing::LimitedResult;
+using testing::LogPartner;
+using testing::Station;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// tests/valgrind.sh runs the program under valgrind and says so; its memory
+// and time are then valgrind's.
+bool underValgrind() { return std::getenv("CORVELAN_VALGRIND") != nullptr; }
+
+// The big inputs are smaller where every step of the program is many times
+// slower; what they show (bounded memory, no hang) is the same.
+long long scaled(long long full) { return kSanitized || underValgrind() ? full / 8 : full; }
+
+Limits largestFile(long long bytes) {
+  Limits limits;
+  limits.largestFile = bytes;
+  return limits;
+}
+
+const std::string kQuietBatch = "@ECHO OFF\r\nREM 07\r\n";
+
+std::string partnerName(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "EB%04d", i);
+  return name;
+}
+
+LogPartner partner(const std::string& name) { return {name, "7", "3000", "5", "456", "789"}; }
+
+std::vector<LogPartner> partners(int count) {
+  std::vector<LogPartner> out;
+  for (int i = 1; i <= count; ++i) out.push_back(partner(partnerName(i)));
+  return out;
+}
+
+std::string logOf(const std::vector<LogPartner>& found, const std::string& after = "") {
+  return testing::logReport("EA4BBS", "01/03", "31/03", found) + after;
+}
+
+std::string listOf(int count, const std::string& last = "#") {
+  std::string list;
+  for (int i = 1; i <= count; ++i) list += partnerName(i) + "\r\n";
+  return list + last + "\r\n";
+}
+
+std::string failureLine(const std::string& text, const std::string& place) {
+  return "\r\n" + text + " in module CORVELAN at address " + place + "\r\n";
+}
+
+// The failure reports in what the run wrote (the interpreter's messages
+// before them left out).
+std::string reportsIn(const std::string& output) {
+  const std::size_t first = output.find(" in module CORVELAN at address ");
+  if (first == std::string::npos) return std::string();
+  const std::size_t start = output.rfind("\r\n", first);
+  return output.substr(start == std::string::npos ? 0 : start);
+}
+
+std::string bytesOfFile(const std::string& path) {
+  std::string bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+// The messages of a MAIL.IN, each from its "SP " line.
+std::vector<std::string> messagesOf(const std::string& mail) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < mail.size();) {
+    std::size_t next = mail.find("/EX\r\nSP ", at);
+    next = next == std::string::npos ? mail.size() : next + 5;
+    out.push_back(mail.substr(at, next - at));
+    at = next;
+  }
+  return out;
+}
+
+// A throwaway station, the program run on it as a child, and the checks
+// every fault test makes.
+class FaultStation {
+ public:
+  // A station whose STATUS.BAT writes nothing: LOG.T is in place, so the
+  // program is the only one writing files.
+  void quietStation(const std::string& list, const std::string& log) {
+    station.write("FBB/STATS/STATUS.BAT", kQuietBatch);
+    station.write("FBB/STATS/STATUS.2SA", list);
+    station.write("FBB/STATS/LOG.T", log);
+    station.write("FBB/SYSTEM/LOG/FBBLOG.001", "a log the run copies and never changes\r\n");
+    station.write("FBB/SYSTEM/FBB.CFG", "a file next to the logs\r\n");
+    station.write("KEEP.TXT", "a file at the root of C:\r\n");
+    keepOutside();
+  }
+
+  // Takes what is outside the stats directory and C:\FBB as it is now.
+  void keepOutside() { before = outsideFiles(); }
+
+  LimitedResult run(const Limits& limits = {}, const std::vector<std::string>& extra = {}) const {
+    std::vector<std::string> env = {"CORVELAN_DRIVE_C=" + station.root(),
+                                    "PATH=" + std::filesystem::absolute(testing::buildDirectory()).string() +
+                                        ":/usr/local/bin:/usr/bin:/bin"};
+    env.insert(env.end(), extra.begin(), extra.end());
+    const std::string program = std::filesystem::absolute(testing::buildDirectory() + "/corvelan").string();
+    LimitedResult r = testing::runLimited({program}, env, station.root(), limits);
+    EXPECT_FALSE(r.hung) << "killed after " << r.seconds << " s";
+    return r;
+  }
+
+  std::string stats(const std::string& name) const { return station.readDos("FBB/STATS", name); }
+  std::size_t messagesInMail() const { return messagesOf(station.readDos("FBB", "MAIL.IN")).size(); }
+
+  void expectNothingChangedOutside(const std::string& alsoAllowed = "") const {
+    std::map<std::string, std::string> now = outsideFiles();
+    if (!alsoAllowed.empty()) std::erase_if(now, [&](const auto& e) { return e.first.rfind(alsoAllowed, 0) == 0; });
+    EXPECT_EQ(now, before);
+  }
+
+  void expectFailure(const LimitedResult& r, const std::string& text, const std::string& place) const {
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(reportsIn(r.output), failureLine(text, place)) << r.output;
+  }
+
+  void expectCompleted(const LimitedResult& r) const {
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(reportsIn(r.output), "") << r.output;
+  }
+
+  // A run on a big input completes, in its memory bounds, handing over
+  // that many messages; its time and peak memory are shown.
+  void expectBigRunCompleted(const std::string& what, std::size_t messages) const {
+    Limits limits;
+    limits.seconds = 240;
+    const LimitedResult r = run(limits);
+    expectCompleted(r);
+    EXPECT_EQ(messagesInMail(), messages);
+    if (!underValgrind()) {
+      EXPECT_LT(r.peakKilobytes, 64 * 1024);
+    }
+    std::printf("%s: %.1f s, peak %ld kB\n", what.c_str(), r.seconds, r.peakKilobytes);
+    expectNothingChangedOutside();
+  }
+
+  Station station;
+
+ private:
+  // Every regular file below C: but those in the stats directory and in
+  // C:\FBB itself, with its contents (links not followed).
+  std::map<std::string, std::string> outsideFiles() const {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> files;
+    const fs::path stats = station.path("FBB/STATS");
+    const fs::path fbb = station.path("FBB");
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(station.root(), ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      if (it->path() == stats) it.disable_recursion_pending();
+      if (it->is_symlink(ec) || !it->is_regular_file(ec) || it->path().parent_path() == fbb) continue;
+      files[fs::relative(it->path(), station.root()).string()] = bytesOfFile(it->path().string());
+    }
+    return files;
+  }
+
+  std::map<std::string, std::string> before;
+};
+
+// What a run of the same inputs writes when nothing goes wrong: STATUS.SYS
+// (left by a run that stops when MSG.TXT cannot be created), MSG.TXT and
+// the message files (from the MAIL.IN of a whole run).
+struct CompleteFiles {
+  std::string statusSys;
+  std::string msgTxt;
+  std::vector<std::string> messages;
+};
+
+CompleteFiles completeFilesOf(const std::string& list, const std::string& log) {
+  CompleteFiles complete;
+  {
+    FaultStation reference;
+    reference.quietStation(list, log);
+    reference.station.makeDirectory("FBB/STATS/MSG.TXT");
+    reference.run();
+    complete.statusSys = reference.stats("STATUS.SYS");
+  }
+  FaultStation reference;
+  reference.quietStation(list, log);
+  EXPECT_EQ(reference.run().status, 0);
+  complete.messages = messagesOf(reference.station.readDos("FBB", "MAIL.IN"));
+  const std::string& first = complete.messages.at(0);
+  complete.msgTxt = first.substr(first.find("\r\n", first.find("\r\n") + 2) + 2);
+  return complete;
+}
+
+class DiskFull : public ::testing::Test {
+ protected:
+  // A quiet station of that many partners, and the files of a whole run.
+  void stationOf(int count) {
+    const std::string list = listOf(count);
+    const std::string log = logOf(partners(count));
+    complete = completeFilesOf(list, log);
+    s.quietStation(list, log);
+  }
+
+  CompleteFiles complete;
+  FaultStation s;
+};
+
+// The largest file size is set just above what the files written before
+// the one meant need; SIGXFSZ does not kill the program, the write that
+// goes past the limit falls short, and that is "Disk full". The full
+// channel's unwritten bytes are lost; what the file system took is there.
+TEST_F(DiskFull, WhileWritingThePartnerRecords) {
+  stationOf(40);
+  // The second write-out of STATUS.SYS goes past the limit.
+  const long long limit = 1000;
+  ASSERT_GT(complete.statusSys.size(), 2 * 512u);
+
+  const LimitedResult r = s.run(largestFile(limit));
+  s.expectFailure(r, "Disk full", "0003:0007");
+  EXPECT_EQ(s.stats("STATUS.SYS"), complete.statusSys.substr(0, limit));
+  EXPECT_EQ(s.stats("MSG.TXT"), "<missing>");
+  s.expectNothingChangedOutside();
+}
+
+TEST_F(DiskFull, WhileWritingTheReportText) {
+  stationOf(40);
+  // STATUS.SYS fits; the fourth write-out of MSG.TXT, while a table row is
+  // written, goes past the limit.
+  const long long limit = 2000;
+  ASSERT_LT(complete.statusSys.size(), static_cast<std::size_t>(limit));
+  ASSERT_GT(complete.msgTxt.size(), 4 * 512u);
+
+  const LimitedResult r = s.run(largestFile(limit));
+  s.expectFailure(r, "Disk full", "0004:0016");
+  EXPECT_EQ(s.stats("MSG.TXT"), complete.msgTxt.substr(0, limit));
+  EXPECT_EQ(s.stats("STATUS.SYS"), complete.statusSys);
+  s.expectNothingChangedOutside();
+}
+
+TEST_F(DiskFull, WhileWritingAMessageFile) {
+  stationOf(2);
+  // MSG.TXT fits; the first message file does not. Its last bytes go out
+  // when its channel is closed for the second message.
+  const std::string& message = complete.messages.at(0);
+  const long long limit = static_cast<long long>(complete.msgTxt.size()) + 10;
+  ASSERT_LT(static_cast<std::size_t>(limit), message.size());
+  ASSERT_GE(static_cast<std::size_t>(limit), message.size() / 512 * 512);
+
+  const LimitedResult r = s.run(largestFile(limit));
+  s.expectFailure(r, "Disk full", "0005:0003");
+  EXPECT_EQ(s.stats("EB0001.PMI"), message.substr(0, limit));
+  EXPECT_EQ(s.stats("EB0002.PMI"), "<missing>");
+  EXPECT_EQ(s.stats("MSG.TXT"), complete.msgTxt);
+  EXPECT_EQ(s.stats("STATUS.SYS"), complete.statusSys);
+  EXPECT_EQ(s.station.find("FBB", "MAIL.IN"), "");
+  s.expectNothingChangedOutside();
+}
+
+TEST(CannotOpen, DirectoryWhereAFileShouldBe) {
+  struct Case {
+    std::string directory;
+    std::string place;
+  };
+  const Case cases[] = {
+      {"FBB/STATS/status.sys", "0003:0002"},
+      {"FBB/STATS/LOG.T", "0003:0004"},
+      {"FBB/STATS/msg.txt", "0004:0002"},
+      {"FBB/STATS/eb0002.pmi", "0005:0003"},
+  };
+  for (const Case& c : cases) {
+    FaultStation s;
+    s.quietStation(listOf(2), logOf(partners(2)));
+    s.station.remove(c.directory);
+    s.station.makeDirectory(c.directory);
+    const LimitedResult r = s.run();
+    s.expectFailure(r, "Path/File access error", c.place);
+    EXPECT_TRUE(std::filesystem::is_directory(s.station.path(c.directory))) << c.directory;
+    if (c.place == "0005:0003") {
+      // The message written before stays, and so do both intermediate files.
+      EXPECT_EQ(s.stats("EB0001.PMI").substr(0, 13), "SP EB0001  \r\n");
+      EXPECT_EQ(s.stats("MSG.TXT").substr(s.stats("MSG.TXT").size() - 5), "/EX\r\n");
+      EXPECT_EQ(s.stats("STATUS.SYS").size(), 2 * 49u);
+    }
+    s.expectNothingChangedOutside();
+  }
+}
+
+// Sets or clears the immutable flag of a file; false when the file system
+// or the process cannot.
+bool setImmutable(const std::string& path, bool on) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  close(fd);
+  return done;
+}
+
+TEST(CannotOpen, ImmutableRecordFile) {
+  FaultStation s;
+  s.quietStation(listOf(2), logOf(partners(2)));
+  s.station.write("FBB/STATS/status.sys", "the records of the last run\r\n");
+  const std::string path = s.station.path("FBB/STATS/status.sys");
+  if (!setImmutable(path, true)) GTEST_SKIP() << "no immutable files here";
+  const LimitedResult r = s.run();
+  ASSERT_TRUE(setImmutable(path, false));
+  s.expectFailure(r, "Path/File access error", "0003:0002");
+  EXPECT_EQ(s.stats("STATUS.SYS"), "the records of the last run\r\n");
+  s.expectNothingChangedOutside();
+}
+
+TEST(CannotOpen, ReadOnlyFileOrDirectory) {
+  if (!testing::canDropCapabilities()) GTEST_SKIP() << "cannot take capabilities from the program";
+  for (const bool readOnlyFile : {true, false}) {
+    FaultStation s;
+    s.quietStation(listOf(2), logOf(partners(2)));
+    if (readOnlyFile) {
+      s.station.write("FBB/STATS/status.sys", "old\r\n");
+      chmod(s.station.path("FBB/STATS/status.sys").c_str(), 0444);
+    } else {
+      chmod(s.station.path("FBB/STATS").c_str(), 0555);  // no file can be made there
+    }
+    // Root writes read-only files: the program runs without that power.
+    Limits limits;
+    limits.capabilitiesDropped = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH};
+    const LimitedResult r = s.run(limits);
+    chmod(s.station.path("FBB/STATS").c_str(), 0755);
+    s.expectFailure(r, "Path/File access error", "0003:0002");
+    EXPECT_EQ(s.stats("STATUS.SYS"), readOnlyFile ? "old\r\n" : "<missing>");
+    s.expectNothingChangedOutside();
+  }
+}
+
+TEST(CannotOpen, StatsDirectoryMissing) {
+  FaultStation s;
+  s.quietStation(listOf(2), logOf(partners(2)));
+  s.station.remove("FBB/STATS");
+  // "CD C:\FBB\STATS" fails inside the interpreter and the run goes on in
+  // C:\FBB, where there is no STATUS.BAT.
+  const LimitedResult r = s.run();
+  s.expectFailure(r, "File not found", "0002:0001");
+  s.expectNothingChangedOutside();
+}
+
+TEST(CannotOpen, StatsDirectoryGoneDuringTheBatch) {
+  // A directory on the path of every name the run opens goes missing.
+  FaultStation s;
+  s.quietStation(listOf(2), logOf(partners(2)));
+  s.station.write("FBB/STATS/STATUS.BAT", "@ECHO OFF\r\nmv ../STATS ../GONE\r\nREM 07\r\n");
+  const LimitedResult r = s.run();
+  s.expectFailure(r, "Path not found", "0002:0001");
+  s.expectNothingChangedOutside("FBB/GONE/");
+}
+
+const std::string kFirstMessageHead = "SP EB0001  \r\nReporte N\xA7 07/94 de CORVELAN\r\n\r\n";
+
+TEST(HostileInput, BinaryJunkAroundThePartners) {
+  std::mt19937 random(1994);
+  const auto junk = [&](std::size_t n) {
+    std::string bytes;
+    while (bytes.size() < n) {
+      const char b = static_cast<char>(random());
+      if (b != '\x1A') bytes.push_back(b);
+    }
+    return bytes;
+  };
+  FaultStation s;
+  s.quietStation(junk(3000) + "\r\n" + listOf(1, "94"),
+                 junk(20000) + "\r\n" + testing::partnerLine(partner("EB0001")) + "\r\n" + junk(20000));
+  const LimitedResult r = s.run();
+  s.expectCompleted(r);
+  const std::vector<std::string> messages = messagesOf(s.station.readDos("FBB", "MAIL.IN"));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].substr(0, kFirstMessageHead.size()), kFirstMessageHead);
+  EXPECT_NE(messages[0].find("* EB0001   :       12  :     3456  :   789     *\r\n"), std::string::npos);
+  s.expectNothingChangedOutside();
+}
+
+TEST(HostileInput, EndOfDataMarkInTheMiddle) {
+  // Partners after the 0x1A of either file are never seen.
+  FaultStation s;
+  s.quietStation("EB0001\r\nEB0002\r\n94\r\n\x1A" "EB0003\r\n#\r\n",
+                 logOf({partner("EB0001"), partner("EB0003")},
+                       "\x1A" + testing::partnerLine(partner("EB0002")) + "\r\n"));
+  const LimitedResult r = s.run();
+  s.expectCompleted(r);
+  const std::vector<std::string> messages = messagesOf(s.station.readDos("FBB", "MAIL.IN"));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].substr(0, kFirstMessageHead.size()), kFirstMessageHead);
+  s.expectNothingChangedOutside();
+}
+
+TEST(HostileInput, LongLines) {
+  struct Case {
+    std::string what;
+    std::string list;
+    std::string log;
+    std::string place;  // empty: the run completes
+  };
+  const std::string found = logOf(partners(1));
+  const Case cases[] = {
+      {"LOG.T line of 32766 bytes", listOf(1), found + std::string(32766, 'x') + "\r\n", ""},
+      {"LOG.T line of 32767 bytes", listOf(1), found + std::string(32767, 'x') + "\r\n", "0003:0005"},
+      {"STATUS.2SA line of 32766 bytes", listOf(1, std::string(32766, 'y')), found, ""},
+      {"STATUS.2SA line of 32767 bytes", listOf(1, std::string(32767, 'y')), found, "0003:0003"},
+  };
+  for (const Case& c : cases) {
+    FaultStation s;
+    s.quietStation(c.list, c.log);
+    const LimitedResult r = s.run();
+    if (c.place.empty()) {
+      s.expectCompleted(r);
+      EXPECT_EQ(s.messagesInMail(), 1u) << c.what;
+    } else {
+      s.expectFailure(r, "Illegal function call", c.place);
+      // The record of EB0001 was still in the channel's buffer.
+      EXPECT_EQ(s.stats("STATUS.SYS").substr(0, 19), "EB0001         12  ") << c.what;
+    }
+    s.expectNothingChangedOutside();
+  }
+}
+
+TEST(HostileInput, FiguresThatStopTheRun) {
+  struct Case {
+    std::string bytesSent;  // of both partners, columns 26-32
+    std::string rate;       // of the second partner, columns 63-67
+    std::string failure;
+    std::string place;
+  };
+  const Case cases[] = {
+      {"3000", "1E400", "Overflow", "0003:0006"},
+      {"3000", "12.5%", "Type mismatch", "0003:0006"},
+      // Byte counts of 1E308 are written and read back; their sum in the
+      // totals line is too large.
+      {"1E308", "789", "Overflow", "0004:0016"},
+  };
+  for (const Case& c : cases) {
+    LogPartner first = partner("EB0001");
+    LogPartner second = partner("EB0002");
+    first.bytesSent = second.bytesSent = c.bytesSent;
+    second.rate = c.rate;
+    FaultStation s;
+    s.quietStation(listOf(2), logOf({first, second}));
+    const LimitedResult r = s.run();
+    s.expectFailure(r, c.failure, c.place);
+    const std::string records = s.stats("STATUS.SYS");
+    EXPECT_EQ(records.substr(0, 6), "EB0001") << c.rate;
+    if (c.place == "0004:0016") {
+      // Both rows were still in the buffer of MSG.TXT.
+      EXPECT_NE(s.stats("MSG.TXT").find("* EB0002   :       12  :"), std::string::npos);
+    } else {
+      EXPECT_EQ(records.find("EB0002"), std::string::npos) << c.rate;
+    }
+    s.expectNothingChangedOutside();
+  }
+}
+
+TEST(HostileInput, PartnerNamesThatAreNoFileNames) {
+  // D: is mapped inside the station, so that a file placed there shows.
+  for (const std::string name : {"EA<ABC", "D:EVIL"}) {
+    FaultStation s;
+    s.station.makeDirectory("OTHER");
+    s.quietStation("EB0001\r\n" + name + "\r\n#\r\n", logOf({partner("EB0001"), partner(name)}));
+    const LimitedResult r = s.run({}, {"CORVELAN_DRIVE_D=" + s.station.path("OTHER")});
+    s.expectFailure(r, "Bad file name", "0005:0003");
+    EXPECT_EQ(s.stats("EB0001.PMI").substr(0, 13), "SP EB0001  \r\n") << name;
+    EXPECT_TRUE(s.station.list("OTHER").empty()) << name;
+    s.expectNothingChangedOutside();
+  }
+}
+
+TEST(LargeStation, AMillionPartners) {
+  // Every partner is one pass over a tiny LOG.T; the first and the last
+  // are found.
+  const long long count = scaled(1000000);
+  std::string list;
+  list.reserve(static_cast<std::size_t>(count) * 9 + 3);
+  char name[16];
+  for (long long i = 0; i < count; ++i) {
+    std::snprintf(name, sizeof name, "P%06lld\r\n", i);
+    list += name;
+  }
+  list += "#\r\n";
+  std::snprintf(name, sizeof name, "P%06lld", count - 1);
+  FaultStation s;
+  s.quietStation(list, logOf({partner("P000000"), partner(name)}));
+  s.expectBigRunCompleted(std::to_string(count) + " partners", 2);
+}
+
+TEST(LargeStation, AGigabyteOfNothing) {
+  // A LOG.T of two partner lines and then a hole of zero bytes up to 1 GB:
+  // 0x00 bytes are dropped, so the hole is one line of nothing that each
+  // partner's pass reads through.
+  FaultStation s;
+  s.quietStation(listOf(2), logOf(partners(2)));
+  const long long size = scaled(1LL << 30);
+  ASSERT_EQ(truncate(s.station.path("FBB/STATS/LOG.T").c_str(), size), 0);
+  s.expectBigRunCompleted(std::to_string(size) + " bytes of LOG.T", 2);
+  struct stat st {};
+  ASSERT_EQ(stat(s.station.path("FBB/STATS/log.wri").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, size);
+}
+
+TEST(Break, DuringTheProgramsOwnSteps) {
+  // The partner scan takes a while; break signals keep arriving.
+  FaultStation s;
+  s.quietStation(listOf(static_cast<int>(scaled(20000))), logOf(partners(3)));
+  int sent = 0;
+  Limits limits;
+  limits.whileRunning = [&](pid_t pid, double) {
+    if (kill(pid, SIGINT) == 0) ++sent;
+  };
+  const LimitedResult r = s.run(limits);
+  s.expectCompleted(r);
+  EXPECT_GT(sent, 10);
+  EXPECT_EQ(s.messagesInMail(), 3u);
+  s.expectNothingChangedOutside();
+}
+
+TEST(Break, DuringACommand) {
+  // STATUS.BAT copies the log report, then runs a program that would sleep
+  // for a minute; a break at the console (to the whole process group) ends
+  // the interpreter and the program, and the run goes on.
+  FaultStation s;
+  s.quietStation(listOf(2), "");
+  s.station.remove("FBB/STATS/LOG.T");
+  s.station.write("FBB/SYSTEM/LOG/FBBLOG.REP", logOf(partners(2)));
+  s.station.write("FBB/STATS/STATUS.BAT", "@ECHO OFF\r\nCOPY FBBLOG.REP LOG.T\r\nNAP\r\nREM 07\r\n");
+  s.station.write("FBB/STATS/nap.com", "#!/bin/sh\n: > napping\nexec sleep 60\n");
+  chmod(s.station.path("FBB/STATS/nap.com").c_str(), 0755);
+  s.keepOutside();
+  bool sent = false;
+  Limits limits;
+  limits.seconds = 50;
+  limits.whileRunning = [&](pid_t group, double) {
+    if (!sent && s.station.exists("FBB/STATS/napping")) sent = kill(-group, SIGINT) == 0;
+  };
+  const LimitedResult r = s.run(limits);
+  EXPECT_TRUE(sent);
+  s.expectCompleted(r);
+  EXPECT_LT(r.seconds, 30);
+  EXPECT_EQ(s.messagesInMail(), 2u);
+  s.expectNothingChangedOutside();
+}
+
+TEST(Interpreter, ThatCannotRun) {
+  // Beyond a missing file, a directory and a file without execute
+  // permission (the whole-run tests): a file that is no program, a link
+  // that leads to itself, a name that is no DOS name.
+  FaultStation s;
+  s.quietStation(listOf(2), logOf(partners(2)));
+  s.station.write("DOS/JUNK.COM", "\x7F" "ELF and nothing more");
+  chmod(s.station.path("DOS/JUNK.COM").c_str(), 0755);
+  ASSERT_EQ(symlink("loop.com", s.station.path("DOS/loop.com").c_str()), 0);
+  s.keepOutside();
+  for (const std::string comspec : {"C:\\DOS\\JUNK.COM", "C:\\DOS\\LOOP.COM", "C:\\DOS\\A<B.COM"}) {
+    const LimitedResult r = s.run({}, {"COMSPEC=" + comspec});
+    s.expectFailure(r, "Illegal function call", "0001:0001");
+    s.expectNothingChangedOutside();
+  }
+}
+
+TEST(Interpreter, ThatDiesIsNoFailure) {
+  // How it ends is never looked at: the run goes on, and with no CD carried
+  // over it looks for STATUS.BAT at the root of C:.
+  FaultStation s;
+  s.quietStation(listOf(2), logOf(partners(2)));
+  s.station.write("DOS/DIES.COM", "#!/bin/sh\nkill -SEGV $$\n");
+  chmod(s.station.path("DOS/DIES.COM").c_str(), 0755);
+  s.keepOutside();
+  const LimitedResult r = s.run({}, {"COMSPEC=C:\\DOS\\DIES.COM"});
+  s.expectFailure(r, "File not found", "0002:0001");
+  s.expectNothingChangedOutside();
+}
+
+}  // namespace
+}  // namespace corvelan

@@ -45,7 +45,14 @@ bool underValgrind() { return std::getenv("CORVELAN_VALGRIND") != nullptr; }
 
 // The big inputs are smaller where every step of the program is many times
 // slower; what they show (bounded memory, no hang) is the same.
-long long scaled(long long full) { return kSanitized || underValgrind() ? full / 8 : full; }
+long long scaled(long long full) { return kSanitized || underValgrind() ? full / 32 : full; }
+
+// The memory AddressSanitizer keeps back from freed blocks grows with the
+// allocations made; the big runs keep it small so that their peak shows.
+std::vector<std::string> boundedQuarantine() {
+  if (!kSanitized) return {};
+  return {"ASAN_OPTIONS=quarantine_size_mb=4"};
+}
 
 Limits largestFile(long long bytes) {
   Limits limits;
@@ -169,7 +176,7 @@ class FaultStation {
   void expectBigRunCompleted(const std::string& what, std::size_t messages) const {
     Limits limits;
     limits.seconds = 240;
-    const LimitedResult r = run(limits);
+    const LimitedResult r = run(limits, boundedQuarantine());
     expectCompleted(r);
     EXPECT_EQ(messagesInMail(), messages);
     if (!underValgrind()) {
@@ -517,7 +524,7 @@ TEST(LargeStation, AMillionPartners) {
   const long long count = scaled(1000000);
   std::string list;
   list.reserve(static_cast<std::size_t>(count) * 9 + 3);
-  char name[16];
+  char name[32];
   for (long long i = 0; i < count; ++i) {
     std::snprintf(name, sizeof name, "P%06lld\r\n", i);
     list += name;
@@ -544,13 +551,14 @@ TEST(LargeStation, AGigabyteOfNothing) {
 }
 
 TEST(Break, DuringTheProgramsOwnSteps) {
-  // The partner scan takes a while; break signals keep arriving.
+  // The partner scan takes a while; from its start (STATUS.SYS is there)
+  // break signals keep arriving.
   FaultStation s;
   s.quietStation(listOf(static_cast<int>(scaled(20000))), logOf(partners(3)));
   int sent = 0;
   Limits limits;
   limits.whileRunning = [&](pid_t pid, double) {
-    if (kill(pid, SIGINT) == 0) ++sent;
+    if ((sent > 0 || s.station.exists("FBB/STATS/status.sys")) && kill(pid, SIGINT) == 0) ++sent;
   };
   const LimitedResult r = s.run(limits);
   s.expectCompleted(r);

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Runs the whole-run tests, the fault tests and the interpreter tests with the program and the
-# command interpreter under valgrind memcheck. A directory stands in for the
-# build directory: its `corvelan` and `corvelan-command` start the built ones
-# under valgrind. Any memcheck error or leak makes the program end with
-# status 99, which fails the test that ran it; every run leaves a report
-# file, and those that are not empty are shown at the end.
+# Runs the whole-run tests, the fault tests and the interpreter tests with
+# the program and the command interpreter under valgrind memcheck. A
+# directory stands in for the build directory: its `corvelan` and
+# `corvelan-command` start the built ones under valgrind. Every process
+# leaves a report file; any memcheck error or leak fills it (and makes the
+# process end with status 99), and the script fails and shows the reports
+# that are not empty.
 #   tests/valgrind.sh [BUILD_DIR]        default: build (a Release build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
 command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 2; }
-for f in corvelan corvelan-command tests/run_test tests/fault_test shell/interpreter_test; do
+suites=(tests/run_test tests/fault_test shell/interpreter_test)
+for f in corvelan corvelan-command "${suites[@]}"; do
   [ -x "$build/$f" ] || { echo "$build/$f is missing: build first" >&2; exit 2; }
 done
 
@@ -28,7 +30,7 @@ WRAPPER
 done
 
 status=0
-for t in tests/run_test tests/fault_test shell/interpreter_test; do
+for t in "${suites[@]}"; do
   echo "== $t, under valgrind"
   CORVELAN_BUILD_DIR="$stand_in" CORVELAN_SOURCE_DIR="$(pwd)" CORVELAN_VALGRIND=1 "$build/$t" || status=1
 done

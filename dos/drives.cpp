@@ -3,9 +3,9 @@
 #include <climits>
 #include <cstdlib>
 
+#include "base/failure.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"
-#include "textio/failure.h"
 
 namespace corvelan::dos {
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "textio/failure.h"
+#include "base/failure.h"
 
 namespace corvelan::dos {
 

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "textio/failure.h"
+#include "base/failure.h"
 
 namespace corvelan::dos {
 namespace {

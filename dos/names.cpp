@@ -1,6 +1,6 @@
 #include "dos/names.h"
 
-#include "textio/failure.h"
+#include "base/failure.h"
 
 namespace corvelan::dos {
 

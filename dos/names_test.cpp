@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "textio/failure.h"
+#include "base/failure.h"
 
 namespace corvelan::dos {
 namespace {

@@ -1,11 +1,11 @@
 #include "fuzz/channel_drive.h"
 
+#include "base/failure.h"
 #include "dos/drives.h"
 #include "dos/filesystem.h"
 #include "fuzz/harness.h"
 #include "fuzz/reference_reader.h"
 #include "textio/channels.h"
-#include "textio/failure.h"
 
 namespace corvelan::fuzz {
 

@@ -8,7 +8,8 @@
 #include <limits>
 
 #include "fuzz/harness.h"
-#include "textio/numbers.h"
+#include "numbers/freeformat.h"
+#include "numbers/numparse.h"
 
 using namespace corvelan;
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "textio/failure.h"
+#include "base/failure.h"
 
 namespace corvelan::fuzz {
 

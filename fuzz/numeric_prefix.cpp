@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/harness.h"
-#include "textio/numbers.h"
+#include "numbers/numparse.h"
 
 using namespace corvelan;
 

@@ -1,6 +1,6 @@
 #include "fuzz/reference_reader.h"
 
-#include "textio/failure.h"
+#include "base/failure.h"
 
 namespace corvelan::fuzz {
 

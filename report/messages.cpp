@@ -1,6 +1,6 @@
 #include "report/messages.h"
 
-#include "textio/failure.h"
+#include "base/failure.h"
 #include "textio/print.h"
 
 namespace corvelan {

@@ -3,7 +3,7 @@
 // MAIL.IN by the command interpreter.
 #pragma once
 
-#include "run/context.h"
+#include "stage/run.h"
 
 namespace corvelan {
 

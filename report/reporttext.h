@@ -2,7 +2,7 @@
 // station callsign, the period, the partner table and its totals, "/EX".
 #pragma once
 
-#include "run/context.h"
+#include "stage/run.h"
 
 namespace corvelan {
 

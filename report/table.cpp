@@ -1,6 +1,7 @@
 #include "report/table.h"
 
-#include "textio/numbers.h"
+#include "numbers/numparse.h"
+#include "numbers/realmath.h"
 #include "textio/print.h"
 
 namespace corvelan {

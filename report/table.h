@@ -3,7 +3,7 @@
 // totals line with the summed messages and bytes and the average rate.
 #pragma once
 
-#include "run/context.h"
+#include "stage/run.h"
 
 namespace corvelan {
 

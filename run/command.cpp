@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/failure.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"
 #include "dos/process.h"
-#include "textio/failure.h"
 
 namespace corvelan {
 

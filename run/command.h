@@ -21,7 +21,7 @@
 
 #include "dos/drives.h"
 #include "dos/filesystem.h"
-#include "run/context.h"
+#include "stage/run.h"
 
 namespace corvelan {
 

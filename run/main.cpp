@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "dos/drives.h"
 #include "dos/filesystem.h"
 #include "run/command.h"
 #include "run/sequence.h"
 #include "textio/channels.h"
 #include "textio/ending.h"
-#include "textio/failure.h"
 
 extern char** environ;
 

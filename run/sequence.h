@@ -1,7 +1,7 @@
 // The run: one pass through six stages, top to bottom, exactly once.
 #pragma once
 
-#include "run/context.h"
+#include "stage/run.h"
 
 namespace corvelan {
 

@@ -1,8 +1,8 @@
 #include "shell/filenames.h"
 
+#include "base/failure.h"
 #include "shell/commandline.h"
 #include "shell/console.h"
-#include "textio/failure.h"
 
 namespace corvelan::shell {
 

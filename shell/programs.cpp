@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/failure.h"
 #include "dos/hostnames.h"
 #include "dos/process.h"
 #include "shell/console.h"
 #include "shell/interpreter.h"
-#include "textio/failure.h"
 
 namespace corvelan::shell {
 

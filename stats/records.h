@@ -2,8 +2,8 @@
 // written in 14-column print zones with numbers in free format.
 #pragma once
 
+#include "base/text.h"
 #include "textio/channels.h"
-#include "textio/text.h"
 
 namespace corvelan {
 

@@ -1,7 +1,8 @@
 #include "stats/scan.h"
 
+#include "numbers/numparse.h"
+#include "numbers/realmath.h"
 #include "stats/records.h"
-#include "textio/numbers.h"
 
 namespace corvelan {
 

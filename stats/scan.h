@@ -2,7 +2,7 @@
 // full pass over LOG.T for the line that carries its forwarding figures.
 #pragma once
 
-#include "run/context.h"
+#include "stage/run.h"
 
 namespace corvelan {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "dos/drives.h"
 #include "dos/filesystem.h"
 #include "report/messages.h"
@@ -12,7 +13,6 @@
 #include "stats/scan.h"
 #include "tests/logt.h"
 #include "tests/station.h"
-#include "textio/failure.h"
 
 namespace corvelan {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "dos/hosterrors.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"
-#include "textio/failure.h"
 
 namespace corvelan {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string_view>
 
+#include "base/text.h"
 #include "dos/drives.h"
 #include "dos/filesystem.h"
-#include "textio/text.h"
 
 namespace corvelan {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "dos/filesystem.h"
+#include "testsupport/temp_drive.h"
 #include "textio/channels.h"
-#include "textio/temp_drive.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "textio/failure.h"
-#include "textio/fake_filesystem.h"
-#include "textio/temp_drive.h"
+#include "base/failure.h"
+#include "testsupport/fake_filesystem.h"
+#include "testsupport/temp_drive.h"
 
 namespace corvelan {
 namespace {

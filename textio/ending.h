@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/failure.h"
 #include "textio/channels.h"
-#include "textio/failure.h"
 
 namespace corvelan {
 

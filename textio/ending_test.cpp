@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "dos/filesystem.h"
-#include "textio/fake_filesystem.h"
-#include "textio/temp_drive.h"
+#include "testsupport/fake_filesystem.h"
+#include "testsupport/temp_drive.h"
 
 namespace corvelan {
 namespace {

@@ -1,6 +1,8 @@
 #include "textio/print.h"
 
-#include "textio/failure.h"
+#include "base/failure.h"
+#include "numbers/fixedfield.h"
+#include "numbers/freeformat.h"
 
 namespace corvelan {
 

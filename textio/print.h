@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "numbers/numbertext.h"
 #include "textio/channels.h"
-#include "textio/numbers.h"
 
 namespace corvelan {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "dos/filesystem.h"
-#include "textio/failure.h"
-#include "textio/temp_drive.h"
+#include "testsupport/temp_drive.h"
 
 namespace corvelan {
 namespace {

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "textio/numbers.h"
+#include "numbers/fixedfield.h"
+#include "numbers/freeformat.h"
+#include "numbers/numparse.h"
 
 namespace {
 

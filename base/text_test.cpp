@@ -1,8 +1,8 @@
-#include "textio/text.h"
+#include "base/text.h"
 
 #include <gtest/gtest.h>
 
-#include "textio/failure.h"
+#include "base/failure.h"
 
 namespace corvelan {
 namespace {

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "textio/failure.h"
-#include "textio/numbers.h"
+#include "base/failure.h"
+#include "numbers/fixedfield.h"
+#include "numbers/freeformat.h"
 
 namespace corvelan {
 

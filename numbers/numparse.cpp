@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "textio/extended.h"
-#include "textio/failure.h"
-#include "textio/numbers.h"
+#include "base/failure.h"
+#include "base/text.h"
+#include "numbers/extended.h"
+#include "numbers/numparse.h"
 
 namespace corvelan {
 

@@ -1,4 +1,4 @@
-#include "textio/temp_drive.h"
+#include "testsupport/temp_drive.h"
 
 #include <stdlib.h>
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "textio/extended.h"
-#include "textio/numbers.h"
+#include "numbers/extended.h"
+#include "numbers/freeformat.h"
 
 namespace corvelan {
 

@@ -8,8 +8,8 @@
 #include <limits>
 #include <random>
 
-#include "textio/failure.h"
-#include "textio/numbers.h"
+#include "base/failure.h"
+#include "numbers/realmath.h"
 
 namespace corvelan {
 namespace {

@@ -1,8 +1,8 @@
-#include "textio/text.h"
+#include "base/text.h"
 
 #include <algorithm>
 
-#include "textio/failure.h"
+#include "base/failure.h"
 
 namespace corvelan {
 

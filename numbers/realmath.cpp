@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "textio/extended.h"
-#include "textio/failure.h"
-#include "textio/numbers.h"
+#include "base/failure.h"
+#include "numbers/extended.h"
+#include "numbers/realmath.h"
 
 namespace corvelan {
 

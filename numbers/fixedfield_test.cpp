@@ -3,8 +3,8 @@
 #include <limits>
 #include <string>
 
-#include "textio/failure.h"
-#include "textio/numbers.h"
+#include "base/failure.h"
+#include "numbers/fixedfield.h"
 
 namespace corvelan {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/text.h"
 #include "textio/channels.h"
 #include "textio/ending.h"
-#include "textio/text.h"
 
 namespace corvelan {
 

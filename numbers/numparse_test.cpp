@@ -8,8 +8,9 @@
 #include <random>
 #include <string>
 
-#include "textio/failure.h"
-#include "textio/numbers.h"
+#include "base/failure.h"
+#include "numbers/freeformat.h"
+#include "numbers/numparse.h"
 
 namespace corvelan {
 namespace {

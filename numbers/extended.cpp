@@ -1,4 +1,4 @@
-#include "textio/extended.h"
+#include "numbers/extended.h"
 
 #include <array>
 #include <bit>

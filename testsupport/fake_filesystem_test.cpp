@@ -1,11 +1,11 @@
-#include "textio/fake_filesystem.h"
+#include "testsupport/fake_filesystem.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <vector>
 
-#include "textio/temp_drive.h"
+#include "testsupport/temp_drive.h"
 
 namespace corvelan::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "textio/numbers.h"
+#include "numbers/freeformat.h"
 
 namespace corvelan {
 namespace {

@@ -1,4 +1,4 @@
-#include "textio/fake_filesystem.h"
+#include "testsupport/fake_filesystem.h"
 
 #include <algorithm>
 #include <cctype>

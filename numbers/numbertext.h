@@ -1,0 +1,29 @@
+// A short number text held by value: what the number conversions return.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+namespace corvelan {
+
+// A short number text held by value (no allocation); at most 47 bytes.
+class NumberText {
+ public:
+  static constexpr std::size_t kCapacity = 47;
+  std::string_view view() const { return std::string_view(bytes_.data(), size_); }
+  std::size_t size() const { return size_; }
+  void push(char c) { bytes_[size_++] = c; }  // callers stay within kCapacity
+  void append(std::string_view s) {
+    std::memcpy(bytes_.data() + size_, s.data(), s.size());
+    size_ += s.size();
+  }
+  bool operator==(std::string_view s) const { return view() == s; }
+
+ private:
+  std::array<char, kCapacity> bytes_{};
+  std::size_t size_ = 0;
+};
+
+}  // namespace corvelan

@@ -15,11 +15,29 @@ if [ ${#need[@]} -gt 0 ]; then
   apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${need[@]}"
 fi
 
+# A skipped test says why on its output; ctest shows only that it was skipped.
+say_skipped() {
+  awk '/^[0-9]+\/[0-9]+ Testing: /{name=$3} /^SKIPPED: /{print "test.sh: " name " skipped: " substr($0, 10)}' \
+    "$1/Testing/Temporary/LastTest.log"
+}
+
 jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+say_skipped build
 
 cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DCORVELAN_SANITIZE=ON -DCORVELAN_BENCHMARKS=OFF
 cmake --build build-san -j "$jobs"
 ctest --test-dir build-san --output-on-failure -j "$jobs"
+say_skipped build-san
+
+# The programs build with clang too, where it is installed.
+if command -v clang++ >/dev/null; then
+  CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DCORVELAN_TESTS=OFF \
+    -DCORVELAN_BENCHMARKS=OFF >/dev/null
+  cmake --build build-clang -j "$jobs" >/dev/null
+  echo "test.sh: the programs build with clang"
+else
+  echo "test.sh: clang++ not installed: the clang build is skipped"
+fi

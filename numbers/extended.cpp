@@ -29,37 +29,40 @@ struct Whole {
   }
   constexpr bool bit(int i) const { return i >= 0 && ((word[i / 64] >> (i % 64)) & 1) != 0; }
   constexpr bool anyBitBelow(int i) const {
-    for (int j = 0; j < i; ++j) {
-      if (bit(j)) return true;
+    if (i <= 0) return false;
+    for (int j = 0; j < i / 64; ++j) {
+      if (word[j] != 0) return true;
     }
-    return false;
+    return i % 64 != 0 && (word[i / 64] & ((std::uint64_t{1} << (i % 64)) - 1)) != 0;
   }
   constexpr void setBit(int i) { word[i / 64] |= std::uint64_t{1} << (i % 64); }
-  constexpr void multiplyBy(std::uint64_t k) {
+  // The arithmetic below touches only the lowest `words` words: the callers
+  // know how far their numbers reach, which keeps constant evaluation cheap.
+  constexpr void multiplyBy(std::uint64_t k, int words = kWords) {
     Wide carry = 0;
-    for (auto& w : word) {
-      const Wide p = static_cast<Wide>(w) * k + carry;
-      w = static_cast<std::uint64_t>(p);
+    for (int i = 0; i < words; ++i) {
+      const Wide p = static_cast<Wide>(word[i]) * k + carry;
+      word[i] = static_cast<std::uint64_t>(p);
       carry = p >> 64;
     }
   }
-  constexpr void doubleIt() {
+  constexpr void doubleIt(int words = kWords) {
     std::uint64_t carry = 0;
-    for (auto& w : word) {
-      const std::uint64_t next = w >> 63;
-      w = (w << 1) | carry;
+    for (int i = 0; i < words; ++i) {
+      const std::uint64_t next = word[i] >> 63;
+      word[i] = (word[i] << 1) | carry;
       carry = next;
     }
   }
-  constexpr bool lessThan(const Whole& o) const {
-    for (int i = kWords - 1; i >= 0; --i) {
+  constexpr bool lessThan(const Whole& o, int words = kWords) const {
+    for (int i = words - 1; i >= 0; --i) {
       if (word[i] != o.word[i]) return word[i] < o.word[i];
     }
     return false;
   }
-  constexpr void subtract(const Whole& o) {
+  constexpr void subtract(const Whole& o, int words = kWords) {
     std::uint64_t borrow = 0;
-    for (int i = 0; i < kWords; ++i) {
+    for (int i = 0; i < words; ++i) {
       const std::uint64_t a = word[i];
       const std::uint64_t b = o.word[i];
       word[i] = a - b - borrow;
@@ -68,10 +71,18 @@ struct Whole {
   }
 };
 
+// 10^n by factors of 10^19, the largest power of ten in 64 bits, so that
+// the table below stays well inside a compiler's budget for constant
+// evaluation.
 constexpr Whole powerOfTen(int n) {
+  constexpr std::uint64_t kTenToThe19 = 10'000'000'000'000'000'000u;
   Whole w;
   w.word[0] = 1;
-  for (int i = 0; i < n; ++i) w.multiplyBy(10);
+  int words = 1;  // 10^19 < 2^64: each factor adds at most one word
+  for (; n >= 19; n -= 19) w.multiplyBy(kTenToThe19, ++words);
+  std::uint64_t rest = 1;
+  for (; n > 0; --n) rest *= 10;
+  w.multiplyBy(rest, words + 1);
   return w;
 }
 
@@ -101,21 +112,23 @@ constexpr Extended nearestPowerOfTenInverse(int n) {
   const int length = divisor.bitLength();
   // The dividend 2^(L + 63) down to its bit 65 leaves 2^(L - 2) < 10^n as
   // the remainder and no quotient bit yet; 65 bits remain to divide.
+  // The remainder stays below twice the divisor: L + 1 bits.
+  const int words = length / 64 + 1;
   Whole remainder;
   remainder.setBit(length - 2);
   std::uint64_t quotient = 0;
   for (int i = 0; i < 65; ++i) {
-    remainder.doubleIt();
+    remainder.doubleIt(words);
     quotient <<= 1;
-    if (!remainder.lessThan(divisor)) {
-      remainder.subtract(divisor);
+    if (!remainder.lessThan(divisor, words)) {
+      remainder.subtract(divisor, words);
       quotient |= 1;
     }
   }
   Whole twice = remainder;
-  twice.doubleIt();
-  const bool above = divisor.lessThan(twice);
-  const bool half = !above && !twice.lessThan(divisor);
+  twice.doubleIt(words);
+  const bool above = divisor.lessThan(twice, words);
+  const bool half = !above && !twice.lessThan(divisor, words);
   return roundedUp({quotient, -(length + 63)}, above || (half && (quotient & 1) != 0));
 }
 

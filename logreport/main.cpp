@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "logreport/config.h"
 #include "logreport/layout.h"
 #include "logreport/logfiles.h"
@@ -65,6 +66,10 @@ int main(int argc, char** argv) {
   const Options& options = parsed.options;
   if (options.help) {
     std::fputs(kUsage, stdout);
+    return std::fflush(stdout) == 0 ? 0 : kFailed;
+  }
+  if (options.version) {
+    std::printf("corvelan-logreport %s\n", std::string(corvelan::kVersion).c_str());
     return std::fflush(stdout) == 0 ? 0 : kFailed;
   }
   if (!parsed.error.empty()) {

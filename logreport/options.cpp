@@ -19,6 +19,7 @@ const char* const kUsage =
     "                           else /etc/ax25/fbb/fbb.conf)\n"
     "  -o, --output FILE        write to FILE instead of standard output\n"
     "  -h, --help               show this help and exit\n"
+    "      --version            show the version and exit\n"
     "\n"
     "Per partner: messages and bytes sent and received as the BBS logged them,\n"
     "and the rate in bytes per second of connected time.\n"
@@ -36,11 +37,14 @@ struct OptionSpec {
 constexpr OptionSpec kOptions[] = {
     {"-f", "--first", true},    {"-l", "--last", true},  {"-c", "--callsign", true},
     {nullptr, "--config", true}, {"-o", "--output", true}, {"-h", "--help", false},
+    {nullptr, "--version", false},
 };
 
 bool applyOption(const std::string& longName, const std::string& value, Options& o, std::string& error) {
   if (longName == "--help") {
     o.help = true;
+  } else if (longName == "--version") {
+    o.version = true;
   } else if (longName == "--first" || longName == "--last") {
     const std::optional<Date> d = parseDate(value);
     if (!d) {
@@ -104,7 +108,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     }
     if (!applyOption(spec->longName, value, o, parsed.error)) return parsed;
   }
-  if (o.help) return parsed;
+  if (o.help || o.version) return parsed;
   if (o.first && o.last && *o.last < *o.first) {
     parsed.error = "the last day " + dateText(*o.last) + " is before the first day " + dateText(*o.first);
   } else if (o.inputs.empty()) {

@@ -16,6 +16,7 @@ struct Options {
   std::string outputPath;  // empty: standard output
   std::vector<std::string> inputs;
   bool help = false;
+  bool version = false;
 };
 
 struct ParsedOptions {

@@ -74,6 +74,8 @@ TEST_F(Program, OutputFileConfigFromTheEnvironmentAndCallsignOption) {
 TEST_F(Program, HelpAndRefusals) {
   EXPECT_EQ(run("--help"), 0);
   EXPECT_EQ(out_.rfind("Usage: corvelan-logreport [OPTION]... LOG...\n", 0), 0u) << out_;
+  EXPECT_EQ(run("--version"), 0);
+  EXPECT_EQ(out_.rfind("corvelan-logreport ", 0), 0u) << out_;
   EXPECT_EQ(run("--bogus logs"), 2);
   EXPECT_EQ(err_, "corvelan-logreport: unknown option '--bogus'\nTry 'corvelan-logreport --help'.\n");
   EXPECT_EQ(out_, "");

@@ -1,6 +1,8 @@
 // corvelan: the forwarding report of the station, run once per period.
-// It takes no arguments; it works in the stats directory C:\FBB\STATS of the
-// drives mapped by CORVELAN_DRIVE_<L>.
+// Without arguments it is the run, exactly as it has always been; it works in
+// the stats directory C:\FBB\STATS of the drives mapped by CORVELAN_DRIVE_<L>.
+// The options (run/options.h) ask for help, the version, a preflight check
+// or a trial run on a scratch copy.
 
 #include <signal.h>
 #include <unistd.h>
@@ -11,9 +13,12 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/notice.h"
+#include "base/version.h"
 #include "dos/drives.h"
 #include "dos/filesystem.h"
 #include "run/command.h"
+#include "run/options.h"
 #include "run/sequence.h"
 #include "textio/channels.h"
 #include "textio/ending.h"
@@ -34,16 +39,10 @@ std::string workingDirectory() {
   return std::string(buffer.data());
 }
 
-}  // namespace
+void writeStandardOutput(std::string_view text) { corvelan::standardConsole().write(text); }
 
-int main() {
+int runJob() {
   using namespace corvelan;
-  // Break never interrupts the program's own steps; an oversized file and a
-  // closed standard output are refusals of a write, not signals.
-  signal(SIGINT, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
-  signal(SIGPIPE, SIG_IGN);
-
   Console& console = standardConsole();
   const std::vector<std::string> environment = processEnvironment();
   dos::Drives drives = dos::Drives::fromEnvironment(environment, workingDirectory());
@@ -61,4 +60,36 @@ int main() {
   } catch (const std::bad_alloc&) {
     return failRun(RunFailure{FailureKind::numbered, failure::outOfMemory}, run.place, channels, console);
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace corvelan;
+  // Break never interrupts the program's own steps; an oversized file and a
+  // closed standard output are refusals of a write, not signals.
+  signal(SIGINT, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
+
+  const Options options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  switch (options.mode) {
+    case Mode::help:
+      writeStandardOutput(kHelpText);
+      return 0;
+    case Mode::version:
+      writeStandardOutput("corvelan " + std::string(kVersion) + "\n");
+      return 0;
+    case Mode::usageError:
+      notice(options.error);
+      notice(kUsageLine);
+      return kBadUsage;
+    case Mode::check:
+    case Mode::dryRun:
+      notice("this build has no --check and no --dry-run yet");
+      return kBadUsage;
+    case Mode::run:
+      break;
+  }
+  return runJob();
 }

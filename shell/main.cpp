@@ -6,7 +6,11 @@
 // The arguments are joined with single blanks into the command tail; when
 // it begins with "/C" or "/c" followed by a blank or the end, the rest after
 // that blank is one command line, which is run before the interpreter ends.
-// Without "/C" it does nothing. The exit status is always 0.
+// Without "/C" it does nothing. The exit status is always 0, except for the
+// sysop's own calls: "--help" and "--version" alone print the usage and the
+// version (exit 0), and no argument at all outside a run prints the usage
+// on standard error (exit 2). Started by the program (CORVELAN_DOS_REPORT_FD
+// set), no argument is an empty command line, which runs nothing.
 //
 // Drives and directories are those of the DOS layer: the CORVELAN_DRIVE_<L>
 // mappings and the host working directory give the start, and when the
@@ -33,6 +37,8 @@
 #include <string>
 #include <vector>
 
+#include "base/notice.h"
+#include "base/version.h"
 #include "dos/drives.h"
 #include "dos/filesystem.h"
 #include "shell/interpreter.h"
@@ -63,14 +69,33 @@ int reportDescriptor(const std::vector<std::string>& environment) {
   return fd;
 }
 
-void report(int fd, const std::string& state) {
-  std::string_view rest = state;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(fd, rest.data(), rest.size());
+constexpr std::string_view kUsage =
+    "Usage: corvelan-command /C COMMAND-LINE\n"
+    "The command interpreter of a CORVELAN station, installed as C:\\COMMAND.COM\n"
+    "(or named by COMSPEC). It runs the one DOS command line after /C on the\n"
+    "drives mapped by CORVELAN_DRIVE_<L> and ends.\n"
+    "\n"
+    "Built in: CD, DEL, COPY, REN, REM, ECHO, batch files (.BAT), > >> <\n"
+    "redirection. Any other name is run as a host program (.COM, .EXE, .BAT in\n"
+    "the current DOS directory, then the host PATH).\n"
+    "\n"
+    "  --help      show this help and exit\n"
+    "  --version   show the version and exit\n"
+    "\n"
+    "Exit status: 0 (what a command did is told on standard output, the DOS way);\n"
+    "2 when started without any argument.\n";
+
+void writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    rest.remove_prefix(static_cast<std::size_t>(n));
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+void report(int fd, const std::string& state) {
+  writeAll(fd, state);
   ::close(fd);
 }
 
@@ -91,6 +116,19 @@ int main(int argc, char** argv) {
   std::vector<std::string> environment;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) environment.emplace_back(*e);
   const int reportFd = reportDescriptor(environment);
+  if (reportFd < 0 && argc == 2 && std::string_view(argv[1]) == "--help") {
+    writeAll(STDOUT_FILENO, kUsage);
+    return 0;
+  }
+  if (reportFd < 0 && argc == 2 && std::string_view(argv[1]) == "--version") {
+    writeAll(STDOUT_FILENO, "corvelan-command " + std::string(corvelan::kVersion) + "\n");
+    return 0;
+  }
+  if (reportFd < 0 && argc < 2) {
+    corvelan::setNoticeProgram("corvelan-command");
+    corvelan::notice("no command line; usage: corvelan-command /C COMMAND-LINE (see corvelan-command --help)");
+    return 2;
+  }
 
   Drives drives = Drives::fromEnvironment(environment, workingDirectory());
   const std::string state = valueOf(environment, corvelan::dos::kStateVariable);

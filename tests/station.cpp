@@ -132,7 +132,8 @@ void Station::writeStandardBatch(std::string_view reportNumberLine) const {
   write("FBB/STATS/STATUS.BAT", dosText("@ECHO OFF\nCOPY FBBLOG.REP LOG.T\n" + std::string(reportNumberLine) + "\n"));
 }
 
-Station::Result Station::run(const std::vector<std::string>& environment, std::string_view workingDirectory) const {
+Station::Result Station::run(const std::vector<std::string>& environment, std::string_view workingDirectory,
+                             const std::vector<std::string>& arguments) const {
   std::vector<std::string> env = {"CORVELAN_DRIVE_C=" + root_, "PATH=" + fs::absolute(buildDirectory()).string() +
                                                                    ":/usr/local/bin:/usr/bin:/bin"};
   for (const std::string& e : environment) {
@@ -145,13 +146,21 @@ Station::Result Station::run(const std::vector<std::string>& environment, std::s
     }
   }
   const std::string cwd = workingDirectory.empty() ? root_ : std::string(workingDirectory);
-  return runProgram({fs::absolute(buildDirectory() + "/corvelan").string()}, env, cwd);
+  std::vector<std::string> argv = {fs::absolute(buildDirectory() + "/corvelan").string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return runProgram(argv, env, cwd);
 }
 
 Station::Result runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                            const std::string& workingDirectory) {
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe");
+  // Standard error goes to an unlinked scratch file, read when the program
+  // has ended (two pipes would need polling).
+  char errorsName[] = "/tmp/corvelan-stderr-XXXXXX";
+  const int errorsFd = mkstemp(errorsName);
+  if (errorsFd < 0) throw std::runtime_error("mkstemp");
+  unlink(errorsName);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -161,6 +170,8 @@ Station::Result runProgram(const std::vector<std::string>& argv, const std::vect
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], 1);
+    dup2(errorsFd, 2);
+    close(errorsFd);
     close(out[0]);
     close(out[1]);
     const int devnull = open("/dev/null", O_RDONLY);
@@ -187,6 +198,13 @@ Station::Result runProgram(const std::vector<std::string>& argv, const std::vect
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(errorsFd, buffer, sizeof buffer, at);
+    if (n <= 0) break;
+    result.errors.append(buffer, static_cast<std::size_t>(n));
+    at += n;
+  }
+  close(errorsFd);
   return result;
 }
 

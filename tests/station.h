@@ -45,17 +45,20 @@ class Station {
   struct Result {
     int status = -1;     // exit status, or 128 + signal
     std::string output;  // standard output
+    std::string errors;  // standard error
   };
   // Runs build/corvelan with C:\ as working directory and CORVELAN_DRIVE_C
-  // set; `environment` adds or replaces strings.
-  Result run(const std::vector<std::string>& environment = {}, std::string_view workingDirectory = "") const;
+  // set; `environment` adds or replaces strings; `arguments` follow the
+  // program name.
+  Result run(const std::vector<std::string>& environment = {}, std::string_view workingDirectory = "",
+             const std::vector<std::string>& arguments = {}) const;
 
  private:
   std::string root_;
   std::string top_;
 };
 
-// Runs a program and collects its standard output.
+// Runs a program and collects its standard output and standard error.
 Station::Result runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                            const std::string& workingDirectory);
 

@@ -1,0 +1,101 @@
+#include "run/options.h"
+
+namespace corvelan {
+
+const std::string_view kUsageLine =
+    "usage: corvelan [--quiet] [--check [--config FILE] | --dry-run] | --help | --version";
+
+const std::string_view kHelpText =
+    "Usage: corvelan [--quiet] [--check [--config FILE] | --dry-run]\n"
+    "       corvelan --help | --version\n"
+    "\n"
+    "Without options: the run of the station. It works in C:\\FBB\\STATS of the\n"
+    "drives mapped by CORVELAN_DRIVE_<L>, makes the forwarding report from\n"
+    "LOG.T (which STATUS.BAT writes), and hands one message to every partner of\n"
+    "STATUS.2SA through C:\\FBB\\MAIL.IN. Standard output and the files are\n"
+    "those of the DOS program; what it adds for the sysop goes to standard\n"
+    "error, one line each, beginning \"corvelan: \": a summary at the end,\n"
+    "warnings about the inputs, the cause of a failure in words.\n"
+    "\n"
+    "  --quiet         no summary line; warnings and causes are still written\n"
+    "  --check         a preflight that only reads: drives, the interpreter,\n"
+    "                  STATUS.BAT, STATUS.2SA, the log folder, the directories\n"
+    "                  the run writes, the host programs STATUS.BAT names. One\n"
+    "                  line per finding (ok, warning, problem); exit status 0\n"
+    "                  without problems, 1 with\n"
+    "  --config FILE   with --check: the BBS's fbb.conf (default: $FBBCONF);\n"
+    "                  its import path and log folder must be the station's\n"
+    "  --dry-run       the whole job on a scratch copy of every mapped drive,\n"
+    "                  then the MAIL.IN it would hand to the BBS on standard\n"
+    "                  output; the copy is removed and the station is not\n"
+    "                  touched. Refused (exit 2) when the drives hold more than\n"
+    "                  256 MiB. The isolation ends where STATUS.BAT runs a host\n"
+    "                  program with an absolute host path or one that writes\n"
+    "                  outside the DOS drives: such a program writes where it\n"
+    "                  writes\n"
+    "  --help          this text\n"
+    "  --version       the version\n"
+    "\n"
+    "Exit status: 0 the run reached its end; 255 a failure stopped it (the\n"
+    "failure report is on standard output); 1 --check found a problem; 2 the\n"
+    "command line is not understood or the dry run refused.\n";
+
+namespace {
+
+Options usageError(std::string message) {
+  Options o;
+  o.mode = Mode::usageError;
+  o.error = std::move(message);
+  return o;
+}
+
+}  // namespace
+
+Options parseOptions(const std::vector<std::string>& arguments) {
+  bool help = false, version = false, check = false, dryRun = false, quiet = false, config = false;
+  std::string configPath;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (a == "--help") {
+      help = true;
+    } else if (a == "--version") {
+      version = true;
+    } else if (a == "--check") {
+      check = true;
+    } else if (a == "--dry-run") {
+      dryRun = true;
+    } else if (a == "--quiet") {
+      quiet = true;
+    } else if (a == "--config" || a.rfind("--config=", 0) == 0) {
+      if (a == "--config") {
+        if (i + 1 >= arguments.size()) return usageError("--config needs a file");
+        configPath = arguments[++i];
+      } else {
+        configPath = a.substr(9);
+      }
+      if (configPath.empty()) return usageError("--config needs a file");
+      config = true;
+    } else {
+      return usageError("unknown argument '" + a + "'");
+    }
+  }
+  Options o;
+  o.quiet = quiet;
+  o.configPath = configPath;
+  if (help) {
+    o.mode = Mode::help;
+  } else if (version) {
+    o.mode = Mode::version;
+  } else if (check && dryRun) {
+    return usageError("--check and --dry-run do not go together");
+  } else if (config && !check) {
+    return usageError("--config goes with --check");
+  } else if (check) {
+    o.mode = Mode::check;
+  } else if (dryRun) {
+    o.mode = Mode::dryRun;
+  }
+  return o;
+}
+
+}  // namespace corvelan

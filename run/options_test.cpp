@@ -1,0 +1,52 @@
+#include "run/options.h"
+
+#include <gtest/gtest.h>
+
+namespace corvelan {
+namespace {
+
+TEST(Options, TheCommandLinesAndWhatTheyAskFor) {
+  struct Case {
+    std::vector<std::string> arguments;
+    Mode mode;
+    bool quiet;
+    std::string config;
+  };
+  const Case cases[] = {
+      {{}, Mode::run, false, ""},
+      {{"--quiet"}, Mode::run, true, ""},
+      {{"--help"}, Mode::help, false, ""},
+      {{"--check", "--help"}, Mode::help, false, ""},
+      {{"--version"}, Mode::version, false, ""},
+      {{"--check"}, Mode::check, false, ""},
+      {{"--check", "--config", "/etc/fbb.conf"}, Mode::check, false, "/etc/fbb.conf"},
+      {{"--config=/x/fbb.conf", "--check"}, Mode::check, false, "/x/fbb.conf"},
+      {{"--dry-run", "--quiet"}, Mode::dryRun, true, ""},
+  };
+  for (const Case& c : cases) {
+    const Options o = parseOptions(c.arguments);
+    EXPECT_EQ(o.mode, c.mode) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(o.quiet, c.quiet) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(o.configPath, c.config) << ::testing::PrintToString(c.arguments);
+  }
+}
+
+TEST(Options, AnythingElseIsAUsageErrorThatSaysWhy) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--bogus"}, "unknown argument '--bogus'"},
+      {{"run"}, "unknown argument 'run'"},
+      {{"--help", "-x"}, "unknown argument '-x'"},
+      {{"--check", "--dry-run"}, "--check and --dry-run do not go together"},
+      {{"--check", "--config"}, "--config needs a file"},
+      {{"--config="}, "--config needs a file"},
+      {{"--config", "f"}, "--config goes with --check"},
+  };
+  for (const auto& [arguments, error] : cases) {
+    const Options o = parseOptions(arguments);
+    EXPECT_EQ(o.mode, Mode::usageError) << error;
+    EXPECT_EQ(o.error, error);
+  }
+}
+
+}  // namespace
+}  // namespace corvelan

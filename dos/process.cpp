@@ -16,6 +16,10 @@ bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 
 constexpr std::string_view kDrivePrefix = "CORVELAN_DRIVE_";
 
+// More than any state text of 26 drives; the rest of a longer report is
+// not read.
+constexpr std::size_t kMaxReport = 65536;
+
 std::vector<char*> pointers(const std::vector<std::string>& texts) {
   std::vector<char*> out;
   out.reserve(texts.size() + 1);
@@ -44,7 +48,7 @@ std::vector<std::string> programEnvironment(const std::vector<std::string>& envi
   return out;
 }
 
-int runProgram(const ProgramStart& start) {
+int runProgram(const ProgramStart& start, int* exitStatus) {
   // Everything the child needs is made before the fork.
   const std::vector<char*> argv = pointers(start.arguments);
   const std::vector<char*> envp = pointers(start.environment);
@@ -84,7 +88,40 @@ int runProgram(const ProgramStart& start) {
   int waitStatus = 0;
   while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
   }
-  return got == static_cast<ssize_t>(sizeof error) ? error : 0;
+  if (got == static_cast<ssize_t>(sizeof error)) return error;
+  if (exitStatus != nullptr) {
+    *exitStatus = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+  }
+  return 0;
 }
+
+int runReportingProgram(ProgramStart start, std::string& report, int* exitStatus) {
+  report.clear();
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return ENOMEM;
+  start.environment.push_back(std::string(kReportFdVariable) + "=" + std::to_string(fds[1]));
+  start.inheritedDescriptor = fds[1];
+  const int error = runProgram(start, exitStatus);
+  ::close(fds[1]);
+  if (error == 0) {
+    const int flags = fcntl(fds[0], F_GETFL);
+    if (flags >= 0) fcntl(fds[0], F_SETFL, flags | O_NONBLOCK);
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+      if (n > 0) {
+        report.append(buffer, static_cast<std::size_t>(n));
+        if (report.size() > kMaxReport) break;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      break;
+    }
+  }
+  ::close(fds[0]);
+  return error;
+}
+
+std::string_view reportedState(std::string_view report) { return report.substr(0, report.find('\n')); }
 
 }  // namespace corvelan::dos

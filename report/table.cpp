@@ -49,21 +49,24 @@ bool writePartnerRows(Run& run, TableTotals& totals) {
     const Text record = ch.readLine(kRecordChannel);
     if (compareReals(parseColumnRange(record, 16, 16), 0.0) != Ordering::greater) continue;
 
-    // Each figure is read from its start column to the end of its print
-    // zone, so a figure wider than the usual window is read whole.
+    // The row is written statement by statement, each figure parsed inside
+    // its own statement: a figure that stops the run leaves the name and the
+    // columns before it in MSG.TXT. Each figure is read from its start column
+    // to the end of its print zone, so a figure wider than the usual window
+    // is read whole.
     run.at(4, writeRow);
-    const double messages = parseColumnRange(record, 16, 28);
-    const double bytes = parseColumnRange(record, 30, 42);
-    const double rate = parseColumnRange(record, 44, 56);
     OutputStatement(ch, kReportChannel)
         .moveToColumn(1)
         .printText(joinTexts("* ", columnView(record, 1, 7)))
         .moveToColumn(12)
         .printText(":");
+    const double messages = parseColumnRange(record, 16, 28);
     fixedField(ch, "######", 16, messages);
     separator(ch, 24, ":");
+    const double bytes = parseColumnRange(record, 30, 42);
     fixedField(ch, "#######", 27, bytes);
     separator(ch, 36, ":");
+    const double rate = parseColumnRange(record, 44, 56);
     fixedField(ch, "######", 37, rate);
     separator(ch, 48, "*", ItemSeparator::lineEnd);
 

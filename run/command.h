@@ -10,9 +10,10 @@
 //   CORVELAN_DOS_STATE      the current drive and every drive's directory,
 //   CORVELAN_DOS_REPORT_FD  a descriptor on which the interpreter writes its
 //                           final state when it ends.
-// The directories it reports replace the program's, drive by drive, so a CD
-// run as a command carries over to the rest of the run. An interpreter that
-// reports nothing leaves them as they were. The current drive never changes.
+// The drive and the directories it reports replace the program's, so a CD
+// or a drive change ("D:") run as a command carries over to the rest of the
+// run, as one current drive and one current directory per drive serve every
+// program. An interpreter that reports nothing leaves them as they were.
 #pragma once
 
 #include <string>

@@ -52,8 +52,9 @@ class Interpreter {
   // nothing is copied when the target is one of them.
   void copyInto(const std::vector<dos::FoundFile>& sources, const dos::HostName& target);
 
-  // Programs: the DOS name in the current directory (as given, .COM, .EXE,
-  // .BAT), else the host PATH. False when there is none.
+  // Programs: a valid program name in the current directory (with .COM,
+  // .EXE, .BAT, or as given with one of them), else the plain name on the
+  // host PATH. False when there is none.
   bool findProgram(const std::string& word, std::string& hostPath, bool& batch);
   void runHostProgram(const std::string& hostPath, const CommandLine& command);
 
@@ -67,6 +68,7 @@ class Interpreter {
   std::vector<std::string> environment_;
   bool echo_ = true;
   int callDepth_ = 0;
+  int errorLevel_ = 0;  // the exit status of the last program run, low 8 bits
 };
 
 }  // namespace corvelan::shell

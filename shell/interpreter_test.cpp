@@ -225,7 +225,7 @@ void installShowProgram(const Station& station) {
                 "echo \"args: $*\"\n"
                 "echo \"cwd: $(pwd)\"\n"
                 "echo \"state: $CORVELAN_DOS_STATE\"\n"
-                "echo \"report: ${CORVELAN_DOS_REPORT_FD-none} $(test -e /proc/self/fd/9 && echo open || echo closed)\"\n"
+                "echo \"report: ${CORVELAN_DOS_REPORT_FD:+own} $(test -e /proc/self/fd/9 && echo open || echo closed)\"\n"
                 "cat\n");
   chmod(station.path("../bin/SHOWENV").c_str(), 0755);
 }
@@ -239,7 +239,7 @@ TEST(Interpreter, ProgramsOnTheHostPathAndInTheCurrentDirectory) {
             "args: FBBLOG.* /x\n"
             "cwd: " + station.path("FBB") + "\n"
             "state: C;C=FBB\n"
-            "report: none closed\n"
+            "report: own closed\n"
             "input bytes\n");
   EXPECT_EQ(ran.report, "C;C=FBB");
 

@@ -25,9 +25,11 @@
 // and takes the directories from it.
 //
 // Programs run from here get the environment with CORVELAN_DOS_STATE set to
-// the interpreter's state at that moment, CORVELAN_DOS_REPORT_FD removed,
-// and the drive roots as absolute paths; so a program that is itself a DOS
-// layer user sees the same drives and directories.
+// the interpreter's state at that moment, the drive roots as absolute paths,
+// and CORVELAN_DOS_REPORT_FD naming a descriptor of their own; so a program
+// that is itself a DOS layer user (an interpreter started by this one) sees
+// the same drives and directories, and the state it reports when it ends is
+// this interpreter's from then on.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>

@@ -1,4 +1,5 @@
-// Programs: found by their DOS name in the current directory, else on the
+// Programs: .COM, .EXE and .BAT files found by a valid program name in the
+// current directory, else host programs found by their plain name on the
 // host PATH, and run as host executables in the host directory of the
 // current DOS directory.
 #include <fcntl.h>
@@ -31,22 +32,46 @@ bool isExecutableFile(const std::string& path) {
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
+// Whether the last component of a command word is a valid program name: a
+// name part of 1 to 8 characters a DOS name may hold, and no extension or
+// COM, EXE or BAT (given back in `extension`).
+bool isProgramName(std::string_view word, std::string_view& extension) {
+  const std::size_t start = word.find_last_of("\\/:");
+  const std::string_view last = start == std::string_view::npos ? word : word.substr(start + 1);
+  const std::size_t dot = last.find('.');
+  const std::string_view name = last.substr(0, dot);
+  extension = dot == std::string_view::npos ? std::string_view() : last.substr(dot + 1);
+  if (name.empty() || name.size() > 8) return false;
+  for (char c : name) {
+    if (dos::isBadNameCharacter(c) || c == '*' || c == '?' || c == ' ' || c == '.') return false;
+  }
+  if (dot == std::string_view::npos) return true;
+  return sameWord(extension, "COM") || sameWord(extension, "EXE") || sameWord(extension, "BAT");
+}
+
 }  // namespace
 
 bool Interpreter::findProgram(const std::string& word, std::string& hostPath, bool& batch) {
-  for (std::string_view suffix : {"", ".COM", ".EXE", ".BAT"}) {
-    try {
-      const dos::QualifiedName q = dos::qualifyName(word + std::string(suffix), drives_);
-      dos::HostName host;
-      if (q.hasWildcard || dos::resolveHostName(fs_, drives_, q, host) < 0 || !host.exists ||
-          host.type != dos::HostEntry::Type::regular) {
-        continue;
+  // In a DOS directory only .COM, .EXE and .BAT files are programs, found
+  // by a valid program name; any other word is a host program's name.
+  std::string_view extension;
+  if (isProgramName(word, extension)) {
+    const std::vector<std::string_view> suffixes =
+        extension.empty() ? std::vector<std::string_view>{".COM", ".EXE", ".BAT"} : std::vector<std::string_view>{""};
+    for (std::string_view suffix : suffixes) {
+      try {
+        const dos::QualifiedName q = dos::qualifyName(word + std::string(suffix), drives_);
+        dos::HostName host;
+        if (dos::resolveHostName(fs_, drives_, q, host) < 0 || !host.exists ||
+            host.type != dos::HostEntry::Type::regular) {
+          continue;
+        }
+        hostPath = host.path;
+        batch = endsWithBat(dos::componentDosName(q.components().back()));
+        return true;
+      } catch (const RunError&) {
+        break;  // a drive or directory the DOS layer refuses
       }
-      hostPath = host.path;
-      batch = endsWithBat(dos::componentDosName(q.components().back()));
-      return true;
-    } catch (const RunError&) {
-      // not a DOS name: perhaps a host program
     }
   }
   // The host PATH, by the plain name.
@@ -83,7 +108,17 @@ void Interpreter::runHostProgram(const std::string& hostPath, const CommandLine&
     }
   } catch (const RunError&) {
   }
-  if (dos::runProgram(start) != 0) say(message::badCommand);
+  // Every program gets a report descriptor: an interpreter started from
+  // here (C:\COMMAND.COM /C CD C:\FBB) shares the drive and directories,
+  // so what it leaves is the current state from now on.
+  std::string report;
+  int status = 0;
+  if (dos::runReportingProgram(std::move(start), report, &status) != 0) {
+    say(message::badCommand);
+    return;
+  }
+  errorLevel_ = status & 0xFF;
+  drives_.applyStateText(dos::reportedState(report));
 }
 
 }  // namespace corvelan::shell

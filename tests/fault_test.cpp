@@ -504,6 +504,21 @@ TEST(HostileInput, FiguresThatStopTheRun) {
   }
 }
 
+TEST(HostileInput, ARowIsWrittenStatementByStatement) {
+  // A partner name of 21 characters: its last six ("32768%") stand in the
+  // messages columns of its record, which pass the row test and then stop
+  // the run with "Type mismatch". The name's statement is in MSG.TXT.
+  const std::string name = "EB0001ABCDEFGHI32768%";
+  const std::string line = testing::ColumnLine().at(3, name).right(26, 32, "3000").right(40, 44, "5").str();
+  FaultStation s;
+  s.quietStation(name + "\r\n#\r\n", testing::logReport("EA4BBS", "01/03", "31/03", {}) + line + "\r\n");
+  const LimitedResult r = s.run();
+  s.expectFailure(r, "Type mismatch", "0004:0016");
+  const std::string report = s.stats("MSG.TXT");
+  EXPECT_EQ(report.substr(report.size() - 12), "* EB0001A  :");
+  s.expectNothingChangedOutside();
+}
+
 TEST(HostileInput, PartnerNamesThatAreNoFileNames) {
   // D: is mapped inside the station, so that a file placed there shows.
   for (const std::string name : {"EA<ABC", "D:EVIL"}) {

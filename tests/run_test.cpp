@@ -176,5 +176,73 @@ TEST_F(RunTest, ComspecNamesTheInterpreter) {
   EXPECT_NE(station.find("FBB", "MAIL.IN"), "");
 }
 
+// One current drive and one current directory per drive serve the program
+// and every command: what a command leaves, the next command line and the
+// program start from.
+TEST_F(RunTest, ADriveChangeInTheBatchCarriesOverToTheRest) {
+  standardStation();
+  station.makeDirectory("D");
+  station.write("D/OLD.A", "by-product on D:");
+  station.write("FBB/STATS/OLD.A", "by-product on C:");
+  station.write("FBB/STATS/STATUS.BAT", dosText("@ECHO OFF\nCOPY FBBLOG.REP LOG.T\nD:\nREM 07\n"));
+  const std::string driveD = "CORVELAN_DRIVE_D=" + station.path("D");
+
+  // The next command line is looked for as \COMMAND.COM on D:.
+  Station::Result r = station.run({driveD});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_TRUE(endsWithReport(r.output, failureLine("Illegal function call", "0001:0007"))) << r.output;
+
+  // With an interpreter there, "DEL *.A" runs on D: and the program looks
+  // for STATUS.BAT on D:.
+  testing::runProgram({"/bin/ln", "-s", testing::buildDirectory() + "/corvelan-command", station.path("D/COMMAND.COM")},
+                      {}, "/");
+  r = station.run({driveD});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_TRUE(endsWithReport(r.output, failureLine("File not found", "0002:0001"))) << r.output;
+  EXPECT_FALSE(station.exists("D/OLD.A"));
+  EXPECT_EQ(station.read("FBB/STATS/OLD.A"), "by-product on C:");
+}
+
+TEST_F(RunTest, AnInterpreterStartedByTheBatchSharesTheState) {
+  standardStation();
+  // The batch's own CD through a second interpreter holds for its next
+  // lines and for the program.
+  station.write("FBB/STATS/STATUS.BAT", dosText("@ECHO OFF\n"
+                                                "C:\\COMMAND.COM /C CD C:\\FBB\\SYSTEM\\LOG\n"
+                                                "COPY FBBLOG.REP C:\\FBB\\STATS\\LOG.T\n"
+                                                "C:\\COMMAND.COM /C CD C:\\FBB\\STATS\n"
+                                                "REM 07\n"));
+  Station::Result r = station.run();
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(programWroteNothing(r.output)) << r.output;
+  EXPECT_NE(station.find("FBB", "MAIL.IN"), "");
+
+  // Left in C:\FBB, the program looks for STATUS.BAT there.
+  station.write("FBB/STATS/STATUS.BAT", dosText("@ECHO OFF\nCOPY FBBLOG.REP LOG.T\nC:\\COMMAND.COM /C CD C:\\FBB\n"));
+  r = station.run();
+  EXPECT_EQ(r.status, 255);
+  EXPECT_TRUE(endsWithReport(r.output, failureLine("File not found", "0002:0001"))) << r.output;
+}
+
+TEST_F(RunTest, OnlyProgramsRunAndLongNamesAreHostPrograms) {
+  standardStation();
+  // CORVELAN.-LO is what corvelan-logreport would name as a DOS file: a
+  // data file, no program.
+  station.write("FBB/STATS/CORVELAN.-LO", "data");
+  station.write("FBB/STATS/LOG.BAT", dosText("@ECHO OFF\nECHO not run > LOGBAT.TXT\n"));
+  station.write("FBB/STATS/STATUS.BAT", dosText("@ECHO OFF\n"
+                                                "COPY FBBLOG.REP LOG.T\n"
+                                                "corvelan-logreport --help > HELP.TXT\n"
+                                                "LOG.T\n"
+                                                "REM 07\n"));
+  const Station::Result r = station.run();
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(station.read("FBB/STATS/help.txt").substr(0, 26), "Usage: corvelan-logreport ");
+  // LOG.T is no program: "Bad command or file name", and the batch goes on.
+  EXPECT_NE(r.output.find("Bad command or file name\r\n"), std::string::npos) << r.output;
+  EXPECT_FALSE(station.exists("FBB/STATS/logbat.txt"));
+  EXPECT_NE(station.find("FBB", "MAIL.IN"), "");
+}
+
 }  // namespace
 }  // namespace corvelan

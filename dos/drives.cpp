@@ -1,8 +1,5 @@
 #include "dos/drives.h"
 
-#include <climits>
-#include <cstdlib>
-
 #include "base/failure.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"
@@ -25,12 +22,9 @@ std::string rootPath(std::string_view value, const std::string& hostWorkingDirec
   return root;
 }
 
-std::string realPath(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return std::string();
-  std::string out(real);
-  std::free(real);
-  return out;
+std::string realPath(FileSystem& fs, const std::string& path) {
+  std::string real;
+  return fs.resolvePath(path, real) == 0 ? real : std::string();
 }
 
 // The current directory a host path below a root stands for ("FBB\STATS"),
@@ -71,7 +65,8 @@ bool isQualifiedDirectory(const Drives& drives, char drive, const std::string& d
 
 }  // namespace
 
-Drives Drives::fromEnvironment(const std::vector<std::string>& environment, const std::string& hostWorkingDirectory) {
+Drives Drives::fromEnvironment(const std::vector<std::string>& environment, const std::string& hostWorkingDirectory,
+                               FileSystem& fs) {
   Drives drives;
   for (const std::string& s : environment) {
     if (s.size() < kDrivePrefix.size() + 2 || s.compare(0, kDrivePrefix.size(), kDrivePrefix) != 0) continue;
@@ -85,13 +80,13 @@ Drives Drives::fromEnvironment(const std::vector<std::string>& environment, cons
 
   // The drive whose root holds the host working directory, the longest root
   // first; among equal roots the earlier letter.
-  std::string cwd = realPath(hostWorkingDirectory);
+  std::string cwd = realPath(fs, hostWorkingDirectory);
   if (cwd.empty()) cwd = hostWorkingDirectory;
   std::string best;
   char bestDrive = 0;
   for (char d = 'A'; d <= 'Z'; ++d) {
     if (!drives.isMapped(d)) continue;
-    const std::string real = realPath(drives.root(d));
+    const std::string real = realPath(fs, drives.root(d));
     if (real.empty()) continue;
     const bool inside = real == "/" || cwd == real ||
                         (cwd.size() > real.size() && cwd.compare(0, real.size(), real) == 0 && cwd[real.size()] == '/');

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/filesystem.h"
+
 namespace corvelan::dos {
 
 // Environment variables of the exchange between the program and the command
@@ -24,9 +26,10 @@ class Drives {
   // Drive roots from the CORVELAN_DRIVE_<L> strings of `environment`
   // ("NAME=VALUE" strings). When `hostWorkingDirectory` lies inside a mapped
   // root, that drive is current and the path below the root is its current
-  // directory (the longest root wins); otherwise C: with its root.
+  // directory (the longest root wins, links resolved through `fs`);
+  // otherwise C: with its root.
   static Drives fromEnvironment(const std::vector<std::string>& environment,
-                                const std::string& hostWorkingDirectory);
+                                const std::string& hostWorkingDirectory, FileSystem& fs = hostFileSystem());
 
   bool isMapped(char drive) const;           // 'A'..'Z'
   const std::string& root(char drive) const;  // host path, no trailing '/'

@@ -8,7 +8,7 @@
 namespace corvelan::dos {
 namespace {
 
-using testing::Station;
+using testsupport::Station;
 
 TEST(Drives, CurrentDriveAndDirectoryFromTheHostWorkingDirectory) {
   Station station;

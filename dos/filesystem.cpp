@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 
 namespace corvelan::dos {
 
@@ -52,6 +54,24 @@ class HostFileSystem final : public FileSystem {
     const int fd = retried([&] { return ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); });
     if (fd < 0) return refusal();
     return closeFile(fd);
+  }
+
+  int openForOutput(const std::string& hostPath, bool append) override {
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    const int fd = retried([&] { return ::open(hostPath.c_str(), flags, 0666); });
+    return fd < 0 ? refusal() : fd;
+  }
+
+  int createTemporary(std::string& pathTemplate, std::uint32_t mode) override {
+    const int fd = retried([&] { return ::mkostemp(pathTemplate.data(), O_CLOEXEC); });
+    if (fd < 0) return refusal();
+    if (mode == kNewFileMode) {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, static_cast<mode_t>(mode & 07777));
+    return fd;
   }
 
   long readBytes(int handle, char* buffer, std::size_t count) override {
@@ -119,6 +139,27 @@ class HostFileSystem final : public FileSystem {
     return 0;
   }
 
+  int entryStatus(const std::string& hostPath, EntryStatus& status) override {
+    struct stat st;
+    if (::stat(hostPath.c_str(), &st) < 0) return refusal();
+    status.type = typeOf(st.st_mode);
+    status.mode = st.st_mode & 07777;
+    status.device = st.st_dev;
+    status.inode = st.st_ino;
+    return 0;
+  }
+
+  int checkExecutable(const std::string& hostPath) override {
+    return ::access(hostPath.c_str(), X_OK) < 0 ? refusal() : 0;
+  }
+
+  int resolvePath(const std::string& hostPath, std::string& resolved) override {
+    const std::unique_ptr<char, void (*)(void*)> real(::realpath(hostPath.c_str(), nullptr), std::free);
+    if (real == nullptr) return refusal();
+    resolved = real.get();
+    return 0;
+  }
+
   int removeFile(const std::string& hostPath) override {
     return ::unlink(hostPath.c_str()) < 0 ? refusal() : 0;
   }
@@ -128,6 +169,10 @@ class HostFileSystem final : public FileSystem {
     // that, the caller has looked first.
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return refusal();
+    return ::rename(from.c_str(), to.c_str()) < 0 ? refusal() : 0;
+  }
+
+  int replaceFile(const std::string& from, const std::string& to) override {
     return ::rename(from.c_str(), to.c_str()) < 0 ? refusal() : 0;
   }
 

@@ -1,7 +1,13 @@
 // The host file services the DOS layer stands on, behind an interface so
 // that tests can put a fake one in their place (a full disk, a failing
-// device). Every call returns a value of 0 or more on success, or the
-// negated errno value of the refusal.
+// device, files only in memory). Every call returns a value of 0 or more on
+// success, or the negated errno value of the refusal. This is the one road
+// from the program and the interpreter to the host's files: nothing else
+// opens, reads, writes, renames or looks at a host file.
+//
+// A handle of the real file system is a host descriptor (close-on-exec);
+// the interpreter's redirections put it in place of standard input and
+// output.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +23,18 @@ struct HostEntry {
   Type type = Type::other;
 };
 
+// What the host keeps about an entry (links followed).
+struct EntryStatus {
+  HostEntry::Type type = HostEntry::Type::other;
+  std::uint32_t mode = 0;    // permission bits
+  std::uint64_t device = 0;  // device and inode together name the file,
+  std::uint64_t inode = 0;   // whatever path leads to it
+};
+
+// For createTemporary: the permission bits a new file gets (0666 less the
+// host's file-creation mask).
+inline constexpr std::uint32_t kNewFileMode = 0xFFFFFFFFu;
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -24,6 +42,13 @@ class FileSystem {
   virtual int openForReading(const std::string& hostPath) = 0;  // handle
   virtual int openForWriting(const std::string& hostPath) = 0;  // existing file, no cut
   virtual int createFile(const std::string& hostPath) = 0;      // new empty file, closed again
+  // Created when missing; cut to length 0 unless `append`, where every
+  // write goes to the end.
+  virtual int openForOutput(const std::string& hostPath, bool append) = 0;  // handle
+  // A new file of a name no other has, open for writing: the "XXXXXX" at
+  // the end of `pathTemplate` become that name's own characters. `mode`:
+  // its permission bits, or kNewFileMode.
+  virtual int createTemporary(std::string& pathTemplate, std::uint32_t mode) = 0;  // handle
   virtual long readBytes(int handle, char* buffer, std::size_t count) = 0;
   virtual long writeBytes(int handle, const char* bytes, std::size_t count) = 0;  // may be short
   virtual int cutToZero(int handle) = 0;                 // length 0, position 0
@@ -33,8 +58,15 @@ class FileSystem {
   virtual int closeFile(int handle) = 0;
   virtual int listDirectory(const std::string& hostPath, std::vector<HostEntry>& entries) = 0;
   virtual int entryType(const std::string& hostPath, HostEntry::Type& type) = 0;
+  virtual int entryStatus(const std::string& hostPath, EntryStatus& status) = 0;
+  virtual int checkExecutable(const std::string& hostPath) = 0;  // 0: the host lets us run it
+  // The absolute path with every link, "." and ".." resolved; the entry
+  // must exist.
+  virtual int resolvePath(const std::string& hostPath, std::string& resolved) = 0;
   virtual int removeFile(const std::string& hostPath) = 0;
-  virtual int renameFile(const std::string& from, const std::string& to) = 0;
+  virtual int renameFile(const std::string& from, const std::string& to) = 0;  // never over an existing entry
+  // `from` takes the place of `to` in one step, replacing it when it exists.
+  virtual int replaceFile(const std::string& from, const std::string& to) = 0;
 };
 
 // The real one: POSIX calls on the host.

@@ -1,25 +1,80 @@
+// The host file system and the in-memory one of the tests answer the same
+// calls the same way: one script runs on both.
 #include "dos/filesystem.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <memory>
 
-#include "tests/station.h"
+#include "dos/uniquefd.h"
+#include "testsupport/memory_filesystem.h"
+#include "testsupport/temp_drive.h"
 
 namespace corvelan::dos {
 namespace {
 
-TEST(HostFileSystem, FilesAndRefusals) {
-  testing::Station station;
-  FileSystem& fs = hostFileSystem();
-  const std::string file = station.path("FBB/a.txt");
+// A file system with a directory `root` holding FBB/STATS and FBB/SYSTEM.
+struct Tree {
+  virtual ~Tree() = default;
+  virtual FileSystem& fs() = 0;
+  virtual std::string root() const = 0;
+  std::string path(const std::string& relative) const { return root() + "/" + relative; }
+};
 
+struct HostTree : Tree {
+  testsupport::TempDrive drive;
+  HostTree() {
+    drive.makeDirectory("FBB/STATS");
+    drive.makeDirectory("FBB/SYSTEM");
+  }
+  FileSystem& fs() override { return hostFileSystem(); }
+  std::string root() const override { return drive.root(); }
+};
+
+struct MemoryTree : Tree {
+  testsupport::MemoryFileSystem memory;
+  MemoryTree() {
+    memory.makeDirectory("/c/FBB/STATS");
+    memory.makeDirectory("/c/FBB/SYSTEM");
+  }
+  FileSystem& fs() override { return memory; }
+  std::string root() const override { return "/c"; }
+};
+
+class FileSystems : public ::testing::TestWithParam<bool> {
+ protected:
+  std::unique_ptr<Tree> tree = GetParam() ? std::unique_ptr<Tree>(new MemoryTree) : std::unique_ptr<Tree>(new HostTree);
+  FileSystem& fs = tree->fs();
+  std::string path(const std::string& relative) const { return tree->path(relative); }
+  std::string read(const std::string& relative) {
+    const UniqueFd h(fs, fs.openForReading(path(relative)));
+    if (!h) return "<missing>";
+    std::string bytes;
+    char buffer[3];  // small, so the reading goes on over several calls
+    for (long n; (n = fs.readBytes(h.get(), buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
+    return bytes;
+  }
+  void write(const std::string& relative, std::string_view bytes) {
+    const UniqueFd h(fs, fs.openForOutput(path(relative), false));
+    ASSERT_TRUE(h);
+    ASSERT_EQ(fs.writeBytes(h.get(), bytes.data(), bytes.size()), static_cast<long>(bytes.size()));
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(HostAndMemory, FileSystems, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Memory" : "Host"; });
+
+TEST_P(FileSystems, FilesAndRefusals) {
+  const std::string file = path("FBB/a.txt");
   ASSERT_EQ(fs.createFile(file), 0);
   int h = fs.openForWriting(file);
   ASSERT_GE(h, 0);
-  EXPECT_NE(fcntl(h, F_GETFD) & FD_CLOEXEC, 0);
+  if (!GetParam()) {
+    EXPECT_NE(fcntl(h, F_GETFD) & FD_CLOEXEC, 0);
+  }
   EXPECT_EQ(fs.writeBytes(h, "hello", 5), 5);
   EXPECT_EQ(fs.seekToEnd(h), 5);
   EXPECT_EQ(fs.cutToZero(h), 0);
@@ -36,26 +91,92 @@ TEST(HostFileSystem, FilesAndRefusals) {
   EXPECT_EQ(fs.readBytes(h, buffer, sizeof buffer), 2);
   EXPECT_EQ(fs.closeFile(h), 0);
 
-  EXPECT_EQ(fs.openForReading(station.path("FBB")), -EISDIR);
-  EXPECT_EQ(fs.openForWriting(station.path("FBB")), -EISDIR);
-  EXPECT_EQ(fs.openForReading(station.path("FBB/none")), -ENOENT);
-  EXPECT_EQ(fs.createFile(station.path("NONE/x")), -ENOENT);
+  EXPECT_EQ(fs.openForReading(path("FBB")), -EISDIR);
+  EXPECT_EQ(fs.openForWriting(path("FBB")), -EISDIR);
+  EXPECT_EQ(fs.openForOutput(path("FBB"), false), -EISDIR);
+  EXPECT_EQ(fs.openForReading(path("FBB/none")), -ENOENT);
+  EXPECT_EQ(fs.openForReading(path("FBB/a.txt/x")), -ENOTDIR);
+  EXPECT_EQ(fs.createFile(path("NONE/x")), -ENOENT);
 
-  // A rename never replaces a file.
-  station.write("FBB/b.txt", "b");
-  EXPECT_EQ(fs.renameFile(file, station.path("FBB/b.txt")), -EEXIST);
-  EXPECT_EQ(fs.renameFile(file, station.path("FBB/c.txt")), 0);
-  EXPECT_EQ(station.read("FBB/c.txt"), "ab\x1a");
-  EXPECT_EQ(fs.removeFile(station.path("FBB/c.txt")), 0);
-  EXPECT_EQ(fs.removeFile(station.path("FBB/c.txt")), -ENOENT);
+  // A rename never replaces a file; a replacement does.
+  write("FBB/b.txt", "b");
+  EXPECT_EQ(fs.renameFile(file, path("FBB/b.txt")), -EEXIST);
+  EXPECT_EQ(fs.renameFile(file, path("FBB/c.txt")), 0);
+  EXPECT_EQ(read("FBB/c.txt"), "ab\x1a");
+  EXPECT_EQ(fs.replaceFile(path("FBB/c.txt"), path("FBB/b.txt")), 0);
+  EXPECT_EQ(read("FBB/b.txt"), "ab\x1a");
+  EXPECT_EQ(fs.removeFile(path("FBB/c.txt")), -ENOENT);
+  EXPECT_EQ(fs.removeFile(path("FBB/STATS")), -EISDIR);
 
   HostEntry::Type type;
-  EXPECT_EQ(fs.entryType(station.path("FBB"), type), 0);
+  EXPECT_EQ(fs.entryType(path("FBB"), type), 0);
   EXPECT_EQ(type, HostEntry::Type::directory);
   std::vector<HostEntry> entries;
-  EXPECT_EQ(fs.listDirectory(station.path("FBB/b.txt"), entries), -ENOTDIR);
-  EXPECT_EQ(fs.listDirectory(station.path("FBB"), entries), 0);
+  EXPECT_EQ(fs.listDirectory(path("FBB/b.txt"), entries), -ENOTDIR);
+  EXPECT_EQ(fs.listDirectory(path("NONE"), entries), -ENOENT);
+  EXPECT_EQ(fs.listDirectory(path("FBB"), entries), 0);
   EXPECT_EQ(entries.size(), 3u);  // STATS, SYSTEM, b.txt
+}
+
+TEST_P(FileSystems, OutputTemporariesAndStatus) {
+  // Output cuts a file or appends to it, and makes it when it is missing.
+  write("FBB/out.txt", "first");
+  int h = fs.openForOutput(path("FBB/out.txt"), true);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(fs.writeBytes(h, "+more", 5), 5);
+  EXPECT_EQ(fs.closeFile(h), 0);
+  EXPECT_EQ(read("FBB/out.txt"), "first+more");
+  write("FBB/out.txt", "new");
+  EXPECT_EQ(read("FBB/out.txt"), "new");
+
+  // A temporary file gets a name of its own and the mode asked for.
+  std::string one = path("FBB/.tmp.XXXXXX");
+  std::string two = one;
+  const UniqueFd a(fs, fs.createTemporary(one, 0600));
+  const UniqueFd b(fs, fs.createTemporary(two, kNewFileMode));
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(b);
+  EXPECT_NE(one, two);
+  EXPECT_EQ(one.size(), path("FBB/.tmp.XXXXXX").size());
+  EntryStatus sa, sb, sc;
+  ASSERT_EQ(fs.entryStatus(one, sa), 0);
+  ASSERT_EQ(fs.entryStatus(two, sb), 0);
+  EXPECT_EQ(sa.mode, 0600u);
+  EXPECT_EQ(sa.type, HostEntry::Type::regular);
+  EXPECT_FALSE(sa.device == sb.device && sa.inode == sb.inode);
+  std::string missingDirectory = path("NONE/.tmp.XXXXXX");
+  EXPECT_EQ(fs.createTemporary(missingDirectory, 0600), -ENOENT);
+
+  // Two paths of one file have one identity, and resolve to one path.
+  ASSERT_EQ(fs.entryStatus(path("FBB/STATS/../.") + one.substr(one.rfind('/')), sc), 0);
+  EXPECT_TRUE(sa.device == sc.device && sa.inode == sc.inode);
+  std::string resolved;
+  EXPECT_EQ(fs.resolvePath(path("FBB/STATS/.."), resolved), 0);
+  std::string expected;
+  ASSERT_EQ(fs.resolvePath(path("FBB"), expected), 0);
+  EXPECT_EQ(resolved, expected);
+  EXPECT_EQ(fs.resolvePath(path("FBB/none"), resolved), -ENOENT);
+  EXPECT_EQ(fs.entryStatus(path("FBB/none"), sc), -ENOENT);
+  EXPECT_EQ(fs.checkExecutable(path("FBB/out.txt")), -EACCES);
+}
+
+TEST(UniqueFd, ClosesOnceAndKeepsTheRefusal) {
+  testsupport::MemoryFileSystem fs;
+  fs.write("/a.txt", "x");
+  {
+    UniqueFd a(fs, fs.openForReading("/a.txt"));
+    EXPECT_EQ(fs.openHandles(), 1);
+    UniqueFd b = std::move(a);
+    EXPECT_FALSE(a);
+    EXPECT_EQ(b.close(), 0);
+    EXPECT_EQ(b.close(), 0);
+    UniqueFd missing(fs, fs.openForReading("/none"));
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.error(), -ENOENT);
+    UniqueFd kept(fs, fs.openForReading("/a.txt"));
+    EXPECT_EQ(fs.closeFile(kept.release()), 0);
+  }
+  EXPECT_EQ(fs.openHandles(), 0);
 }
 
 }  // namespace

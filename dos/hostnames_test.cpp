@@ -10,7 +10,7 @@
 namespace corvelan::dos {
 namespace {
 
-using testing::Station;
+using testsupport::Station;
 
 TEST(HostNames, DosNameOfAHostEntry) {
   struct Case {

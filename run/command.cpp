@@ -29,7 +29,7 @@ std::string interpreterPath(dos::FileSystem& fs, const dos::Drives& drives, cons
     dos::HostName host;
     if (dos::resolveHostName(fs, drives, q, host) < 0) return std::string();
     if (!host.exists || host.type != dos::HostEntry::Type::regular) return std::string();
-    if (access(host.path.c_str(), X_OK) != 0) return std::string();
+    if (fs.checkExecutable(host.path) != 0) return std::string();
     return host.path;
   } catch (const RunError&) {
     return std::string();

@@ -6,16 +6,12 @@
 // destination in one step. So the BBS, which looks for its import file every
 // minute, never sees a MAIL.IN that is only half written, and a copy that
 // fails leaves the destination as it was.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <cstdint>
 #include <vector>
 
 #include "dos/hostnames.h"
+#include "dos/uniquefd.h"
 #include "shell/console.h"
 #include "shell/interpreter.h"
 #include "shell/targetname.h"
@@ -60,9 +56,9 @@ std::vector<std::string> splitAtPlus(const std::string& item) {
   }
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+bool sameFile(dos::FileSystem& fs, const std::string& a, const std::string& b) {
+  dos::EntryStatus sa, sb;
+  return fs.entryStatus(a, sa) == 0 && fs.entryStatus(b, sb) == 0 && sa.device == sb.device && sa.inode == sb.inode;
 }
 
 std::string_view writeRefusal(int error) {
@@ -71,75 +67,69 @@ std::string_view writeRefusal(int error) {
   return message::cannotCreate;
 }
 
-bool writeAll(int fd, const char* bytes, std::size_t count, int& error) {
+// Writes all `count` bytes, going on after short writes; 0 or the refusal
+// (a write that takes nothing is a full disk).
+int writeAll(dos::FileSystem& fs, int handle, const char* bytes, std::size_t count) {
   while (count > 0) {
-    const ssize_t n = ::write(fd, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n == 0 ? ENOSPC : errno;
-      return false;
-    }
+    const long n = fs.writeBytes(handle, bytes, count);
+    if (n <= 0) return n == 0 ? -ENOSPC : static_cast<int>(n);
     bytes += n;
     count -= static_cast<std::size_t>(n);
   }
-  return true;
+  return 0;
 }
 
 // Appends the bytes of one file; an empty text, or the message.
-std::string_view appendFile(int out, const std::string& path, std::vector<char>& buffer) {
-  const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return message::readError;
-  std::string_view failure;
+std::string_view appendFile(dos::FileSystem& fs, int out, const std::string& path, std::vector<char>& buffer) {
+  const dos::UniqueFd in(fs, fs.openForReading(path));
+  if (!in) return message::readError;
   for (;;) {
-    const ssize_t n = ::read(in, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failure = message::readError;
-    if (n <= 0) break;
-    int error = 0;
-    if (!writeAll(out, buffer.data(), static_cast<std::size_t>(n), error)) {
-      failure = writeRefusal(error);
-      break;
-    }
+    const long n = fs.readBytes(in.get(), buffer.data(), buffer.size());
+    if (n < 0) return message::readError;
+    if (n == 0) return {};
+    if (const int r = writeAll(fs, out, buffer.data(), static_cast<std::size_t>(n)); r < 0) return writeRefusal(-r);
   }
-  ::close(in);
-  return failure;
 }
+
+// A file written under a temporary name; removed again unless it was kept.
+struct TemporaryFile {
+  dos::FileSystem& fs;
+  std::string path;
+  bool kept = false;
+  ~TemporaryFile() {
+    if (!kept && !path.empty()) fs.removeFile(path);
+  }
+};
 
 // Writes the bytes of `sources` one after another into a new file that then
 // takes the place of `target` (of the file a link names, for a link). An
 // empty text, or the message.
-std::string_view writeJoined(const std::vector<std::string>& sources, const std::string& target, bool exists) {
+std::string_view writeJoined(dos::FileSystem& fs, const std::vector<std::string>& sources, const std::string& target,
+                             bool exists) {
   std::string final = target;
-  mode_t mode;
+  std::uint32_t mode = dos::kNewFileMode;
   if (exists) {
-    char* real = realpath(target.c_str(), nullptr);
-    if (real != nullptr) {
-      final = real;
-      std::free(real);
-    }
-    struct stat st;
-    mode = ::stat(final.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
+    std::string resolved;
+    if (fs.resolvePath(target, resolved) == 0) final = resolved;
+    dos::EntryStatus status;
+    mode = fs.entryStatus(final, status) == 0 ? status.mode : 0644;
   }
   const std::size_t slash = final.rfind('/');
   std::string temporary = (slash == 0 ? std::string() : final.substr(0, slash)) + "/.corvelan-copy.XXXXXX";
-  const int out = mkostemp(temporary.data(), O_CLOEXEC);
-  if (out < 0) return writeRefusal(errno);
-  fchmod(out, mode);
+  TemporaryFile written{fs, std::string()};  // declared first: the handle closes before the file goes
+  dos::UniqueFd out(fs, fs.createTemporary(temporary, mode));
+  if (!out) return writeRefusal(-out.error());
+  written.path = temporary;
 
   std::vector<char> buffer(kCopyBuffer);
-  std::string_view failure;
   for (const std::string& source : sources) {
-    failure = appendFile(out, source, buffer);
-    if (!failure.empty()) break;
+    const std::string_view failure = appendFile(fs, out.get(), source, buffer);
+    if (!failure.empty()) return failure;
   }
-  if (::close(out) < 0 && failure.empty() && errno != EINTR) failure = writeRefusal(errno);
-  if (failure.empty() && ::rename(temporary.c_str(), final.c_str()) < 0) failure = writeRefusal(errno);
-  if (!failure.empty()) ::unlink(temporary.c_str());
-  return failure;
+  if (const int r = out.close(); r < 0) return writeRefusal(-r);
+  if (const int r = fs.replaceFile(temporary, final); r < 0) return writeRefusal(-r);
+  written.kept = true;
+  return {};
 }
 
 // The text of a directory name, ending in a separator, to which a file
@@ -237,13 +227,13 @@ void Interpreter::copyInto(const std::vector<dos::FoundFile>& sources, const dos
   std::vector<std::string> paths;
   paths.reserve(sources.size());
   for (const dos::FoundFile& s : sources) {
-    if (target.exists && sameFile(s.hostPath, target.path)) {
+    if (target.exists && sameFile(fs_, s.hostPath, target.path)) {
       say(sources.size() > 1 ? message::destinationIsSource : message::ontoItself);
       return;
     }
     paths.push_back(s.hostPath);
   }
-  const std::string_view failure = writeJoined(paths, target.path, target.exists);
+  const std::string_view failure = writeJoined(fs_, paths, target.path, target.exists);
   if (!failure.empty()) say(failure);
 }
 

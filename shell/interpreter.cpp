@@ -1,11 +1,7 @@
 #include "shell/interpreter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "dos/hostnames.h"
+#include "dos/uniquefd.h"
 #include "shell/batchlines.h"
 #include "shell/console.h"
 #include "shell/filenames.h"
@@ -21,22 +17,17 @@ using dos::upperCase;
 // itself.
 constexpr int kMaxCallDepth = 16;
 
-
 bool isDriveWord(std::string_view word) {
   return word.size() == 2 && word[1] == ':' && upperCase(word[0]) >= 'A' && upperCase(word[0]) <= 'Z';
 }
 
-bool readWholeFile(const std::string& hostPath, std::string& bytes) {
-  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+bool readWholeFile(dos::FileSystem& fs, const std::string& hostPath, std::string& bytes) {
+  const dos::UniqueFd fd(fs, fs.openForReading(hostPath));
+  if (!fd) return false;
   char buffer[4096];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(fd);
-      return n == 0;
-    }
+    const long n = fs.readBytes(fd.get(), buffer, sizeof buffer);
+    if (n <= 0) return n == 0;
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
 }
@@ -120,7 +111,7 @@ Interpreter::Outcome Interpreter::dispatch(const CommandLine& command, bool inBa
 void Interpreter::runBatch(std::string hostPath) {
   while (!hostPath.empty()) {
     std::string bytes;
-    if (!readWholeFile(hostPath, bytes)) {
+    if (!readWholeFile(fs_, hostPath, bytes)) {
       say(message::batchMissing);
       return;
     }

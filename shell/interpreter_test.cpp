@@ -16,7 +16,7 @@
 namespace corvelan::shell {
 namespace {
 
-using testing::Station;
+using testsupport::Station;
 using Tree = std::map<std::string, std::string>;  // host path below C: -> bytes
 
 constexpr int kReportFd = 9;
@@ -30,7 +30,7 @@ struct Ran {
 // C:, with the report descriptor and `extra` environment strings.
 Ran interpret(const Station& station, const std::vector<std::string>& arguments, const std::string& cwd = "FBB/STATS",
               const std::vector<std::string>& extra = {}) {
-  const std::string program = std::filesystem::absolute(testing::buildDirectory() + "/corvelan-command").string();
+  const std::string program = std::filesystem::absolute(testsupport::buildDirectory() + "/corvelan-command").string();
   std::vector<std::string> env = {"CORVELAN_DRIVE_C=" + station.root(),
                                   "PATH=" + station.path("../bin") + ":/usr/bin:/bin",
                                   "CORVELAN_DOS_REPORT_FD=" + std::to_string(kReportFd)};

@@ -2,12 +2,6 @@
 // current directory, else host programs found by their plain name on the
 // host PATH, and run as host executables in the host directory of the
 // current DOS directory.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -25,9 +19,9 @@ bool endsWithBat(std::string_view dosName) {
   return dosName.size() > 4 && sameWord(dosName.substr(dosName.size() - 4), ".BAT");
 }
 
-bool isExecutableFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+bool isExecutableFile(dos::FileSystem& fs, const std::string& path) {
+  dos::HostEntry::Type type;
+  return fs.entryType(path, type) == 0 && type == dos::HostEntry::Type::regular && fs.checkExecutable(path) == 0;
 }
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
@@ -85,7 +79,7 @@ bool Interpreter::findProgram(const std::string& word, std::string& hostPath, bo
     std::string dir(dirs.substr(0, colon));
     if (dir.empty()) dir = ".";
     const std::string candidate = dir + "/" + word;
-    if (isExecutableFile(candidate)) {
+    if (isExecutableFile(fs_, candidate)) {
       hostPath = candidate;
       batch = false;
       return true;

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 
 #include "dos/hostnames.h"
 #include "shell/console.h"
@@ -15,7 +14,10 @@ namespace {
 
 // Opens the host file a redirection names; -1 after the message.
 int openNamed(dos::FileSystem& fs, const dos::Drives& drives, const std::string& name, bool output, bool append) {
-  if (isNullDevice(name)) return ::open("/dev/null", (output ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+  if (isNullDevice(name)) {
+    const int fd = output ? fs.openForWriting("/dev/null") : fs.openForReading("/dev/null");
+    return fd < 0 ? -1 : fd;
+  }
   dos::QualifiedName q;
   if (!qualifyOrSay(name, drives, q, message::invalidName)) return -1;
   dos::HostName host;
@@ -31,33 +33,30 @@ int openNamed(dos::FileSystem& fs, const dos::Drives& drives, const std::string&
     say(message::fileNotFound);
     return -1;
   }
-  const int flags = output ? (O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC)) : O_RDONLY;
-  int fd;
-  do {
-    fd = ::open(host.path.c_str(), flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) say(output ? message::cannotCreate : message::accessDenied);
-  return fd;
+  const int fd = output ? fs.openForOutput(host.path, append) : fs.openForReading(host.path);
+  if (fd >= 0) return fd;
+  say(output ? message::cannotCreate : message::accessDenied);
+  return -1;
 }
 
 }  // namespace
 
-bool Redirection::replace(int target, int fd, int& saved) {
+bool Redirection::replace(dos::FileSystem& fs, int target, int fd, int& saved) {
   saved = fcntl(target, F_DUPFD_CLOEXEC, 10);
   if (saved < 0) saved = kWasClosed;
   const bool ok = dup2(fd, target) >= 0;
-  ::close(fd);
+  fs.closeFile(fd);
   return ok;
 }
 
 bool Redirection::apply(dos::FileSystem& fs, const dos::Drives& drives, const CommandLine& command) {
   if (!command.input.empty()) {
     const int fd = openNamed(fs, drives, command.input, false, false);
-    if (fd < 0 || !replace(0, fd, savedInput_)) return false;
+    if (fd < 0 || !replace(fs, 0, fd, savedInput_)) return false;
   }
   if (!command.output.empty()) {
     const int fd = openNamed(fs, drives, command.output, true, command.append);
-    if (fd < 0 || !replace(1, fd, savedOutput_)) return false;
+    if (fd < 0 || !replace(fs, 1, fd, savedOutput_)) return false;
   }
   return true;
 }

@@ -22,7 +22,9 @@ class Redirection {
 
  private:
   static constexpr int kWasClosed = -2;  // the descriptor was not open before
-  bool replace(int target, int fd, int& saved);
+  // Puts the host descriptor `fd` (a handle of the real file system) in
+  // place of `target`, keeping a copy of what was there, and closes it.
+  bool replace(dos::FileSystem& fs, int target, int fd, int& saved);
   static void restore(int target, int saved);
   int savedInput_ = -1;
   int savedOutput_ = -1;

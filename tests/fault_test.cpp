@@ -28,10 +28,10 @@
 namespace corvelan {
 namespace {
 
-using testing::Limits;
-using testing::LimitedResult;
-using testing::LogPartner;
-using testing::Station;
+using testsupport::Limits;
+using testsupport::LimitedResult;
+using testsupport::LogPartner;
+using testsupport::Station;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
@@ -77,7 +77,7 @@ std::vector<LogPartner> partners(int count) {
 }
 
 std::string logOf(const std::vector<LogPartner>& found, const std::string& after = "") {
-  return testing::logReport("EA4BBS", "01/03", "31/03", found) + after;
+  return testsupport::logReport("EA4BBS", "01/03", "31/03", found) + after;
 }
 
 std::string listOf(int count, const std::string& last = "#") {
@@ -143,11 +143,11 @@ class FaultStation {
 
   LimitedResult run(const Limits& limits = {}, const std::vector<std::string>& extra = {}) const {
     std::vector<std::string> env = {"CORVELAN_DRIVE_C=" + station.root(),
-                                    "PATH=" + std::filesystem::absolute(testing::buildDirectory()).string() +
+                                    "PATH=" + std::filesystem::absolute(testsupport::buildDirectory()).string() +
                                         ":/usr/local/bin:/usr/bin:/bin"};
     env.insert(env.end(), extra.begin(), extra.end());
-    const std::string program = std::filesystem::absolute(testing::buildDirectory() + "/corvelan").string();
-    LimitedResult r = testing::runLimited({program}, env, station.root(), limits);
+    const std::string program = std::filesystem::absolute(testsupport::buildDirectory() + "/corvelan").string();
+    LimitedResult r = testsupport::runLimited({program}, env, station.root(), limits);
     EXPECT_FALSE(r.hung) << "killed after " << r.seconds << " s";
     return r;
   }
@@ -359,7 +359,7 @@ TEST(CannotOpen, ImmutableRecordFile) {
 }
 
 TEST(CannotOpen, ReadOnlyFileOrDirectory) {
-  if (!testing::canDropCapabilities()) GTEST_SKIP() << "cannot take capabilities from the program";
+  if (!testsupport::canDropCapabilities()) GTEST_SKIP() << "cannot take capabilities from the program";
   for (const bool readOnlyFile : {true, false}) {
     FaultStation s;
     s.quietStation(listOf(2), logOf(partners(2)));
@@ -415,7 +415,7 @@ TEST(HostileInput, BinaryJunkAroundThePartners) {
   };
   FaultStation s;
   s.quietStation(junk(3000) + "\r\n" + listOf(1, "94"),
-                 junk(20000) + "\r\n" + testing::partnerLine(partner("EB0001")) + "\r\n" + junk(20000));
+                 junk(20000) + "\r\n" + testsupport::partnerLine(partner("EB0001")) + "\r\n" + junk(20000));
   const LimitedResult r = s.run();
   s.expectCompleted(r);
   const std::vector<std::string> messages = messagesOf(s.station.readDos("FBB", "MAIL.IN"));
@@ -430,7 +430,7 @@ TEST(HostileInput, EndOfDataMarkInTheMiddle) {
   FaultStation s;
   s.quietStation("EB0001\r\nEB0002\r\n94\r\n\x1A" "EB0003\r\n#\r\n",
                  logOf({partner("EB0001"), partner("EB0003")},
-                       "\x1A" + testing::partnerLine(partner("EB0002")) + "\r\n"));
+                       "\x1A" + testsupport::partnerLine(partner("EB0002")) + "\r\n"));
   const LimitedResult r = s.run();
   s.expectCompleted(r);
   const std::vector<std::string> messages = messagesOf(s.station.readDos("FBB", "MAIL.IN"));

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-namespace corvelan::testing {
+namespace corvelan::testsupport {
 
 namespace {
 
@@ -111,4 +111,4 @@ LimitedResult runLimited(const std::vector<std::string>& argv, const std::vector
   return result;
 }
 
-}  // namespace corvelan::testing
+}  // namespace corvelan::testsupport

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace corvelan::testing {
+namespace corvelan::testsupport {
 
 struct Limits {
   long long largestFile = -1;           // bytes; -1: no limit
@@ -37,4 +37,4 @@ LimitedResult runLimited(const std::vector<std::string>& argv, const std::vector
 // (CAP_SETPCAP), as the tests of refused permissions need.
 bool canDropCapabilities();
 
-}  // namespace corvelan::testing
+}  // namespace corvelan::testsupport

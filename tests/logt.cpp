@@ -1,6 +1,6 @@
 #include "tests/logt.h"
 
-namespace corvelan::testing {
+namespace corvelan::testsupport {
 
 ColumnLine& ColumnLine::at(int column, const std::string& text) {
   const std::size_t from = static_cast<std::size_t>(column - 1);
@@ -37,4 +37,4 @@ std::string logReport(const std::string& callsign, const std::string& start, con
   return out;
 }
 
-}  // namespace corvelan::testing
+}  // namespace corvelan::testsupport

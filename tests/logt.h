@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace corvelan::testing {
+namespace corvelan::testsupport {
 
 struct LogPartner {
   std::string name;
@@ -30,4 +30,4 @@ std::string partnerLine(const LogPartner& p);
 std::string logReport(const std::string& callsign, const std::string& start, const std::string& end,
                       const std::vector<LogPartner>& partners);
 
-}  // namespace corvelan::testing
+}  // namespace corvelan::testsupport

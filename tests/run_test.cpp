@@ -10,9 +10,9 @@
 namespace corvelan {
 namespace {
 
-using testing::dosText;
-using testing::logReport;
-using testing::Station;
+using testsupport::dosText;
+using testsupport::logReport;
+using testsupport::Station;
 
 std::string failureLine(const std::string& text, const std::string& place) {
   return "\r\n" + text + " in module CORVELAN at address " + place + "\r\n";
@@ -169,7 +169,7 @@ TEST_F(RunTest, ComspecNamesTheInterpreter) {
   standardStation();
   station.remove("COMMAND.COM");
   station.makeDirectory("DOS");
-  testing::runProgram({"/bin/ln", "-s", testing::buildDirectory() + "/corvelan-command", station.path("DOS/CMD.EXE")},
+  testsupport::runProgram({"/bin/ln", "-s", testsupport::buildDirectory() + "/corvelan-command", station.path("DOS/CMD.EXE")},
                       {}, "/");
   const Station::Result r = station.run({"COMSPEC=C:\\DOS\\CMD.EXE"});
   EXPECT_EQ(r.status, 0);

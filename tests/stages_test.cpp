@@ -17,10 +17,10 @@
 namespace corvelan {
 namespace {
 
-using testing::dosText;
-using testing::LogPartner;
-using testing::logReport;
-using testing::Station;
+using testsupport::dosText;
+using testsupport::LogPartner;
+using testsupport::logReport;
+using testsupport::Station;
 
 class RecordedCommands : public CommandRunner {
  public:
@@ -31,7 +31,7 @@ class RecordedCommands : public CommandRunner {
 // A STATUS.SYS line with the figures' texts at their usual columns.
 std::string record(const std::string& name, const std::string& messages, const std::string& bytes,
                    const std::string& rate) {
-  return testing::ColumnLine().at(1, name).at(16, messages).at(30, bytes).at(44, rate + " ").str() + "\r\n";
+  return testsupport::ColumnLine().at(1, name).at(16, messages).at(30, bytes).at(44, rate + " ").str() + "\r\n";
 }
 
 struct StageTest : public ::testing::Test {

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace corvelan::testing {
+namespace corvelan::testsupport {
 
 namespace fs = std::filesystem;
 
@@ -208,4 +208,4 @@ Station::Result runProgram(const std::vector<std::string>& argv, const std::vect
   return result;
 }
 
-}  // namespace corvelan::testing
+}  // namespace corvelan::testsupport

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace corvelan::testing {
+namespace corvelan::testsupport {
 
 // The directory of the built executables (CORVELAN_BUILD_DIR).
 std::string buildDirectory();
@@ -65,4 +65,4 @@ Station::Result runProgram(const std::vector<std::string>& argv, const std::vect
 // CR LF line ends for a text written with "\n".
 std::string dosText(std::string_view text);
 
-}  // namespace corvelan::testing
+}  // namespace corvelan::testsupport

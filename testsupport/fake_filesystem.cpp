@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace corvelan::testing {
+namespace corvelan::testsupport {
 
 namespace {
 
@@ -49,23 +49,34 @@ const Fault* FaultyFileSystem::faultFor(FsCall call, const std::string& path) {
   return chosen;
 }
 
-int FaultyFileSystem::openForReading(const std::string& hostPath) {
-  if (const Fault* f = faultFor(FsCall::openForReading, hostPath)) return -f->error;
-  const int handle = host_.openForReading(hostPath);
+int FaultyFileSystem::opened(int handle, const std::string& hostPath) {
   if (handle >= 0) paths_[handle] = hostPath;
   return handle;
 }
 
+int FaultyFileSystem::openForReading(const std::string& hostPath) {
+  if (const Fault* f = faultFor(FsCall::openForReading, hostPath)) return -f->error;
+  return opened(host_.openForReading(hostPath), hostPath);
+}
+
 int FaultyFileSystem::openForWriting(const std::string& hostPath) {
   if (const Fault* f = faultFor(FsCall::openForWriting, hostPath)) return -f->error;
-  const int handle = host_.openForWriting(hostPath);
-  if (handle >= 0) paths_[handle] = hostPath;
-  return handle;
+  return opened(host_.openForWriting(hostPath), hostPath);
 }
 
 int FaultyFileSystem::createFile(const std::string& hostPath) {
   if (const Fault* f = faultFor(FsCall::createFile, hostPath)) return -f->error;
   return host_.createFile(hostPath);
+}
+
+int FaultyFileSystem::openForOutput(const std::string& hostPath, bool append) {
+  if (const Fault* f = faultFor(FsCall::openForOutput, hostPath)) return -f->error;
+  return opened(host_.openForOutput(hostPath, append), hostPath);
+}
+
+int FaultyFileSystem::createTemporary(std::string& pathTemplate, std::uint32_t mode) {
+  if (const Fault* f = faultFor(FsCall::createTemporary, pathTemplate)) return -f->error;
+  return opened(host_.createTemporary(pathTemplate, mode), pathTemplate);
 }
 
 long FaultyFileSystem::readBytes(int handle, char* buffer, std::size_t count) {
@@ -123,6 +134,21 @@ int FaultyFileSystem::entryType(const std::string& hostPath, dos::HostEntry::Typ
   return host_.entryType(hostPath, type);
 }
 
+int FaultyFileSystem::entryStatus(const std::string& hostPath, dos::EntryStatus& status) {
+  if (const Fault* f = faultFor(FsCall::entryStatus, hostPath)) return -f->error;
+  return host_.entryStatus(hostPath, status);
+}
+
+int FaultyFileSystem::checkExecutable(const std::string& hostPath) {
+  if (const Fault* f = faultFor(FsCall::checkExecutable, hostPath)) return -f->error;
+  return host_.checkExecutable(hostPath);
+}
+
+int FaultyFileSystem::resolvePath(const std::string& hostPath, std::string& resolved) {
+  if (const Fault* f = faultFor(FsCall::resolvePath, hostPath)) return -f->error;
+  return host_.resolvePath(hostPath, resolved);
+}
+
 int FaultyFileSystem::removeFile(const std::string& hostPath) {
   if (const Fault* f = faultFor(FsCall::removeFile, hostPath)) return -f->error;
   return host_.removeFile(hostPath);
@@ -133,4 +159,9 @@ int FaultyFileSystem::renameFile(const std::string& from, const std::string& to)
   return host_.renameFile(from, to);
 }
 
-}  // namespace corvelan::testing
+int FaultyFileSystem::replaceFile(const std::string& from, const std::string& to) {
+  if (const Fault* f = faultFor(FsCall::replaceFile, from)) return -f->error;
+  return host_.replaceFile(from, to);
+}
+
+}  // namespace corvelan::testsupport

@@ -1,5 +1,6 @@
-// A file system for tests: the host file system, with refusals and short
-// writes put in on request, and a count of the calls made.
+// A file system for tests: the host file system (or another, such as the
+// in-memory one), with refusals and short writes put in on request, and a
+// count of the calls made.
 //
 //   FaultyFileSystem fs;
 //   fs.inject(Fault::refusing(FsCall::write, ENOSPC).on("status.sys"));
@@ -15,12 +16,14 @@
 
 #include "dos/filesystem.h"
 
-namespace corvelan::testing {
+namespace corvelan::testsupport {
 
 enum class FsCall {
   openForReading,
   openForWriting,
   createFile,
+  openForOutput,
+  createTemporary,
   read,
   write,
   cut,
@@ -29,8 +32,12 @@ enum class FsCall {
   close,
   listDirectory,
   entryType,
+  entryStatus,
+  checkExecutable,
+  resolvePath,
   removeFile,
-  renameFile,
+  renameFile,   // the path compared is the one renamed
+  replaceFile,  // likewise
 };
 
 struct Fault {
@@ -88,6 +95,8 @@ class FaultyFileSystem : public dos::FileSystem {
   int openForReading(const std::string& hostPath) override;
   int openForWriting(const std::string& hostPath) override;
   int createFile(const std::string& hostPath) override;
+  int openForOutput(const std::string& hostPath, bool append) override;
+  int createTemporary(std::string& pathTemplate, std::uint32_t mode) override;
   long readBytes(int handle, char* buffer, std::size_t count) override;
   long writeBytes(int handle, const char* bytes, std::size_t count) override;
   int cutToZero(int handle) override;
@@ -97,13 +106,18 @@ class FaultyFileSystem : public dos::FileSystem {
   int closeFile(int handle) override;
   int listDirectory(const std::string& hostPath, std::vector<dos::HostEntry>& entries) override;
   int entryType(const std::string& hostPath, dos::HostEntry::Type& type) override;
+  int entryStatus(const std::string& hostPath, dos::EntryStatus& status) override;
+  int checkExecutable(const std::string& hostPath) override;
+  int resolvePath(const std::string& hostPath, std::string& resolved) override;
   int removeFile(const std::string& hostPath) override;
   int renameFile(const std::string& from, const std::string& to) override;
+  int replaceFile(const std::string& from, const std::string& to) override;
 
  private:
   // The fault that applies to this call, or none; counts the call.
   const Fault* faultFor(FsCall call, const std::string& path);
   const std::string& pathOf(int handle) const;
+  int opened(int handle, const std::string& hostPath);  // keeps the path of a handle
 
   struct Armed {
     Fault fault;
@@ -117,4 +131,4 @@ class FaultyFileSystem : public dos::FileSystem {
   std::vector<std::size_t> readSizes_;
 };
 
-}  // namespace corvelan::testing
+}  // namespace corvelan::testsupport

@@ -7,7 +7,7 @@
 
 #include "testsupport/temp_drive.h"
 
-namespace corvelan::testing {
+namespace corvelan::testsupport {
 namespace {
 
 // The results of `count` one-byte writes on a new file `name`.
@@ -48,4 +48,4 @@ TEST(FaultyFileSystem, RefusedCloseStillGivesTheHandleBack) {
 }
 
 }  // namespace
-}  // namespace corvelan::testing
+}  // namespace corvelan::testsupport

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
-namespace corvelan::testing {
+namespace corvelan::testsupport {
 
 namespace {
 
@@ -48,4 +48,4 @@ void TempDrive::makeDirectory(std::string_view relative) const {
   std::filesystem::create_directories(path(relative));
 }
 
-}  // namespace corvelan::testing
+}  // namespace corvelan::testsupport

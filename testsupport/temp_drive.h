@@ -7,7 +7,7 @@
 
 #include "dos/drives.h"
 
-namespace corvelan::testing {
+namespace corvelan::testsupport {
 
 class TempDrive {
  public:
@@ -30,4 +30,4 @@ class TempDrive {
   dos::Drives drives_;
 };
 
-}  // namespace corvelan::testing
+}  // namespace corvelan::testsupport

@@ -11,7 +11,7 @@
 namespace {
 
 using corvelan::ChannelTable;
-using corvelan::testing::TempDrive;
+using corvelan::testsupport::TempDrive;
 
 constexpr std::size_t kFileBytes = 100u * 1000u * 1000u;
 constexpr std::size_t kLineBytes = 70;

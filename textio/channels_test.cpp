@@ -14,10 +14,10 @@
 namespace corvelan {
 namespace {
 
-using testing::FaultyFileSystem;
-using testing::Fault;
-using testing::FsCall;
-using testing::TempDrive;
+using testsupport::FaultyFileSystem;
+using testsupport::Fault;
+using testsupport::FsCall;
+using testsupport::TempDrive;
 
 constexpr int kNoFailure = 0;
 

@@ -21,9 +21,9 @@
 namespace corvelan {
 namespace {
 
-using testing::FaultyFileSystem;
-using testing::Fault;
-using testing::TempDrive;
+using testsupport::FaultyFileSystem;
+using testsupport::Fault;
+using testsupport::TempDrive;
 
 constexpr FailurePlace kPlace{0x1C2D, 0x0144};
 constexpr std::string_view kPrompt = "\r\nHit any key to return to system";
@@ -135,8 +135,8 @@ TEST_F(Ending, NormalEndWritesNothing) {
 }
 
 TEST_F(Ending, NormalEndThatFailsToCloseIsAFailedRun) {
-  fs.inject(Fault::refusing(testing::FsCall::write, ENOSPC).on("a.txt"));
-  fs.inject(Fault::refusing(testing::FsCall::close, EIO).on("c.txt"));
+  fs.inject(Fault::refusing(testsupport::FsCall::write, ENOSPC).on("a.txt"));
+  fs.inject(Fault::refusing(testsupport::FsCall::close, EIO).on("c.txt"));
   openThreeWriters();
   RecordingConsole console(false);
   EXPECT_EQ(endRun(kPlace, table, console), 255);

@@ -13,7 +13,7 @@
 namespace corvelan {
 namespace {
 
-using testing::TempDrive;
+using testsupport::TempDrive;
 
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 

@@ -509,9 +509,9 @@ TEST(HostileInput, ARowIsWrittenStatementByStatement) {
   // messages columns of its record, which pass the row test and then stop
   // the run with "Type mismatch". The name's statement is in MSG.TXT.
   const std::string name = "EB0001ABCDEFGHI32768%";
-  const std::string line = testing::ColumnLine().at(3, name).right(26, 32, "3000").right(40, 44, "5").str();
+  const std::string line = testsupport::ColumnLine().at(3, name).right(26, 32, "3000").right(40, 44, "5").str();
   FaultStation s;
-  s.quietStation(name + "\r\n#\r\n", testing::logReport("EA4BBS", "01/03", "31/03", {}) + line + "\r\n");
+  s.quietStation(name + "\r\n#\r\n", testsupport::logReport("EA4BBS", "01/03", "31/03", {}) + line + "\r\n");
   const LimitedResult r = s.run();
   s.expectFailure(r, "Type mismatch", "0004:0016");
   const std::string report = s.stats("MSG.TXT");

@@ -194,7 +194,7 @@ TEST_F(RunTest, ADriveChangeInTheBatchCarriesOverToTheRest) {
 
   // With an interpreter there, "DEL *.A" runs on D: and the program looks
   // for STATUS.BAT on D:.
-  testing::runProgram({"/bin/ln", "-s", testing::buildDirectory() + "/corvelan-command", station.path("D/COMMAND.COM")},
+  testsupport::runProgram({"/bin/ln", "-s", testsupport::buildDirectory() + "/corvelan-command", station.path("D/COMMAND.COM")},
                       {}, "/");
   r = station.run({driveD});
   EXPECT_EQ(r.status, 255);

@@ -12,10 +12,10 @@
 namespace corvelan {
 namespace {
 
-using testing::buildDirectory;
-using testing::dosText;
-using testing::logReport;
-using testing::Station;
+using testsupport::buildDirectory;
+using testsupport::dosText;
+using testsupport::logReport;
+using testsupport::Station;
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -67,16 +67,16 @@ TEST_F(SysopTest, OptionsOfTheProgramChangeNothing) {
 TEST_F(SysopTest, OptionsOfTheInterpreterAndTheLogReport) {
   const std::string command = buildDirectory() + "/corvelan-command";
   const std::string logreport = buildDirectory() + "/corvelan-logreport";
-  Station::Result r = testing::runProgram({command}, {}, "/");
+  Station::Result r = testsupport::runProgram({command}, {}, "/");
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(startsWith(r.errors, "corvelan-command: no command line;")) << r.errors;
-  r = testing::runProgram({command, "--help"}, {}, "/");
+  r = testsupport::runProgram({command, "--help"}, {}, "/");
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(startsWith(r.output, "Usage: corvelan-command /C")) << r.output;
-  r = testing::runProgram({command, "--version"}, {}, "/");
+  r = testsupport::runProgram({command, "--version"}, {}, "/");
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(startsWith(r.output, "corvelan-command ")) << r.output;
-  r = testing::runProgram({logreport, "--version"}, {}, "/");
+  r = testsupport::runProgram({logreport, "--version"}, {}, "/");
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(startsWith(r.output, "corvelan-logreport ")) << r.output;
 }

@@ -19,6 +19,7 @@
 #include "dos/filesystem.h"
 #include "run/command.h"
 #include "run/options.h"
+#include "run/reporter.h"
 #include "run/sequence.h"
 #include "textio/channels.h"
 #include "textio/ending.h"
@@ -41,7 +42,7 @@ std::string workingDirectory() {
 
 void writeStandardOutput(std::string_view text) { corvelan::standardConsole().write(text); }
 
-int runJob() {
+int runJob(const corvelan::Options& options) {
   using namespace corvelan;
   Console& console = standardConsole();
   const std::vector<std::string> environment = processEnvironment();
@@ -50,11 +51,14 @@ int runJob() {
   ChannelTable channels(fs, drives);
   InterpreterCommandRunner commands(fs, drives, environment);
   Run run{channels, commands};
+  RunReporter reporter(fs, drives, options.quiet);
 
   try {
-    runStages(run);
+    runStages(run, &reporter);
     run.at(place::kEnding, 1);
-    return endRun(run.place, channels, console);
+    const int status = endRun(run.place, channels, console);
+    if (status == 0) reporter.atNormalEnd(run);
+    return status;
   } catch (const RunError& e) {
     return failRun(e.failure(), run.place, channels, console);
   } catch (const std::bad_alloc&) {
@@ -91,5 +95,5 @@ int main(int argc, char** argv) {
     case Mode::run:
       break;
   }
-  return runJob();
+  return runJob(options);
 }

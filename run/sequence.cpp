@@ -64,11 +64,22 @@ void readReportNumber(Run& run) {
 
 void runFinalCommands(Run& run) { runCommands(run, 6, kFinalCommands); }
 
-void runStages(Run& run) {
+void runStages(Run& run, StageObserver* observer) {
+  const auto announce = [&](int stage) {
+    if (observer != nullptr) observer->beforeStage(run, stage);
+  };
+  announce(1);
   runPreparationCommands(run);
+  announce(2);
   readReportNumber(run);
+  announce(3);
   scanPartners(run);
-  if (writeReportText(run)) writePartnerMessages(run);
+  announce(4);
+  if (writeReportText(run)) {
+    announce(5);
+    writePartnerMessages(run);
+  }
+  announce(6);
   runFinalCommands(run);
 }
 

@@ -12,8 +12,17 @@ void readReportNumber(Run& run);
 // Stage 6: the five final command lines.
 void runFinalCommands(Run& run);
 
+// Told before each stage begins, so that the sysop can be told about the
+// inputs and the outcome; it only looks and never takes part in the run.
+class StageObserver {
+ public:
+  virtual ~StageObserver() = default;
+  virtual void beforeStage(const Run& run, int stage) = 0;
+};
+
 // The whole run, stages 1 to 6. Returns normally when the last stage is
 // done (the caller then ends the run); every failure is thrown as RunError.
-void runStages(Run& run);
+// Stage 5 is left out when stage 4 found no record, and is not announced.
+void runStages(Run& run, StageObserver* observer = nullptr);
 
 }  // namespace corvelan

@@ -27,6 +27,7 @@ class SysopTest : public ::testing::Test {
                   logReport("EA4BBS", "01/03", "31/03",
                             {{"EA4ABC", "7", "3000", "5", "456", "789"}, {"EB1ZZZ", "0", "0", "0", "0", "0"}}));
     station.write("FBB/STATS/STATUS.2SA", dosText("EA4ABC\nEB1ZZZ\n94\n"));
+    // (a station without mistakes: the summary is the only notice)
   }
   Station::Result runWith(const std::vector<std::string>& arguments) const { return station.run({}, "", arguments); }
   Station station;
@@ -79,6 +80,98 @@ TEST_F(SysopTest, OptionsOfTheInterpreterAndTheLogReport) {
   r = testsupport::runProgram({logreport, "--version"}, {}, "/");
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(startsWith(r.output, "corvelan-logreport ")) << r.output;
+}
+
+// The mistakes a sysop makes, each with the warning that names it; the run
+// itself goes on as always and ends normally.
+TEST_F(SysopTest, EveryMistakeGetsItsWarning) {
+  const std::string log = logReport("EA4BBS", "01/03", "31/03",
+                                    {{"EA4ABC", "7", "3000", "5", "456", "789"}, {"F6A", "1", "10", "0", "0", "5"},
+                                     {"EB1ZZZ-7", "1", "10", "0", "0", "5"}});
+  struct Case {
+    std::string name;
+    std::string list;   // STATUS.2SA
+    std::string batch;  // STATUS.BAT; empty: the standard one
+    std::string logT;   // the log report STATUS.BAT copies; empty: `log`
+    std::vector<std::string> warnings;
+  };
+  const std::string batch = dosText("@ECHO OFF\nCOPY FBBLOG.REP LOG.T\nREM 07\n");
+  const Case cases[] = {
+      {"LF line ends in the list", "EA4ABC\nEB1ZZZ\n94\n", "", "",
+       {"warning: STATUS.2SA line 1: 3 line feed(s) without carriage return (\"EA4ABC\\nEB1ZZZ\\n94\\n\"), so lines "
+        "run together on reading; give the file CR LF line ends: unix2dos '",
+        "no message handed over: none of the partner lines of STATUS.2SA is in LOG.T"}},
+      {"lower case", dosText("ea4abc\n94\n"), "", "",
+       {"warning: STATUS.2SA line 1: partner \"ea4abc\" is not in LOG.T, so it gets no message; LOG.T line 8 has "
+        "\"EA4ABC\" (the same callsign but for case, SSID or blanks): write the partner line as \"EA4ABC\"\n"}},
+      {"SSID", dosText("EA4ABC-1\n94\n"), "", "", {"partner \"EA4ABC-1\" is not in LOG.T", "LOG.T line 8 has \"EA4ABC\""}},
+      {"leading blank", dosText(" EA4ABC\n94\n"), "", "", {"partner \" EA4ABC\" is not in LOG.T", "line 8 has \"EA4ABC\""}},
+      {"byte-order mark", "\xEF\xBB\xBF" + dosText("EA4ABC\n94\n"), "", "",
+       {"warning: STATUS.2SA line 1 begins with a UTF-8 byte-order mark (\\xEF\\xBB\\xBF)",
+        "partner \"\\xEF\\xBB\\xBFEA4ABC\" is not in LOG.T"}},
+      {"program not on PATH", dosText("EA4ABC\n94\n"), dosText("NOSUCHPG > LOG.T\nREM 07\n"), "",
+       {"warning: LOG.T line 1 is a message of the command interpreter, \"Bad command or file name\": the STATUS.BAT "
+        "step that should write LOG.T failed"}},
+      {"empty log report", dosText("EA4ABC\n94\n"), "", "-",
+       {"warning: LOG.T is empty", "warning: no message handed over: LOG.T was empty"}},
+      {"no header", dosText("EA4ABC\n94\n"), "", dosText("\n\n\n\n\n\n  EA4ABC          7\n"),
+       {"warning: LOG.T has no header: line 2 holds no station callsign in columns 26-33"}},
+      {"LF line ends in the batch", dosText("EA4ABC\n94\n"), "@ECHO OFF\nCOPY FBBLOG.REP LOG.T\nREM 07\n", "",
+       {"warning: STATUS.BAT line 1: 3 line feed(s) without carriage return",
+        "the report number, its last two characters, is \"7\\n\""}},
+      {"blank after the number", dosText("EA4ABC\n94\n"), dosText("COPY FBBLOG.REP LOG.T\nREM 07 \n"), "",
+       {"warning: STATUS.BAT line 2 \"REM 07 \": the report number, its last two characters, is \"7 \""}},
+      {"empty last line", dosText("EA4ABC\n94\n"), dosText("COPY FBBLOG.REP LOG.T\nREM 07\n\n"), "",
+       {"warning: STATUS.BAT line 3 \"\" is empty, so the report number is empty"}},
+      {"prefix of a longer callsign", dosText("EA4AB\n94\n"), "", "",
+       {"warning: STATUS.2SA line 1: partner \"EA4AB\" took the figures of LOG.T line 8 \"EA4ABC\""}},
+      {"own line later", dosText("EA4AB\n94\n"), "",
+       log + "  EA4AB           1        10\r\n",
+       {"its own line is LOG.T line 11, which the scan never takes"}},
+      {"short partner", dosText("F6A\n94\n"), "", "",
+       {"warning: STATUS.2SA line 1: partner \"F6A\" has fewer than 4 characters: it gets no message",
+        "warning: no message handed over: every partner found in LOG.T has fewer than 4 characters"}},
+      {"SSID the BBS refuses", dosText("EB1ZZZ-7\n94\n"), "", "",
+       {"warning: STATUS.2SA line 1: partner \"EB1ZZZ-7\": its message begins \"SP EB1ZZZ-7\", and the BBS refuses"}},
+      {"no suffix line", dosText("EA4ABC\n"), "", "",
+       {"warning: STATUS.2SA line 1 \"EA4ABC\" is the last line and has 5 or more characters, so the report has no "
+        "suffix (the title shows \"07/\")"}},
+      {"no partner line", dosText("94\n"), "", "",
+       {"warning: STATUS.2SA holds no partner line", "warning: no message handed over: STATUS.2SA holds no partner line"}},
+  };
+  for (const Case& c : cases) {
+    Station s;
+    s.write("FBB/STATS/STATUS.BAT", c.batch.empty() ? batch : c.batch);
+    s.write("FBB/SYSTEM/LOG/FBBLOG.REP", c.logT.empty() ? log : c.logT == "-" ? "" : c.logT);
+    s.write("FBB/STATS/STATUS.2SA", c.list);
+    const Station::Result r = s.run();
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.output.find("corvelan:"), std::string::npos) << c.name;
+    for (const std::string& w : c.warnings) {
+      EXPECT_NE(r.errors.find(w), std::string::npos) << c.name << ": " << w << "\n" << r.errors;
+    }
+    // Every added line is one notice.
+    std::size_t at = 0;
+    while (at < r.errors.size()) {
+      EXPECT_EQ(r.errors.compare(at, 10, "corvelan: "), 0) << c.name << ": " << r.errors.substr(at);
+      at = r.errors.find('\n', at);
+      if (at == std::string::npos) break;
+      ++at;
+    }
+  }
+}
+
+TEST_F(SysopTest, SummaryAtTheEndUnlessQuiet) {
+  standardStation();
+  Station::Result r = station.run();
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.errors, "corvelan: report 07/94: 2 partner line(s) read, 2 found in LOG.T, 2 message(s) handed over in "
+                      "C:\\FBB\\MAIL.IN (" + station.path("FBB/mail.in") + ")\n");
+  station.remove("FBB/mail.in");
+  r = station.run({}, "", {"--quiet"});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.errors, "");
+  EXPECT_NE(station.find("FBB", "MAIL.IN"), "");
 }
 
 }  // namespace

@@ -1,0 +1,368 @@
+#include "run/diagnose.h"
+
+#include <array>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "shell/console.h"
+
+namespace corvelan {
+
+namespace {
+
+constexpr std::string_view kBatchName = "STATUS.BAT";
+constexpr std::string_view kListName = "STATUS.2SA";
+constexpr std::string_view kLogName = "LOG.T";
+constexpr std::size_t kBatchLinesKept = 200;
+
+// The messages of the command interpreter that land in LOG.T when the
+// STATUS.BAT line redirected into it could not run.
+constexpr std::array<std::string_view, 8> kInterpreterMessages = {
+    shell::message::badCommand,  shell::message::fileNotFound,   shell::message::pathNotFound,
+    shell::message::accessDenied, shell::message::invalidDrive,  shell::message::invalidDirectory,
+    shell::message::readError,   shell::message::batchMissing,
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The position of an SSID ("-" and 1 or 2 digits at the end), or npos.
+std::size_t ssidAt(std::string_view s) {
+  const std::size_t dash = s.rfind('-');
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 == s.size() || s.size() - dash > 3) {
+    return std::string_view::npos;
+  }
+  for (std::size_t i = dash + 1; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return std::string_view::npos;
+  }
+  return dash;
+}
+
+// A callsign as it is meant: without a byte-order mark, blanks, SSID, in
+// capitals. Partner lines and LOG.T callsigns that give the same key are
+// the same station written differently.
+std::string stationKey(std::string_view s) {
+  if (s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
+  s = trimmed(s);
+  const std::size_t ssid = ssidAt(s);
+  if (ssid != std::string_view::npos) s = s.substr(0, ssid);
+  std::string key(s);
+  for (char& c : key) c = upper(c);
+  return key;
+}
+
+// The callsign of a LOG.T line from column `column`: up to the next blank.
+std::string_view callsignFrom(std::string_view line, std::size_t column) {
+  if (line.size() < column) return {};
+  std::string_view rest = line.substr(column - 1);
+  const std::size_t end = rest.find_first_of(" \t");
+  return end == std::string_view::npos ? rest : rest.substr(0, end);
+}
+
+std::string lineRef(std::string_view file, std::int64_t line) {
+  return std::string(file) + " line " + std::to_string(line);
+}
+
+void add(Findings& out, Level level, std::string text) { out.push_back(Finding{level, std::move(text)}); }
+
+std::string shellQuoted(const std::string& path) {
+  std::string out = "'";
+  for (char c : path) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out + "'";
+}
+
+// Bytes below 0x20 or blanks make the report number or suffix show wrong
+// in the title line.
+bool damagesTitle(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) < 0x20) return true;
+  }
+  return false;
+}
+
+void assessFileBytes(const StationFile& f, std::string_view shortName, std::string_view damage, Findings& out) {
+  if (f.byteOrderMark && !damage.empty()) {
+    add(out, Level::problem,
+        std::string(shortName) + " line 1 begins with a UTF-8 byte-order mark (\\xEF\\xBB\\xBF): " + std::string(damage) +
+            "; save the file without it, e.g. sed -i '1s/^\\xEF\\xBB\\xBF//' " + shellQuoted(f.hostPath));
+  }
+  if (f.bareLineFeeds > 0) {
+    add(out, Level::problem,
+        lineRef(shortName, f.firstBareLineFeedLine) + ": " + std::to_string(f.bareLineFeeds) +
+            " line feed(s) without carriage return (" + quoted(f.firstBareLineFeedText) +
+            "), so lines run together on reading; give the file CR LF line ends: unix2dos " + shellQuoted(f.hostPath) +
+            ", or sed -i 's/\\r*$/\\r/' " + shellQuoted(f.hostPath));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What stage 5 makes of a partner's name: no message, a message the BBS
+// refuses, or a name that stops the run.
+void assessMessageField(const std::string& where, std::string_view name, Level level, Findings& out) {
+  const MessageField field = messageFieldOf(name);
+  if (field.badFileName) {
+    add(out, Level::problem,
+        where + " holds \\, / or :, so its message file would lie outside the stats directory; the run stops "
+                "with \"Bad file name\"");
+  } else if (!field.getsMessage) {
+    add(out, level, where + " has fewer than 4 characters: it gets no message");
+  } else if (field.refusedByBbs) {
+    add(out, level,
+        where + ": its message begins " + quoted("SP " + field.field) +
+            ", and the BBS refuses callsigns of more than 6 characters (an SSID?) and throws the message away");
+  }
+}
+
+}  // namespace
+
+BatchFile readBatch(dos::FileSystem& fs, const dos::Drives& drives) {
+  BatchFile batch;
+  batch.file = readStationFile(fs, drives, kBatchName, [&](std::int64_t, std::string_view line) {
+    if (batch.lines.size() < kBatchLinesKept) batch.lines.emplace_back(line);
+  });
+  return batch;
+}
+
+PartnerList readPartnerList(dos::FileSystem& fs, const dos::Drives& drives) {
+  PartnerList list;
+  list.file = readStationFile(fs, drives, kListName, [&](std::int64_t number, std::string_view line) {
+    if (!line.empty()) list.lines.push_back(PartnerLine{number, std::string(line)});
+  });
+  const std::string& last = list.file.lastLine;
+  list.lastLineIsSuffix = !list.lines.empty() && list.lines.back().lineNumber == list.file.lines &&
+                          (last == "#" || last.size() < 5);
+  return list;
+}
+
+LogScan scanLog(dos::FileSystem& fs, const dos::Drives& drives, const PartnerList& list) {
+  LogScan log;
+  log.matches.resize(list.lines.size());
+  // Partner lines by length: a LOG.T line matches a partner of length N
+  // when its columns 3 to 2+N hold it. Each length is looked up once per
+  // line, so the pass costs lines times distinct lengths, never lines times
+  // partners.
+  std::unordered_map<std::size_t, std::unordered_map<std::string, std::vector<std::size_t>>> byLength;
+  std::unordered_map<std::string, std::vector<std::size_t>> byExact, byKey;
+  for (std::size_t i = 0; i < list.lines.size(); ++i) {
+    const std::string& p = list.lines[i].text;
+    byLength[p.size()][p].push_back(i);
+    byExact[p].push_back(i);
+    byKey[stationKey(p)].push_back(i);
+  }
+  log.file = readStationFile(fs, drives, kLogName, [&](std::int64_t number, std::string_view line) {
+    if (number == 2) log.line2 = std::string(line.substr(0, 80));
+    if (number == 6) log.line6 = std::string(line.substr(0, 80));
+    if (log.firstTextLine == 0 && !trimmed(line).empty()) {
+      log.firstTextLine = number;
+      log.firstText = std::string(trimmed(line).substr(0, 80));
+    }
+    if (line.size() >= 2) {
+      const std::string_view from3 = line.substr(2);
+      for (const auto& [length, partners] : byLength) {
+        if (from3.size() < length) continue;
+        const auto hit = partners.find(std::string(from3.substr(0, length)));
+        if (hit == partners.end()) continue;
+        for (std::size_t i : hit->second) {
+          if (log.matches[i].line == 0) {
+            log.matches[i].line = number;
+            log.matches[i].callsign = std::string(callsignFrom(line, 3));
+          }
+        }
+      }
+    }
+    const std::string_view at3 = callsignFrom(line, 3);
+    if (const auto own = byExact.find(std::string(at3)); own != byExact.end()) {
+      for (std::size_t i : own->second) {
+        if (log.matches[i].ownLine == 0) log.matches[i].ownLine = number;
+      }
+    }
+    const std::string_view body = trimmed(line);
+    const std::string_view first = callsignFrom(body, 1);
+    if (!first.empty()) {
+      if (const auto near = byKey.find(stationKey(first)); near != byKey.end()) {
+        for (std::size_t i : near->second) {
+          if (log.matches[i].nearLine == 0) {
+            log.matches[i].nearLine = number;
+            log.matches[i].nearCallsign = std::string(first);
+          }
+        }
+      }
+    }
+  });
+  return log;
+}
+
+MessageField messageFieldOf(std::string_view name) {
+  // Stage 5 reads the first field of the record line: leading blanks
+  // skipped, up to a comma or the line end, trailing blanks removed; a name
+  // of fewer than 8 characters is followed by the blanks of its print zone.
+  std::string_view s = name;
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  std::string field;
+  const std::size_t comma = s.find(',');
+  for (char c : s.substr(0, comma)) {
+    if (c != '\n' && c != '\0') field.push_back(c);
+  }
+  std::size_t first = 0;
+  while (first < field.size() && (field[first] == ' ' || field[first] == '\t')) ++first;
+  field.erase(0, first);
+  if (comma == std::string_view::npos) {
+    field.append(8, ' ');
+  } else {
+    while (!field.empty() && field.back() == ' ') field.pop_back();
+  }
+  field = field.substr(0, 8);
+  while (!field.empty() && field.front() == ' ') field.erase(0, 1);
+
+  MessageField m;
+  m.field = field;
+  m.getsMessage = field.size() < 4 || field[3] != ' ';
+  m.badFileName = field.find_first_of("\\/:") != std::string::npos;
+  std::string_view sp = field;
+  while (!sp.empty() && sp.back() == ' ') sp.remove_suffix(1);
+  m.refusedByBbs = sp.size() > 6;
+  return m;
+}
+
+std::string reportNumberOf(const BatchFile& batch) {
+  const std::string& last = batch.file.lastLine;
+  return last.size() <= 2 ? last : last.substr(last.size() - 2);
+}
+
+void assessBatch(const BatchFile& batch, Findings& out) {
+  const StationFile& f = batch.file;
+  if (!f.present) return;  // the run's own failure says so
+  assessFileBytes(f, kBatchName, "the interpreter reads it as part of the first command", out);
+  const std::string number = reportNumberOf(batch);
+  const std::string where = lineRef(kBatchName, f.lines) + " " + quoted(f.lastLine);
+  if (f.lines == 0) {
+    add(out, Level::problem, std::string(kBatchName) + " holds no line: there is no report number to take");
+  } else if (number.empty()) {
+    add(out, Level::problem,
+        where + " is empty, so the report number is empty (the title shows \"/\" alone); "
+                "remove the empty last line, or end it with the number, e.g. REM Reporte 07");
+  } else if (damagesTitle(number) || number.find(' ') != std::string::npos) {
+    add(out, Level::problem,
+        where + ": the report number, its last two characters, is " + quoted(number) +
+            ", which breaks the title line; end the last line with the two-digit number and nothing after it");
+  }
+}
+
+void assessPartnerList(const PartnerList& list, const std::string& reportNumber, Findings& out) {
+  const StationFile& f = list.file;
+  if (!f.present) return;
+  assessFileBytes(f, kListName, "the first partner line holds it and matches nothing in LOG.T", out);
+  if (list.partnerCount() == 0) {
+    add(out, Level::problem, std::string(kListName) + " holds no partner line: nobody gets a message");
+  }
+  const std::string& last = f.lastLine;
+  if (f.lines == 0) return;
+  if (last != "#" && last.size() >= 5) {
+    add(out, Level::warning,
+        lineRef(kListName, f.lines) + " " + quoted(last) +
+            " is the last line and has 5 or more characters, so the report has no suffix (the title shows " +
+            quoted(reportNumber + "/") + "); end the list with a line holding the suffix (e.g. 94), or \"#\" for none");
+  } else if (last != "#" && damagesTitle(last)) {
+    add(out, Level::problem,
+        lineRef(kListName, f.lines) + ": the report suffix " + quoted(last) +
+            " holds control bytes, which break the title line");
+  }
+}
+
+void assessPartnerNames(const PartnerList& list, Findings& out) {
+  if (list.file.bareLineFeeds > 0) return;  // the lines are not what they seem; that is said already
+  const std::size_t count = list.partnerCount();
+  for (std::size_t i = 0; i < count; ++i) {
+    const PartnerLine& p = list.lines[i];
+    const std::string where = lineRef(kListName, p.lineNumber) + ": partner " + quoted(p.text);
+    const std::string key = stationKey(p.text);
+    std::vector<std::string> faults;
+    if (p.text != trimmed(p.text)) faults.push_back("blanks around it");
+    if (ssidAt(trimmed(p.text)) != std::string_view::npos) faults.push_back("an SSID");
+    bool lower = false;
+    for (char c : p.text) lower = lower || (c >= 'a' && c <= 'z');
+    if (lower) faults.push_back("lower case");
+    if (!faults.empty()) {
+      std::string what;
+      for (std::size_t k = 0; k < faults.size(); ++k) what += (k == 0 ? "" : ", ") + faults[k];
+      add(out, Level::problem,
+          where + " has " + what + "; LOG.T lists callsigns in capitals from column 3, without SSID, so it is not "
+                                   "found and gets no message: write it as " + quoted(key));
+      continue;
+    }
+    assessMessageField(where, p.text, Level::problem, out);
+  }
+}
+
+void assessLog(const LogScan& log, const PartnerList& list, Findings& out) {
+  const StationFile& f = log.file;
+  if (!f.present) return;  // the run's own failure says so
+  if (f.size == 0) {
+    add(out, Level::problem,
+        std::string(kLogName) +
+            " is empty: the STATUS.BAT step that writes it wrote nothing (an empty log folder, C:\\FBB\\SYSTEM\\LOG "
+            "leading to the wrong place, or a program that failed); no partner gets a message");
+    return;
+  }
+  assessFileBytes(f, kLogName, "", out);
+  for (std::string_view message : kInterpreterMessages) {
+    if (log.firstText.rfind(message, 0) == 0) {
+      add(out, Level::problem,
+          lineRef(kLogName, log.firstTextLine) + " is a message of the command interpreter, " + quoted(log.firstText) +
+              ": the STATUS.BAT step that should write LOG.T failed (a program not on cron's PATH?)");
+      break;
+    }
+  }
+  const std::string_view callsign = trimmed(log.line2.size() > 25 ? std::string_view(log.line2).substr(25, 8) : "");
+  const bool noPeriod = log.line6.size() < 40 || trimmed(std::string_view(log.line6).substr(39, 5)).empty();
+  if (callsign.empty() || noPeriod) {
+    add(out, Level::warning,
+        std::string(kLogName) + " has no header: " +
+            (callsign.empty() ? "line 2 holds no station callsign in columns 26-33 (" + quoted(log.line2) + ")"
+                              : "line 6 holds no period in columns 40-44 (" + quoted(log.line6) + ")") +
+            "; the report's banner will be empty. Is LOG.T a log report?");
+  }
+
+  const std::size_t count = list.partnerCount();
+  for (std::size_t i = 0; i < count; ++i) {
+    const PartnerLine& p = list.lines[i];
+    const LogMatch& m = log.matches[i];
+    const std::string where = lineRef(kListName, p.lineNumber) + ": partner " + quoted(p.text);
+    if (m.line == 0) {
+      std::string text = where + " is not in LOG.T, so it gets no message";
+      if (m.nearLine != 0) {
+        text += "; " + lineRef(kLogName, m.nearLine) + " has " + quoted(m.nearCallsign) +
+                " (the same callsign but for case, SSID or blanks): write the partner line as " +
+                quoted(m.nearCallsign);
+      }
+      add(out, Level::warning, text);
+      continue;
+    }
+    if (m.callsign.size() > p.text.size() && p.text.size() > 0 && p.text.front() != ' ') {
+      std::string text = where + " took the figures of " + lineRef(kLogName, m.line) + " " + quoted(m.callsign) +
+                         " (the scan compares only as many columns as the partner line has)";
+      if (m.ownLine != 0) text += "; its own line is " + lineRef(kLogName, m.ownLine) + ", which the scan never takes";
+      add(out, Level::warning, text);
+    }
+    assessMessageField(where, p.text, Level::warning, out);
+  }
+}
+
+}  // namespace corvelan

@@ -1,0 +1,89 @@
+// What the sysop is told about the station's inputs: the findings on
+// STATUS.BAT, STATUS.2SA and LOG.T that explain a run sending nothing or a
+// damaged message. The same findings serve the warnings of a run and the
+// preflight check. Everything here only reads, through the DOS layer, and
+// never takes part in the run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dos/drives.h"
+#include "dos/filesystem.h"
+#include "run/stationfile.h"
+
+namespace corvelan {
+
+enum class Level { ok, warning, problem };
+
+struct Finding {
+  Level level;
+  std::string text;
+};
+using Findings = std::vector<Finding>;
+
+// STATUS.BAT as stage 2 reads it.
+struct BatchFile {
+  StationFile file;
+  std::vector<std::string> lines;  // the first lines, for the check of host programs
+};
+BatchFile readBatch(dos::FileSystem& fs, const dos::Drives& drives);
+
+// STATUS.2SA as stage 3 reads it.
+struct PartnerLine {
+  std::int64_t lineNumber = 0;
+  std::string text;
+};
+struct PartnerList {
+  StationFile file;
+  std::vector<PartnerLine> lines;  // the non-empty lines, each scanned for
+  // True when the last line is the report suffix or "#": it is scanned for
+  // but is no partner.
+  bool lastLineIsSuffix = false;
+  std::size_t partnerCount() const { return lines.size() - (lastLineIsSuffix && !lines.empty() ? 1 : 0); }
+};
+PartnerList readPartnerList(dos::FileSystem& fs, const dos::Drives& drives);
+
+// One pass over LOG.T for every partner line at once.
+struct LogMatch {
+  std::int64_t line = 0;     // the first LOG.T line the scan takes for it; 0: none
+  std::string callsign;      // the callsign in that line from column 3
+  std::int64_t ownLine = 0;  // a later line whose callsign is exactly the partner
+  std::int64_t nearLine = 0; // a line whose callsign equals it ignoring case, SSID, blanks
+  std::string nearCallsign;
+};
+struct LogScan {
+  StationFile file;
+  std::string firstText;  // the first line that is not empty
+  std::int64_t firstTextLine = 0;
+  std::string line2, line6;
+  std::vector<LogMatch> matches;  // one per PartnerList::lines entry
+};
+LogScan scanLog(dos::FileSystem& fs, const dos::Drives& drives, const PartnerList& list);
+
+// The partner field stage 5 makes of a partner name, and what becomes of it.
+struct MessageField {
+  std::string field;        // as in the SP line
+  bool getsMessage = true;  // the 4th character is not a blank
+  bool badFileName = false; // "\", "/" or ":" in it stop the run
+  bool refusedByBbs = false;// more than 6 characters in the SP line
+};
+MessageField messageFieldOf(std::string_view partnerName);
+
+// Findings on the files themselves: byte-order mark, bare line feeds, the
+// report number and the report suffix.
+void assessBatch(const BatchFile& batch, Findings& out);
+void assessPartnerList(const PartnerList& list, const std::string& reportNumber, Findings& out);
+// Findings on each partner name alone (no LOG.T): case, SSID, blanks, length.
+void assessPartnerNames(const PartnerList& list, Findings& out);
+// Findings with LOG.T: empty, no header, an interpreter message in it, bare
+// line feeds, partners not found or found in a longer callsign, partners
+// without a message or with one the BBS refuses.
+void assessLog(const LogScan& log, const PartnerList& list, Findings& out);
+
+// The report number as stage 2 takes it: the last two characters of the
+// last line of STATUS.BAT.
+std::string reportNumberOf(const BatchFile& batch);
+
+}  // namespace corvelan

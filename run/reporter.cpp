@@ -1,0 +1,99 @@
+#include "run/reporter.h"
+
+#include <new>
+
+#include "base/notice.h"
+
+namespace corvelan {
+
+namespace {
+
+void tell(const Findings& findings) {
+  for (const Finding& f : findings) {
+    if (f.level != Level::ok) notice("warning: " + f.text);
+  }
+}
+
+}  // namespace
+
+RunReporter::RunReporter(dos::FileSystem& fs, const dos::Drives& drives, bool quiet)
+    : fs_(fs), drives_(drives), quiet_(quiet) {}
+
+void RunReporter::beforeStage(const Run& run, int stage) {
+  // Nothing the diagnostics meet may stop or change the run: a file they
+  // cannot read, or memory they cannot have, only costs the warnings.
+  try {
+    if (stage == 3) readInputs(run);
+    if (stage == 5) countRecords();
+    if (stage == 6) countJoinedMessages();
+  } catch (const std::exception&) {
+  }
+}
+
+void RunReporter::readInputs(const Run& run) {
+  const BatchFile batch = readBatch(fs_, drives_);
+  list_ = readPartnerList(fs_, drives_);
+  const LogScan log = scanLog(fs_, drives_, list_);
+  logPresent_ = log.file.present;
+  logEmpty_ = log.file.present && log.file.size == 0;
+  Findings findings;
+  assessBatch(batch, findings);
+  assessPartnerList(list_, run.context.reportNumber, findings);
+  assessLog(log, list_, findings);
+  tell(findings);
+  inputsRead_ = true;
+}
+
+void RunReporter::countRecords() {
+  // STATUS.SYS is complete here: stage 4 has closed its channel.
+  readStationFile(fs_, drives_, "STATUS.SYS", [&](std::int64_t, std::string_view record) {
+    ++records_;
+    if (record.size() >= 16 && record[15] >= '1' && record[15] <= '9') ++rows_;
+    if (messageFieldOf(record.substr(0, 14)).getsMessage) ++recordsWithMessage_;
+  });
+}
+
+void RunReporter::countJoinedMessages() {
+  const StationFile mail = readStationFile(fs_, drives_, "MAIL.IN", [&](std::int64_t, std::string_view line) {
+    if (line.rfind("SP ", 0) == 0) ++joined_;
+  });
+  joinedFile_ = mail.present;
+}
+
+void RunReporter::atNormalEnd(const Run& run) {
+  try {
+    const std::string title = run.context.reportNumber + "/" + trimLeadingBlanks(run.context.reportSuffix);
+    const StationFile handedOver = readStationFile(fs_, drives_, "C:\\FBB\\MAIL.IN");
+    const std::int64_t messages = handedOver.present ? joined_ : 0;
+    const std::string where = handedOver.dosName + " (" +
+                              (shownHandOff_.empty() ? handedOver.hostPath : shownHandOff_) + ")";
+    if (messages == 0) {
+      std::string why;
+      if (inputsRead_ && list_.partnerCount() == 0) {
+        why = "STATUS.2SA holds no partner line";
+      } else if (logEmpty_) {
+        why = "LOG.T was empty";
+      } else if (records_ == 0) {
+        why = "none of the partner lines of STATUS.2SA is in LOG.T";
+      } else if (recordsWithMessage_ == 0) {
+        why = "every partner found in LOG.T has fewer than 4 characters";
+      } else if (!joinedFile_) {
+        why = "COPY *.PMI MAIL.IN made no MAIL.IN";
+      } else {
+        why = "MAIL.IN did not reach " + where;
+      }
+      notice("warning: no message handed over: " + why);
+    } else if (rows_ == 0) {
+      notice("warning: no partner found in LOG.T has messages in the period: the report's table has no row");
+    }
+    if (quiet_) return;
+    std::string summary = "report " + printable(title) + ": " + std::to_string(list_.partnerCount()) +
+                          " partner line(s) read, " + std::to_string(records_) + " found in LOG.T, " +
+                          std::to_string(messages) + " message(s) handed over";
+    if (messages > 0) summary += " in " + where;
+    notice(summary);
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace corvelan

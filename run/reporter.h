@@ -1,0 +1,47 @@
+// The sysop's view of a run: the warnings on its inputs, read just before
+// the partner scan (LOG.T is renamed at the end), and one summary line at
+// the normal end, or a warning that says why no message was handed over.
+// It reads the files through the DOS layer and never changes the run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "dos/drives.h"
+#include "dos/filesystem.h"
+#include "run/diagnose.h"
+#include "run/sequence.h"
+
+namespace corvelan {
+
+class RunReporter : public StageObserver {
+ public:
+  RunReporter(dos::FileSystem& fs, const dos::Drives& drives, bool quiet);
+  void beforeStage(const Run& run, int stage) override;
+  // After the last stage: the summary (unless quiet) and, when nothing
+  // reached C:\FBB, the reason.
+  void atNormalEnd(const Run& run);
+  // A dry run shows the real host path of C:\FBB\MAIL.IN in its summary.
+  void setHandOffShownAs(std::string hostPath) { shownHandOff_ = std::move(hostPath); }
+
+ private:
+  void readInputs(const Run& run);
+  void countRecords();
+  void countJoinedMessages();
+
+  dos::FileSystem& fs_;
+  const dos::Drives& drives_;
+  bool quiet_;
+  std::string shownHandOff_;
+  bool inputsRead_ = false;
+  PartnerList list_;
+  bool logEmpty_ = false;
+  bool logPresent_ = false;
+  std::int64_t records_ = 0;
+  std::int64_t recordsWithMessage_ = 0;
+  std::int64_t rows_ = 0;
+  std::int64_t joined_ = 0;
+  bool joinedFile_ = false;
+};
+
+}  // namespace corvelan

@@ -1,0 +1,188 @@
+#include "run/stationfile.h"
+
+#include <cerrno>
+
+#include "base/failure.h"
+#include "dos/hostnames.h"
+#include "dos/names.h"
+
+namespace corvelan {
+
+namespace {
+
+constexpr std::size_t kChunk = 65536;
+// A line longer than this is not kept whole (the run fails on it anyway).
+constexpr std::size_t kMaxKept = 32767;
+constexpr std::size_t kShownStart = 64;
+
+// Splits bytes into lines as the run's channels do.
+class LineSplitter {
+ public:
+  LineSplitter(StationFile& file, const LineVisitor& visit) : file_(file), visit_(visit) {}
+
+  // False once the first 0x1A has ended the data.
+  bool feed(const char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto b = static_cast<unsigned char>(p[i]);
+      if (pendingCarriageReturn_) {
+        pendingCarriageReturn_ = false;
+        if (b == 0x0A) continue;  // consumed with the 0x0D
+      }
+      if (b == 0x1A) return false;
+      inLine_ = true;
+      switch (b) {
+        case 0x00:
+          break;
+        case 0x0A:
+          keep(static_cast<char>(b));
+          afterLineFeed_ = true;
+          if (file_.bareLineFeeds++ == 0) file_.firstBareLineFeedLine = file_.lines + 1;
+          break;
+        case 0x0D:
+          if (afterLineFeed_) {
+            keep(static_cast<char>(b));
+            afterLineFeed_ = false;
+            break;
+          }
+          endLine();
+          pendingCarriageReturn_ = true;
+          break;
+        default:
+          keep(static_cast<char>(b));
+          afterLineFeed_ = false;
+      }
+    }
+    return true;
+  }
+
+  // The last line, when the data ends without a line end.
+  void finish() {
+    if (inLine_) endLine();
+  }
+
+ private:
+  void keep(char c) {
+    if (line_.size() < kMaxKept) line_.push_back(c);
+  }
+  void endLine() {
+    ++file_.lines;
+    if (file_.lines == file_.firstBareLineFeedLine && file_.firstBareLineFeedText.empty()) {
+      file_.firstBareLineFeedText = line_.substr(0, kShownStart);
+    }
+    if (visit_) visit_(file_.lines, line_);
+    file_.lastLine.swap(line_);
+    line_.clear();
+    inLine_ = false;
+    afterLineFeed_ = false;
+  }
+
+  StationFile& file_;
+  const LineVisitor& visit_;
+  std::string line_;
+  bool inLine_ = false;
+  bool afterLineFeed_ = false;
+  bool pendingCarriageReturn_ = false;
+};
+
+struct Handle {
+  dos::FileSystem& fs;
+  int fd;
+  ~Handle() {
+    if (fd >= 0) fs.closeFile(fd);
+  }
+};
+
+}  // namespace
+
+std::string hostPathOf(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name) {
+  try {
+    const dos::QualifiedName q = dos::qualifyName(name, drives);
+    dos::HostName host;
+    if (dos::resolveHostName(fs, drives, q, host) < 0) return std::string();
+    return host.path;
+  } catch (const RunError&) {
+    return std::string();
+  }
+}
+
+StationFile readStationFile(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name,
+                            const LineVisitor& visit) {
+  StationFile file;
+  dos::HostName host;
+  try {
+    const dos::QualifiedName q = dos::qualifyName(name, drives);
+    file.dosName = q.text;
+    const int resolved = dos::resolveHostName(fs, drives, q, host);
+    if (resolved < 0) {
+      file.error = -resolved;
+      return file;
+    }
+  } catch (const RunError&) {
+    file.error = ENOENT;
+    return file;
+  }
+  file.hostPath = host.path;
+  if (!host.exists) {
+    file.error = ENOENT;
+    return file;
+  }
+  if (host.type != dos::HostEntry::Type::regular) {
+    file.error = host.type == dos::HostEntry::Type::directory ? EISDIR : EINVAL;
+    return file;
+  }
+  Handle h{fs, fs.openForReading(host.path)};
+  if (h.fd < 0) {
+    file.error = -h.fd;
+    h.fd = -1;
+    return file;
+  }
+  LineSplitter splitter(file, visit);
+  std::string buffer(kChunk, '\0');
+  bool first = true;
+  bool dataGoesOn = true;
+  for (;;) {
+    const long got = fs.readBytes(h.fd, buffer.data(), buffer.size());
+    if (got < 0) {
+      file.error = static_cast<int>(-got);
+      return file;
+    }
+    if (got == 0) break;
+    file.size += got;
+    if (first && got >= 3 && buffer.compare(0, 3, "\xEF\xBB\xBF") == 0) file.byteOrderMark = true;
+    first = false;
+    if (dataGoesOn) dataGoesOn = splitter.feed(buffer.data(), static_cast<std::size_t>(got));
+  }
+  splitter.finish();
+  file.present = true;
+  return file;
+}
+
+std::string printable(std::string_view bytes, std::size_t limit) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  const std::size_t shown = bytes.size() < limit ? bytes.size() : limit;
+  for (std::size_t i = 0; i < shown; ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    switch (b) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (b >= 0x20 && b < 0x7F) {
+          out.push_back(static_cast<char>(b));
+        } else {
+          out += "\\x";
+          out.push_back(kHex[b >> 4]);
+          out.push_back(kHex[b & 0xF]);
+        }
+    }
+  }
+  if (shown < bytes.size()) out += "...";
+  return out;
+}
+
+std::string quoted(std::string_view bytes, std::size_t limit) { return "\"" + printable(bytes, limit) + "\""; }
+
+}  // namespace corvelan

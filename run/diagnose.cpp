@@ -142,12 +142,15 @@ BatchFile readBatch(dos::FileSystem& fs, const dos::Drives& drives) {
 
 PartnerList readPartnerList(dos::FileSystem& fs, const dos::Drives& drives) {
   PartnerList list;
+  std::int64_t lastNonEmpty = 0;
   list.file = readStationFile(fs, drives, kListName, [&](std::int64_t number, std::string_view line) {
-    if (!line.empty()) list.lines.push_back(PartnerLine{number, std::string(line)});
+    if (line.empty()) return;
+    ++list.nonEmptyLines;
+    lastNonEmpty = number;
+    if (list.lines.size() < kPartnersChecked) list.lines.push_back(PartnerLine{number, std::string(line)});
   });
   const std::string& last = list.file.lastLine;
-  list.lastLineIsSuffix = !list.lines.empty() && list.lines.back().lineNumber == list.file.lines &&
-                          (last == "#" || last.size() < 5);
+  list.lastLineIsSuffix = lastNonEmpty != 0 && lastNonEmpty == list.file.lines && (last == "#" || last.size() < 5);
   return list;
 }
 
@@ -288,9 +291,8 @@ void assessPartnerList(const PartnerList& list, const std::string& reportNumber,
 
 void assessPartnerNames(const PartnerList& list, Findings& out) {
   if (list.file.bareLineFeeds > 0) return;  // the lines are not what they seem; that is said already
-  const std::size_t count = list.partnerCount();
-  for (std::size_t i = 0; i < count; ++i) {
-    const PartnerLine& p = list.lines[i];
+  for (const PartnerLine& p : list.lines) {
+    if (!list.isPartner(p)) continue;
     const std::string where = lineRef(kListName, p.lineNumber) + ": partner " + quoted(p.text);
     const std::string key = stationKey(p.text);
     std::vector<std::string> faults;
@@ -309,6 +311,13 @@ void assessPartnerNames(const PartnerList& list, Findings& out) {
     }
     assessMessageField(where, p.text, Level::problem, out);
   }
+}
+
+void notePartnersUnchecked(const PartnerList& list, Findings& out) {
+  if (list.nonEmptyLines <= static_cast<std::int64_t>(list.lines.size())) return;
+  add(out, Level::ok,
+      std::to_string(list.nonEmptyLines - static_cast<std::int64_t>(list.lines.size())) +
+          " partner line(s) after the first " + std::to_string(list.lines.size()) + " are not checked one by one");
 }
 
 void assessLog(const LogScan& log, const PartnerList& list, Findings& out) {
@@ -340,9 +349,9 @@ void assessLog(const LogScan& log, const PartnerList& list, Findings& out) {
             "; the report's banner will be empty. Is LOG.T a log report?");
   }
 
-  const std::size_t count = list.partnerCount();
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < list.lines.size(); ++i) {
     const PartnerLine& p = list.lines[i];
+    if (!list.isPartner(p)) continue;
     const LogMatch& m = log.matches[i];
     const std::string where = lineRef(kListName, p.lineNumber) + ": partner " + quoted(p.text);
     if (m.line == 0) {

@@ -37,12 +37,17 @@ struct PartnerLine {
 };
 struct PartnerList {
   StationFile file;
-  std::vector<PartnerLine> lines;  // the non-empty lines, each scanned for
+  // The non-empty lines, each scanned for; only the first kPartnersChecked
+  // are kept and checked one by one, so that a huge list costs no more.
+  std::vector<PartnerLine> lines;
+  std::int64_t nonEmptyLines = 0;
   // True when the last line is the report suffix or "#": it is scanned for
   // but is no partner.
   bool lastLineIsSuffix = false;
-  std::size_t partnerCount() const { return lines.size() - (lastLineIsSuffix && !lines.empty() ? 1 : 0); }
+  std::int64_t partnerCount() const { return nonEmptyLines - (lastLineIsSuffix ? 1 : 0); }
+  bool isPartner(const PartnerLine& p) const { return !(lastLineIsSuffix && p.lineNumber == file.lines); }
 };
+inline constexpr std::size_t kPartnersChecked = 10000;
 PartnerList readPartnerList(dos::FileSystem& fs, const dos::Drives& drives);
 
 // One pass over LOG.T for every partner line at once.
@@ -81,6 +86,10 @@ void assessPartnerNames(const PartnerList& list, Findings& out);
 // line feeds, partners not found or found in a longer callsign, partners
 // without a message or with one the BBS refuses.
 void assessLog(const LogScan& log, const PartnerList& list, Findings& out);
+
+// An "ok" finding that says how many partner lines were not checked one by
+// one (none for a list of at most kPartnersChecked lines).
+void notePartnersUnchecked(const PartnerList& list, Findings& out);
 
 // The report number as stage 2 takes it: the last two characters of the
 // last line of STATUS.BAT.

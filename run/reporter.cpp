@@ -8,10 +8,22 @@ namespace corvelan {
 
 namespace {
 
+// A run's warnings stay readable in a log: after this many, the rest are
+// counted.
+constexpr std::size_t kWarningsShown = 40;
+
 void tell(const Findings& findings) {
+  std::size_t shown = 0, left = 0;
   for (const Finding& f : findings) {
-    if (f.level != Level::ok) notice("warning: " + f.text);
+    if (f.level == Level::ok) continue;
+    if (shown == kWarningsShown) {
+      ++left;
+      continue;
+    }
+    notice("warning: " + f.text);
+    ++shown;
   }
+  if (left > 0) notice("warning: " + std::to_string(left) + " more warning(s) like these; corvelan --check lists them");
 }
 
 }  // namespace

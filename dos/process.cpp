@@ -48,7 +48,7 @@ std::vector<std::string> programEnvironment(const std::vector<std::string>& envi
   return out;
 }
 
-int runProgram(const ProgramStart& start, int* exitStatus) {
+int runProgram(const ProgramStart& start, int* exitStatus, int* endSignal) {
   // Everything the child needs is made before the fork.
   const std::vector<char*> argv = pointers(start.arguments);
   const std::vector<char*> envp = pointers(start.environment);
@@ -92,16 +92,17 @@ int runProgram(const ProgramStart& start, int* exitStatus) {
   if (exitStatus != nullptr) {
     *exitStatus = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
   }
+  if (endSignal != nullptr) *endSignal = WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0;
   return 0;
 }
 
-int runReportingProgram(ProgramStart start, std::string& report, int* exitStatus) {
+int runReportingProgram(ProgramStart start, std::string& report, int* exitStatus, int* endSignal) {
   report.clear();
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return ENOMEM;
   start.environment.push_back(std::string(kReportFdVariable) + "=" + std::to_string(fds[1]));
   start.inheritedDescriptor = fds[1];
-  const int error = runProgram(start, exitStatus);
+  const int error = runProgram(start, exitStatus, endSignal);
   ::close(fds[1]);
   if (error == 0) {
     const int flags = fcntl(fds[0], F_GETFL);

@@ -29,7 +29,10 @@ namespace {
 
 class RecordedCommands : public CommandRunner {
  public:
-  void runCommand(std::string_view line) override { lines.emplace_back(line); }
+  dos::CommandOutcome runCommand(std::string_view line) override {
+    lines.emplace_back(line);
+    return dos::CommandOutcome::completed();
+  }
   std::vector<std::string> lines;
 };
 

@@ -1,5 +1,6 @@
 #include "run/command.h"
 
+#include <string.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -72,7 +73,7 @@ InterpreterCommandRunner::InterpreterCommandRunner(dos::FileSystem& fs, dos::Dri
                                                    std::vector<std::string> environment)
     : fs_(fs), drives_(drives), environment_(std::move(environment)) {}
 
-void InterpreterCommandRunner::runCommand(std::string_view commandLine) {
+dos::CommandOutcome InterpreterCommandRunner::runCommand(std::string_view commandLine) {
   const std::string tail = commandTail(commandLine);
   const std::string path = interpreterPath(fs_, drives_, interpreterName(environment_));
   if (path.empty()) raiseFailure(failure::illegalFunctionCall);
@@ -84,13 +85,24 @@ void InterpreterCommandRunner::runCommand(std::string_view commandLine) {
   start.environment = dos::programEnvironment(environment_, drives_);
   start.directory = startDirectory(fs_, drives_);
   std::string reported;
-  const int error = dos::runReportingProgram(std::move(start), reported);
+  int endSignal = 0;
+  const int error = dos::runReportingProgram(std::move(start), reported, nullptr, &endSignal);
   if (error == ENOMEM || error == EAGAIN) raiseFailure(failure::outOfMemory);
   if (error != 0) raiseFailure(failure::illegalFunctionCall);
 
   // One current drive and one current directory per drive for every
   // program: what the interpreter left is the program's from now on.
-  drives_.applyStateText(dos::reportedState(reported));
+  std::string state;
+  dos::CommandOutcome outcome;
+  dos::splitReport(reported, state, outcome);
+  drives_.applyStateText(state);
+  if (outcome.end == dos::CommandOutcome::End::untold && endSignal != 0) {
+    const char* name = sigabbrev_np(endSignal);
+    outcome = dos::CommandOutcome::failedWith(
+        failure::pathFileAccessError, "the command interpreter was ended by signal " + std::to_string(endSignal) +
+                                          (name != nullptr ? std::string(" (SIG") + name + ")" : std::string()));
+  }
+  return outcome;
 }
 
 }  // namespace corvelan

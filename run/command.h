@@ -9,11 +9,17 @@
 // environment plus two strings of the DOS layer:
 //   CORVELAN_DOS_STATE      the current drive and every drive's directory,
 //   CORVELAN_DOS_REPORT_FD  a descriptor on which the interpreter writes its
-//                           final state when it ends.
+//                           final state and the outcome of the line when it
+//                           ends (dos/commandoutcome.h).
 // The drive and the directories it reports replace the program's, so a CD
 // or a drive change ("D:") run as a command carries over to the rest of the
 // run, as one current drive and one current directory per drive serve every
 // program. An interpreter that reports nothing leaves them as they were.
+//
+// The outcome is the one the interpreter reports; an interpreter that ends
+// by a signal before it reported one (it crashed, it was killed) failed
+// with "Path/File access error"; one that ends on its own and reports
+// none leaves the outcome untold.
 #pragma once
 
 #include <string>
@@ -38,7 +44,7 @@ std::string interpreterName(const std::vector<std::string>& environment);
 class InterpreterCommandRunner : public CommandRunner {
  public:
   InterpreterCommandRunner(dos::FileSystem& fs, dos::Drives& drives, std::vector<std::string> environment);
-  void runCommand(std::string_view commandLine) override;
+  dos::CommandOutcome runCommand(std::string_view commandLine) override;
 
  private:
   dos::FileSystem& fs_;

@@ -7,6 +7,13 @@
 
 namespace corvelan::shell {
 
+namespace {
+
+// One process runs one command line: its outcome is the process's.
+dos::CommandOutcome lineOutcome = dos::CommandOutcome::completed();
+
+}  // namespace
+
 void writeOut(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(1, bytes.data(), bytes.size());
@@ -22,6 +29,23 @@ void say(std::string_view text) {
   line.append(text);
   line += "\r\n";
   writeOut(line);
+}
+
+void refuse(std::string_view text, int failure, std::string_view name) {
+  say(text);
+  if (lineOutcome.failed()) return;
+  std::string cause(text);
+  if (!name.empty()) {
+    cause += " - ";
+    cause += name;
+  }
+  lineOutcome = dos::CommandOutcome::failedWith(failure, std::move(cause));
+}
+
+dos::CommandOutcome takeOutcome() {
+  dos::CommandOutcome outcome = std::move(lineOutcome);
+  lineOutcome = dos::CommandOutcome::completed();
+  return outcome;
 }
 
 }  // namespace corvelan::shell

@@ -1,12 +1,22 @@
 // The interpreter's messages: written to standard output, each ended by
-// CR LF.
+// CR LF; and the outcome of the command line they belong to.
 #pragma once
 
 #include <string_view>
 
+#include "dos/commandoutcome.h"
+
 namespace corvelan::shell {
 
 void say(std::string_view text);
+// Says the message of a command that refused what it was asked and keeps
+// the first such refusal since the last takeOutcome as the failure of the
+// line, with its number in the run's failure table; its cause is the
+// message, followed by " - " and `name` when a name is given (the name is
+// not said).
+void refuse(std::string_view text, int failure, std::string_view name = {});
+// The outcome since the last call: completed, or the first refusal.
+dos::CommandOutcome takeOutcome();
 // Bytes to standard output as they are (the echo of a batch line).
 void writeOut(std::string_view bytes);
 
@@ -28,6 +38,7 @@ inline constexpr std::string_view cannotCreate = "File creation error";
 inline constexpr std::string_view readError = "Read error";
 inline constexpr std::string_view batchMissing = "Batch file missing";
 inline constexpr std::string_view callsTooDeep = "Batch files called too deeply";
+inline constexpr std::string_view outOfMemory = "Out of memory";
 inline constexpr std::string_view echoOn = "ECHO is on";
 inline constexpr std::string_view echoOff = "ECHO is off";
 }  // namespace message

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/failure.h"
+#include "dos/hosterrors.h"
 #include "dos/hostnames.h"
 #include "dos/uniquefd.h"
 #include "shell/console.h"
@@ -61,10 +63,21 @@ bool sameFile(dos::FileSystem& fs, const std::string& a, const std::string& b) {
   return fs.entryStatus(a, sa) == 0 && fs.entryStatus(b, sb) == 0 && sa.device == sb.device && sa.inode == sb.inode;
 }
 
-std::string_view writeRefusal(int error) {
-  if (error == ENOSPC || error == EDQUOT || error == EFBIG) return message::diskFull;
-  if (error == EACCES || error == EPERM || error == EROFS) return message::accessDenied;
-  return message::cannotCreate;
+// What a copy that fails says, and the failure it is.
+struct Refusal {
+  std::string_view text;  // empty: no refusal
+  int failure = 0;
+};
+
+Refusal writeRefusal(int error) {
+  const int failure = dos::failureForHostError(dos::HostOperation::writeOut, error);
+  if (error == ENOSPC || error == EDQUOT || error == EFBIG) return {message::diskFull, failure};
+  if (error == EACCES || error == EPERM || error == EROFS) return {message::accessDenied, failure};
+  return {message::cannotCreate, failure};
+}
+
+Refusal readRefusal(int error) {
+  return {message::readError, dos::failureForHostError(dos::HostOperation::read, error)};
 }
 
 // Writes all `count` bytes, going on after short writes; 0 or the refusal
@@ -79,13 +92,13 @@ int writeAll(dos::FileSystem& fs, int handle, const char* bytes, std::size_t cou
   return 0;
 }
 
-// Appends the bytes of one file; an empty text, or the message.
-std::string_view appendFile(dos::FileSystem& fs, int out, const std::string& path, std::vector<char>& buffer) {
+// Appends the bytes of one file; no refusal, or the refusal.
+Refusal appendFile(dos::FileSystem& fs, int out, const std::string& path, std::vector<char>& buffer) {
   const dos::UniqueFd in(fs, fs.openForReading(path));
-  if (!in) return message::readError;
+  if (!in) return readRefusal(-in.error());
   for (;;) {
     const long n = fs.readBytes(in.get(), buffer.data(), buffer.size());
-    if (n < 0) return message::readError;
+    if (n < 0) return readRefusal(static_cast<int>(-n));
     if (n == 0) return {};
     if (const int r = writeAll(fs, out, buffer.data(), static_cast<std::size_t>(n)); r < 0) return writeRefusal(-r);
   }
@@ -102,10 +115,10 @@ struct TemporaryFile {
 };
 
 // Writes the bytes of `sources` one after another into a new file that then
-// takes the place of `target` (of the file a link names, for a link). An
-// empty text, or the message.
-std::string_view writeJoined(dos::FileSystem& fs, const std::vector<std::string>& sources, const std::string& target,
-                             bool exists) {
+// takes the place of `target` (of the file a link names, for a link). No
+// refusal, or the refusal.
+Refusal writeJoined(dos::FileSystem& fs, const std::vector<std::string>& sources, const std::string& target,
+                    bool exists) {
   std::string final = target;
   std::uint32_t mode = dos::kNewFileMode;
   if (exists) {
@@ -123,8 +136,8 @@ std::string_view writeJoined(dos::FileSystem& fs, const std::vector<std::string>
 
   std::vector<char> buffer(kCopyBuffer);
   for (const std::string& source : sources) {
-    const std::string_view failure = appendFile(fs, out.get(), source, buffer);
-    if (!failure.empty()) return failure;
+    const Refusal failure = appendFile(fs, out.get(), source, buffer);
+    if (!failure.text.empty()) return failure;
   }
   if (const int r = out.close(); r < 0) return writeRefusal(-r);
   if (const int r = fs.replaceFile(temporary, final); r < 0) return writeRefusal(-r);
@@ -146,12 +159,12 @@ std::string directoryText(const dos::QualifiedName& q, bool withoutLast) {
 void Interpreter::copyFiles(const CommandLine& command) {
   const std::vector<std::string> items = copyItems(command.arguments);
   if (items.size() > 2) {
-    say(message::tooManyParameters);
+    refuse(message::tooManyParameters, failure::illegalFunctionCall);
     return;
   }
   const std::vector<std::string> names = items.empty() ? std::vector<std::string>() : splitAtPlus(items[0]);
   if (names.empty()) {
-    say(message::parameterMissing);
+    refuse(message::parameterMissing, failure::illegalFunctionCall);
     return;
   }
 
@@ -170,7 +183,7 @@ void Interpreter::copyFiles(const CommandLine& command) {
       }
       if (r < 0 || !host.exists || host.type != dos::HostEntry::Type::directory ||
           !qualify(directoryText(q, false) + "*.*", q, message::fileNotFound)) {
-        say(std::string(message::fileNotFound) + " - " + name);
+        refuse(std::string(message::fileNotFound) + " - " + name, failure::fileNotFound);
         return;
       }
     }
@@ -178,7 +191,7 @@ void Interpreter::copyFiles(const CommandLine& command) {
     if (dos::findFiles(fs_, drives_, q, found) == 0) sources.insert(sources.end(), found.begin(), found.end());
   }
   if (sources.empty()) {
-    say(message::fileNotFound);
+    refuse(message::fileNotFound, failure::fileNotFound, items[0]);
     return;
   }
 
@@ -191,12 +204,12 @@ void Interpreter::copyFiles(const CommandLine& command) {
   std::string parent;
   if ((destination.hasWildcard ? dos::resolveParentDirectory(fs_, drives_, destination, parent)
                                : dos::resolveHostName(fs_, drives_, destination, host)) < 0) {
-    say(message::pathNotFound);
+    refuse(message::pathNotFound, failure::pathNotFound, destination.text);
     return;
   }
   const bool intoDirectory = host.exists && host.type == dos::HostEntry::Type::directory;
   if (!intoDirectory && !destination.hasWildcard) {
-    copyInto(sources, host);
+    copyInto(sources, host, destination.text);
     return;
   }
   const std::string directory = directoryText(destination, !intoDirectory);
@@ -208,33 +221,35 @@ void Interpreter::copyFiles(const CommandLine& command) {
     dos::HostName target;
     if (!qualify(directory + targetName(pattern, sources[i].dosName), q, message::invalidName)) continue;
     if (dos::resolveHostName(fs_, drives_, q, target) < 0) {
-      say(message::pathNotFound);
+      refuse(message::pathNotFound, failure::pathNotFound, q.text);
       return;
     }
     if (names.size() > 1) {
-      copyInto(sources, target);
+      copyInto(sources, target, q.text);
     } else {
-      copyInto({sources[i]}, target);
+      copyInto({sources[i]}, target, q.text);
     }
   }
 }
 
-void Interpreter::copyInto(const std::vector<dos::FoundFile>& sources, const dos::HostName& target) {
+void Interpreter::copyInto(const std::vector<dos::FoundFile>& sources, const dos::HostName& target,
+                           const std::string& targetName) {
   if (target.exists && target.type != dos::HostEntry::Type::regular) {
-    say(message::accessDenied);
+    refuse(message::accessDenied, failure::pathFileAccessError, targetName);
     return;
   }
   std::vector<std::string> paths;
   paths.reserve(sources.size());
   for (const dos::FoundFile& s : sources) {
     if (target.exists && sameFile(fs_, s.hostPath, target.path)) {
-      say(sources.size() > 1 ? message::destinationIsSource : message::ontoItself);
+      refuse(sources.size() > 1 ? message::destinationIsSource : message::ontoItself, failure::pathFileAccessError,
+             targetName);
       return;
     }
     paths.push_back(s.hostPath);
   }
-  const std::string_view failure = writeJoined(fs_, paths, target.path, target.exists);
-  if (!failure.empty()) say(failure);
+  const Refusal refusal = writeJoined(fs_, paths, target.path, target.exists);
+  if (!refusal.text.empty()) refuse(refusal.text, refusal.failure, targetName);
 }
 
 }  // namespace corvelan::shell

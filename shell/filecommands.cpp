@@ -1,6 +1,8 @@
 // DEL and REN.
 #include <cerrno>
 
+#include "base/failure.h"
+#include "dos/hosterrors.h"
 #include "dos/hostnames.h"
 #include "shell/console.h"
 #include "shell/interpreter.h"
@@ -12,44 +14,49 @@ namespace {
 
 bool accessRefused(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
+int deleteFailure(int error) { return dos::failureForHostError(dos::HostOperation::deleteFile, error); }
+
 }  // namespace
 
 void Interpreter::deleteFiles(const CommandLine& command) {
   if (command.arguments.empty()) {
-    say(message::parameterMissing);
+    refuse(message::parameterMissing, failure::illegalFunctionCall);
     return;
   }
   if (command.arguments.size() > 1) {
-    say(message::tooManyParameters);
+    refuse(message::tooManyParameters, failure::illegalFunctionCall);
     return;
   }
   dos::QualifiedName pattern;
   if (!qualify(command.arguments[0], pattern, message::fileNotFound)) return;
   std::vector<dos::FoundFile> files;
   if (dos::findFiles(fs_, drives_, pattern, files) < 0 || files.empty()) {
-    say(message::fileNotFound);
+    refuse(message::fileNotFound, failure::fileNotFound, pattern.text);
     return;
   }
   for (const dos::FoundFile& f : files) {
     const int r = fs_.removeFile(f.hostPath);
-    if (r < 0) say(std::string(accessRefused(-r) ? message::accessDenied : message::fileNotFound) + " - " + f.dosName);
+    if (r < 0) {
+      refuse(std::string(accessRefused(-r) ? message::accessDenied : message::fileNotFound) + " - " + f.dosName,
+             deleteFailure(-r));
+    }
   }
 }
 
 void Interpreter::renameFiles(const CommandLine& command) {
   if (command.arguments.size() < 2) {
-    say(message::parameterMissing);
+    refuse(message::parameterMissing, failure::illegalFunctionCall);
     return;
   }
   if (command.arguments.size() > 2) {
-    say(message::tooManyParameters);
+    refuse(message::tooManyParameters, failure::illegalFunctionCall);
     return;
   }
   const std::string& newName = command.arguments[1];
   // The new name is a name in the directory of the file, never a path.
   for (char c : newName) {
     if (dos::isNameSeparator(c) || c == ':') {
-      say(message::invalidName);
+      refuse(message::invalidName, failure::badFileName, newName);
       return;
     }
   }
@@ -61,7 +68,7 @@ void Interpreter::renameFiles(const CommandLine& command) {
   }
   std::vector<dos::FoundFile> files;
   if (dos::findFiles(fs_, drives_, source, files) < 0 || files.empty()) {
-    say(message::fileNotFound);
+    refuse(message::fileNotFound, failure::fileNotFound, source.text);
     return;
   }
   // The directory of the source as a name, to which each new name is added.
@@ -73,18 +80,19 @@ void Interpreter::renameFiles(const CommandLine& command) {
     dos::HostName host;
     if (name.empty() || !qualify(directory + name, q, message::invalidName)) continue;
     if (dos::resolveHostName(fs_, drives_, q, host) < 0) {
-      say(message::invalidName);
+      refuse(message::invalidName, failure::badFileName, name);
       continue;
     }
     if (host.exists) {
-      say(std::string(message::duplicateName) + " - " + name);
+      refuse(std::string(message::duplicateName) + " - " + name, failure::pathFileAccessError);
       continue;
     }
     const int r = fs_.renameFile(f.hostPath, host.path);
     if (r == -EEXIST) {
-      say(std::string(message::duplicateName) + " - " + name);
+      refuse(std::string(message::duplicateName) + " - " + name, failure::pathFileAccessError);
     } else if (r < 0) {
-      say(std::string(message::accessDenied) + " - " + f.dosName);
+      refuse(std::string(message::accessDenied) + " - " + f.dosName,
+             dos::failureForHostError(dos::HostOperation::openForWriting, -r));
     }
   }
 }

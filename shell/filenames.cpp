@@ -11,7 +11,8 @@ bool qualifyOrSay(std::string_view name, const dos::Drives& drives, dos::Qualifi
     q = dos::qualifyName(name, drives);
     return true;
   } catch (const RunError& e) {
-    say(e.failure().number == failure::deviceUnavailable ? message::invalidDrive : badName);
+    const bool drive = e.failure().number == failure::deviceUnavailable;
+    refuse(drive ? message::invalidDrive : badName, e.failure().number, name);
     return false;
   }
 }

@@ -1,5 +1,6 @@
 #include "shell/interpreter.h"
 
+#include "base/failure.h"
 #include "dos/hostnames.h"
 #include "dos/uniquefd.h"
 #include "shell/batchlines.h"
@@ -85,7 +86,7 @@ Interpreter::Outcome Interpreter::dispatch(const CommandLine& command, bool inBa
   } else if (sameWord(word, "CALL")) {
     // A batch file named after CALL runs to its end and the caller goes on.
     if (callDepth_ >= kMaxCallDepth) {
-      say(message::callsTooDeep);
+      refuse(message::callsTooDeep, failure::outOfMemory);
       return {};
     }
     ++callDepth_;
@@ -95,7 +96,7 @@ Interpreter::Outcome Interpreter::dispatch(const CommandLine& command, bool inBa
     std::string hostPath;
     bool batch = false;
     if (!findProgram(word, hostPath, batch)) {
-      say(message::badCommand);
+      refuse(message::badCommand, failure::fileNotFound, word);
     } else if (batch) {
       // A batch file named in a batch file takes its place; at the top it
       // simply runs.
@@ -112,7 +113,7 @@ void Interpreter::runBatch(std::string hostPath) {
   while (!hostPath.empty()) {
     std::string bytes;
     if (!readWholeFile(fs_, hostPath, bytes)) {
-      say(message::batchMissing);
+      refuse(message::batchMissing, failure::fileNotFound);
       return;
     }
     std::string next;
@@ -131,20 +132,20 @@ void Interpreter::changeDrive(char drive) {
   if (drives_.isMapped(drive)) {
     drives_.setCurrentDrive(drive);
   } else {
-    say(message::invalidDrive);
+    refuse(message::invalidDrive, failure::deviceUnavailable);
   }
 }
 
 void Interpreter::changeDirectory(const CommandLine& command) {
   if (command.arguments.size() > 1) {
-    say(message::tooManyParameters);
+    refuse(message::tooManyParameters, failure::illegalFunctionCall);
     return;
   }
   if (command.arguments.empty() || isDriveWord(command.arguments[0])) {
     // Show the current directory of the drive.
     const char drive = command.arguments.empty() ? drives_.currentDrive() : upperCase(command.arguments[0][0]);
     if (!drives_.isMapped(drive)) {
-      say(message::invalidDrive);
+      refuse(message::invalidDrive, failure::deviceUnavailable);
       return;
     }
     say(std::string(1, drive) + ":\\" + drives_.currentDirectory(drive));
@@ -155,7 +156,7 @@ void Interpreter::changeDirectory(const CommandLine& command) {
   dos::HostName host;
   if (q.hasWildcard || dos::resolveHostName(fs_, drives_, q, host) < 0 || !host.exists ||
       host.type != dos::HostEntry::Type::directory) {
-    say(message::invalidDirectory);
+    refuse(message::invalidDirectory, failure::pathNotFound, q.text);
     return;
   }
   // The directory as DOS keeps it: "\" between the components, each in

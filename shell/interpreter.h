@@ -50,7 +50,8 @@ class Interpreter {
   void copyFiles(const CommandLine& command);
   // The bytes of `sources`, one after another, become the file `target`;
   // nothing is copied when the target is one of them.
-  void copyInto(const std::vector<dos::FoundFile>& sources, const dos::HostName& target);
+  void copyInto(const std::vector<dos::FoundFile>& sources, const dos::HostName& target,
+                const std::string& targetName);
 
   // Programs: a valid program name in the current directory (with .COM,
   // .EXE, .BAT, or as given with one of them), else the plain name on the

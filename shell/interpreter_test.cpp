@@ -23,7 +23,8 @@ constexpr int kReportFd = 9;
 
 struct Ran {
   std::string output;
-  std::string report;  // the final state written on the report descriptor
+  std::string report;   // the final state written on the report descriptor
+  std::string outcome;  // the outcome line after it
 };
 
 // Runs the interpreter with `arguments` in the host directory `cwd` below
@@ -45,7 +46,7 @@ Ran interpret(const Station& station, const std::vector<std::string>& arguments,
   const std::string directory = station.path(cwd);
 
   int out[2], report[2];
-  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(report, O_CLOEXEC) != 0) return {"<pipe>", ""};
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(report, O_CLOEXEC) != 0) return {"<pipe>", "", ""};
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], 1);
@@ -74,6 +75,12 @@ Ran interpret(const Station& station, const std::vector<std::string>& arguments,
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::size_t lf = ran.report.find('\n');
+  if (lf != std::string::npos) {
+    EXPECT_EQ(ran.report.back(), '\n');
+    ran.outcome = ran.report.substr(lf + 1, ran.report.size() - lf - 2);
+    ran.report.resize(lf);
+  }
   return ran;
 }
 
@@ -283,6 +290,38 @@ TEST(Interpreter, BatchFilesRunLineByLineWithRedirection) {
   station.write("FBB/STATS/SHOW.BAT", "REM one\r\n@REM two\r\nCD \\FBB\r\nREM three\r\n");
   EXPECT_EQ(runLine(station, "show").output,
             "C:\\FBB\\STATS>REM one\r\nC:\\FBB\\STATS>CD \\FBB\r\nC:\\FBB>REM three\r\n");
+}
+
+// How the line ended, on the report descriptor after the state: completed,
+// or the first refusal with its failure number and cause.
+TEST(Interpreter, ReportsTheOutcomeOfTheLine) {
+  struct Case {
+    std::string line;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"CD \\FBB", "COMPLETED"},
+      {"COPY A.TXT B.TXT", "COMPLETED"},
+      {"DEL *.@", "FAILED 53 File not found - C:\\FBB\\STATS\\*.@"},
+      {"COPY NOSUCH.TXT X", "FAILED 53 File not found - NOSUCH.TXT"},
+      {"COPY A.TXT C:\\NODIR\\X", "FAILED 76 Path not found - C:\\NODIR\\X"},
+      {"COPY A.TXT SUB", "FAILED 75 Access denied - C:\\FBB\\STATS\\SUB\\A.TXT"},
+      {"REN A.TXT B.TXT", "FAILED 75 Duplicate file name - B.TXT"},
+      {"CD \\NOWHERE", "FAILED 76 Invalid directory - C:\\NOWHERE"},
+      {"X:", "FAILED 68 Invalid drive specification"},
+      {"NOSUCH", "FAILED 53 Bad command or file name - NOSUCH"},
+      {"ECHO x > C:\\NODIR\\O.TXT", "FAILED 76 Path not found - C:\\NODIR\\O.TXT"},
+      // In a batch file the first command that fails decides.
+      {"TWO.BAT", "FAILED 53 File not found - C:\\FBB\\STATS\\*.@"},
+  };
+  for (const Case& c : cases) {
+    Station station;
+    station.write("FBB/STATS/A.TXT", "a");
+    station.write("FBB/STATS/B.TXT", "b");
+    station.makeDirectory("FBB/STATS/SUB/A.TXT");
+    station.write("FBB/STATS/TWO.BAT", "@ECHO OFF\r\nDEL *.@\r\nCOPY NOSUCH.TXT X\r\nREM 07\r\n");
+    EXPECT_EQ(runLine(station, c.line).outcome, c.outcome) << c.line;
+  }
 }
 
 TEST(Interpreter, BatchNamedInABatchTakesItsPlaceCallReturns) {

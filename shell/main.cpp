@@ -20,9 +20,11 @@
 // How a CD carries over to the program that started the interpreter: when
 // the environment holds CORVELAN_DOS_REPORT_FD=<n>, descriptor n is marked
 // close-on-exec at once (no program run from here inherits it), and when the
-// interpreter ends it writes its final state text (Drives::stateText) to n
-// and closes it. The caller reads that text after the interpreter has ended
-// and takes the directories from it.
+// interpreter ends it writes its report to n and closes it: its final state
+// text (Drives::stateText) and how the command line ended, completed or
+// failed with its failure and cause (dos/commandoutcome.h). The caller
+// reads that text after the interpreter has ended and takes the
+// directories from it.
 //
 // Programs run from here get the environment with CORVELAN_DOS_STATE set to
 // the interpreter's state at that moment, the drive roots as absolute paths,
@@ -39,10 +41,13 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "base/notice.h"
 #include "base/version.h"
+#include "dos/commandoutcome.h"
 #include "dos/drives.h"
 #include "dos/filesystem.h"
+#include "shell/console.h"
 #include "shell/interpreter.h"
 
 extern char** environ;
@@ -147,8 +152,10 @@ int main(int argc, char** argv) {
       interpreter.runLine(tail.size() > 3 ? std::string_view(tail).substr(3) : std::string_view());
     } catch (...) {
       // Out of memory inside a command: the command ends, the state is still reported.
+      corvelan::shell::refuse(corvelan::shell::message::outOfMemory, corvelan::failure::outOfMemory);
     }
   }
-  if (reportFd >= 0) report(reportFd, drives.stateText());
+  const corvelan::dos::CommandOutcome outcome = corvelan::shell::takeOutcome();
+  if (reportFd >= 0) report(reportFd, corvelan::dos::reportText(drives.stateText(), outcome));
   return 0;
 }

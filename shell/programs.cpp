@@ -108,7 +108,7 @@ void Interpreter::runHostProgram(const std::string& hostPath, const CommandLine&
   std::string report;
   int status = 0;
   if (dos::runReportingProgram(std::move(start), report, &status) != 0) {
-    say(message::badCommand);
+    refuse(message::badCommand, failure::fileNotFound, command.word);
     return;
   }
   errorLevel_ = status & 0xFF;

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 
+#include "base/failure.h"
+#include "dos/hosterrors.h"
 #include "dos/hostnames.h"
 #include "shell/console.h"
 #include "shell/filenames.h"
@@ -22,20 +24,21 @@ int openNamed(dos::FileSystem& fs, const dos::Drives& drives, const std::string&
   if (!qualifyOrSay(name, drives, q, message::invalidName)) return -1;
   dos::HostName host;
   if (q.hasWildcard || name.empty()) {
-    say(message::invalidName);
+    refuse(message::invalidName, failure::badFileName, name);
     return -1;
   }
   if (dos::resolveHostName(fs, drives, q, host) < 0) {
-    say(message::pathNotFound);
+    refuse(message::pathNotFound, failure::pathNotFound, name);
     return -1;
   }
   if (!output && !host.exists) {
-    say(message::fileNotFound);
+    refuse(message::fileNotFound, failure::fileNotFound, name);
     return -1;
   }
   const int fd = output ? fs.openForOutput(host.path, append) : fs.openForReading(host.path);
   if (fd >= 0) return fd;
-  say(output ? message::cannotCreate : message::accessDenied);
+  const dos::HostOperation op = output ? dos::HostOperation::openForWriting : dos::HostOperation::openForReading;
+  refuse(output ? message::cannotCreate : message::accessDenied, dos::failureForHostError(op, -fd), name);
   return -1;
 }
 

@@ -5,17 +5,20 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "dos/commandoutcome.h"
 #include "textio/channels.h"
 #include "textio/ending.h"
 
 namespace corvelan {
 
 // Runs one command line through the command interpreter and waits; only a
-// failure to start the interpreter stops the run.
+// failure to start the interpreter stops the run. Returns how the line
+// ended as far as the interpreter told it: completed, failed (with its
+// failure and cause), or untold.
 class CommandRunner {
  public:
   virtual ~CommandRunner() = default;
-  virtual void runCommand(std::string_view commandLine) = 0;
+  virtual dos::CommandOutcome runCommand(std::string_view commandLine) = 0;
 };
 
 // Texts that live for the whole run; each starts empty.

@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int status = 0;
   try {
     runStages(run);
-    run.at(place::kEnding, 1);
+    run.at(step::Ending::closeChannels);
     status = endRun(run.place, channels, console);
   } catch (const RunError& e) {
     FUZZ_CHECK(fuzz::isTableFailure(e.failure()));

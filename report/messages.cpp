@@ -7,20 +7,6 @@ namespace corvelan {
 
 namespace {
 
-constexpr int kRecordChannel = 1;
-constexpr int kBodyChannel = 2;
-constexpr int kMessageChannel = 3;
-
-enum Step : std::uint16_t {
-  openRecords = 1,
-  readRecord = 2,
-  openMessage = 3,
-  writeMessageHead = 4,
-  copyBody = 5,
-  deleteIntermediates = 6,
-  joinMessages = 7,
-};
-
 // A partner field is turned into a file name in the stats directory: a
 // path separator in it, or a drive letter in front ("D:EVIL"), would place
 // the file elsewhere. A colon anywhere else is no name character either.
@@ -31,25 +17,25 @@ void refusePathInName(std::string_view field) {
 void writeMessage(Run& run, const Text& partner) {
   ChannelTable& ch = run.channels;
   const RunContext& context = run.context;
-  run.at(5, openMessage);
-  ch.closeChannels({kMessageChannel});
+  run.at(step::PartnerMessages::openMessage);
+  ch.closeChannels({channel::kMessage});
   refusePathInName(partner);
-  ch.openForWriting(kMessageChannel, joinTexts(partner, ".PMI"));
+  ch.openForWriting(channel::kMessage, joinTexts(partner, ".PMI"));
 
-  run.at(5, writeMessageHead);
-  OutputStatement(ch, kMessageChannel).printText(joinTexts("SP ", partner), ItemSeparator::lineEnd);
+  run.at(step::PartnerMessages::writeMessageHead);
+  OutputStatement(ch, channel::kMessage).printText(joinTexts("SP ", partner), ItemSeparator::lineEnd);
   const Text title = joinTexts(
       joinTexts(joinTexts(context.reportNumber, "/"), trimLeadingBlanks(context.reportSuffix)), " de CORVELAN");
-  OutputStatement(ch, kMessageChannel).printText("Reporte N\xA7 ").printText(title, ItemSeparator::lineEnd);
+  OutputStatement(ch, channel::kMessage).printText("Reporte N\xA7 ").printText(title, ItemSeparator::lineEnd);
 
-  run.at(5, copyBody);
-  ch.closeChannels({kBodyChannel});
-  ch.openForReading(kBodyChannel, "MSG.TXT");
-  const std::int64_t attempts = ch.fileSize(kBodyChannel);
+  run.at(step::PartnerMessages::copyBody);
+  ch.closeChannels({channel::kBody});
+  ch.openForReading(channel::kBody, "MSG.TXT");
+  const std::int64_t attempts = ch.fileSize(channel::kBody);
   for (std::int64_t attempt = 1; attempt <= attempts; ++attempt) {
-    if (ch.atEndOfFile(kBodyChannel)) break;
-    const Text line = ch.readLine(kBodyChannel);
-    OutputStatement(ch, kMessageChannel).printText(line, ItemSeparator::lineEnd);
+    if (ch.atEndOfFile(channel::kBody)) break;
+    const Text line = ch.readLine(channel::kBody);
+    OutputStatement(ch, channel::kMessage).printText(line, ItemSeparator::lineEnd);
   }
 }
 
@@ -58,22 +44,22 @@ void writeMessage(Run& run, const Text& partner) {
 void writePartnerMessages(Run& run) {
   ChannelTable& ch = run.channels;
   RunContext& context = run.context;
-  run.at(5, openRecords);
+  run.at(step::PartnerMessages::openRecords);
   ch.closeAllChannels();
-  ch.openForReading(kRecordChannel, "STATUS.SYS");
-  const std::int64_t attempts = ch.fileSize(kRecordChannel);
+  ch.openForReading(channel::kRecordsRead, "STATUS.SYS");
+  const std::int64_t attempts = ch.fileSize(channel::kRecordsRead);
   for (std::int64_t attempt = 1; attempt <= attempts; ++attempt) {
-    run.at(5, readRecord);
-    if (ch.atEndOfFile(kRecordChannel)) {
-      run.at(5, deleteIntermediates);
+    run.at(step::PartnerMessages::readRecord);
+    if (ch.atEndOfFile(channel::kRecordsRead)) {
+      run.at(step::PartnerMessages::deleteIntermediates);
       ch.closeAllChannels();
       ch.deleteFiles("STATUS.SYS");
       ch.deleteFiles("MSG.TXT");
-      run.at(5, joinMessages);
+      run.at(step::PartnerMessages::joinMessages);
       run.commands.runCommand("COPY *.PMI MAIL.IN");
       return;
     }
-    context.currentLine = trimLeadingBlanks(leftPart(ch.readField(kRecordChannel), 8));
+    context.currentLine = trimLeadingBlanks(leftPart(ch.readField(channel::kRecordsRead), 8));
     // A name of three characters or fewer leaves a blank in the 4th place.
     if (compareTexts(columnView(context.currentLine, 4, 4), " ") == Ordering::equal) continue;
     writeMessage(run, context.currentLine);

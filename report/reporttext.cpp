@@ -7,17 +7,6 @@ namespace corvelan {
 
 namespace {
 
-constexpr int kReportChannel = 3;
-
-enum Step : std::uint16_t {
-  closeAll = 1,
-  openReport = 2,
-  writeHead = 3,
-  writeBanner = 4,
-  writePeriod = 5,
-  writeTail = 30,
-};
-
 struct BannerLead {
   std::string_view text;
   int column;  // of the first spelled character
@@ -33,19 +22,19 @@ constexpr BannerLead kBannerLeads[] = {
 };
 
 void line(ChannelTable& ch, std::string_view text) {
-  OutputStatement(ch, kReportChannel).printText(text, ItemSeparator::lineEnd);
+  OutputStatement(ch, channel::kReport).printText(text, ItemSeparator::lineEnd);
 }
 
 void writeBannerLine(ChannelTable& ch, std::string_view station) {
   const int k = bannerCount(station);
   const bool lead = k >= 4 && k <= 8;
-  if (lead) OutputStatement(ch, kReportChannel).printText(kBannerLeads[k - 4].text);
+  if (lead) OutputStatement(ch, channel::kReport).printText(kBannerLeads[k - 4].text);
   for (int j = 1; j <= k; ++j) {
-    OutputStatement statement(ch, kReportChannel);
+    OutputStatement statement(ch, channel::kReport);
     if (j == 1 && lead) statement.moveToColumn(kBannerLeads[k - 4].column);
     statement.printText(joinTexts(columnView(station, j, j), " "));
   }
-  OutputStatement(ch, kReportChannel).printText(">>>*-").moveToColumn(44).printText("*", ItemSeparator::lineEnd);
+  OutputStatement(ch, channel::kReport).printText(">>>*-").moveToColumn(44).printText("*", ItemSeparator::lineEnd);
 }
 
 }  // namespace
@@ -62,21 +51,21 @@ int bannerCount(std::string_view stationCallsign) {
 bool writeReportText(Run& run) {
   ChannelTable& ch = run.channels;
   const RunContext& context = run.context;
-  run.at(4, closeAll);
+  run.at(step::ReportText::closeAll);
   ch.closeAllChannels();
-  run.at(4, openReport);
-  ch.openForWriting(kReportChannel, "MSG.TXT");
+  run.at(step::ReportText::openReport);
+  ch.openForWriting(channel::kReport, "MSG.TXT");
 
-  run.at(4, writeHead);
+  run.at(step::ReportText::writeHead);
   line(ch, "");
   line(ch, "    ****************************************");
-  run.at(4, writeBanner);
+  run.at(step::ReportText::writeBanner);
   writeBannerLine(ch, context.stationCallsign);
   line(ch, "    *--------------------------------------*");
-  run.at(4, writePeriod);
+  run.at(step::ReportText::writePeriod);
   const Text period = joinTexts(joinTexts(joinTexts("    *    Fwd entre el: ", context.periodStart), " y el "),
                                 context.periodEnd);
-  OutputStatement(ch, kReportChannel).printText(period).moveToColumn(44).printText("*", ItemSeparator::lineEnd);
+  OutputStatement(ch, channel::kReport).printText(period).moveToColumn(44).printText("*", ItemSeparator::lineEnd);
   line(ch, "************************************************");
   line(ch, "* BBS/PMS  : Mensajes  :   Bytes   :   Rate    *");
   line(ch, "*----------+-----------+-----------+-----------*");
@@ -84,10 +73,10 @@ bool writeReportText(Run& run) {
   TableTotals totals;
   if (!writePartnerRows(run, totals)) return false;
 
-  run.at(4, writeTail);
+  run.at(step::ReportText::writeTail);
   line(ch, "*----------+-----------+-----------+-----------*");
   writeTotalsLine(run, totals);
-  run.at(4, writeTail);
+  run.at(step::ReportText::writeTail);
   line(ch, "************************************************");
   line(ch, "/EX");
   return true;

@@ -8,25 +8,14 @@ namespace corvelan {
 
 namespace {
 
-constexpr int kRecordChannel = 1;
-constexpr int kReportChannel = 3;
-
-enum Step : std::uint16_t {
-  openRecords = 20,
-  readRecord = 21,
-  writeRow = 22,
-  averageRate = 23,
-  writeTotals = 24,
-};
-
 // One fixed-field statement: a move to the field's column, then the number.
 void fixedField(ChannelTable& ch, std::string_view format, int column, double value) {
-  OutputStatement(ch, kReportChannel).setFieldFormat(format).moveToColumn(column).printNumber(value);
+  OutputStatement(ch, channel::kReport).setFieldFormat(format).moveToColumn(column).printNumber(value);
 }
 
 void separator(ChannelTable& ch, int column, std::string_view text,
                ItemSeparator after = ItemSeparator::none) {
-  OutputStatement(ch, kReportChannel).moveToColumn(column).printText(text, after);
+  OutputStatement(ch, channel::kReport).moveToColumn(column).printText(text, after);
 }
 
 }  // namespace
@@ -34,19 +23,19 @@ void separator(ChannelTable& ch, int column, std::string_view text,
 bool writePartnerRows(Run& run, TableTotals& totals) {
   ChannelTable& ch = run.channels;
   totals = TableTotals{};
-  run.at(4, openRecords);
-  ch.closeChannels({kRecordChannel});
-  ch.openForReading(kRecordChannel, "STATUS.SYS");
-  const std::int64_t attempts = ch.fileSize(kRecordChannel);
+  run.at(step::ReportText::openRecords);
+  ch.closeChannels({channel::kRecordsRead});
+  ch.openForReading(channel::kRecordsRead, "STATUS.SYS");
+  const std::int64_t attempts = ch.fileSize(channel::kRecordsRead);
   for (std::int64_t attempt = 1; attempt <= attempts; ++attempt) {
-    run.at(4, readRecord);
-    if (ch.atEndOfFile(kRecordChannel)) {
-      run.at(4, averageRate);
+    run.at(step::ReportText::readRecord);
+    if (ch.atEndOfFile(channel::kRecordsRead)) {
+      run.at(step::ReportText::averageRate);
       // A table without rows has the average rate 0, not 0 divided by 0.
       totals.rate = totals.rowCount == 0 ? 0.0 : realDivide(totals.rate, static_cast<double>(totals.rowCount));
       return true;
     }
-    const Text record = ch.readLine(kRecordChannel);
+    const Text record = ch.readLine(channel::kRecordsRead);
     if (compareReals(parseColumnRange(record, 16, 16), 0.0) != Ordering::greater) continue;
 
     // The row is written statement by statement, each figure parsed inside
@@ -54,8 +43,8 @@ bool writePartnerRows(Run& run, TableTotals& totals) {
     // columns before it in MSG.TXT. Each figure is read from its start column
     // to the end of its print zone, so a figure wider than the usual window
     // is read whole.
-    run.at(4, writeRow);
-    OutputStatement(ch, kReportChannel)
+    run.at(step::ReportText::writeRow);
+    OutputStatement(ch, channel::kReport)
         .moveToColumn(1)
         .printText(joinTexts("* ", columnView(record, 1, 7)))
         .moveToColumn(12)
@@ -80,8 +69,8 @@ bool writePartnerRows(Run& run, TableTotals& totals) {
 
 void writeTotalsLine(Run& run, const TableTotals& totals) {
   ChannelTable& ch = run.channels;
-  run.at(4, writeTotals);
-  OutputStatement(ch, kReportChannel).printText("*  TOTAL   :");
+  run.at(step::ReportText::writeTotals);
+  OutputStatement(ch, channel::kReport).printText("*  TOTAL   :");
   fixedField(ch, "######", 16, totals.messages);
   separator(ch, 24, ":");
   fixedField(ch, "########", 26, totals.bytes);

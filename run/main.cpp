@@ -55,7 +55,7 @@ int runJob(const corvelan::Options& options) {
 
   try {
     runStages(run, &reporter);
-    run.at(place::kEnding, 1);
+    run.at(step::Ending::closeChannels);
     const int status = endRun(run.place, channels, console);
     if (status == 0) reporter.atNormalEnd(run);
     return status;

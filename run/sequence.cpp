@@ -11,7 +11,7 @@ namespace corvelan {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kPreparationCommands = {
+constexpr std::array<std::string_view, step::kPreparationCommands> kPreparationCommands = {
     "CD C:\\FBB",
     "CD C:\\FBB\\STATS",
     "DEL LOG.WRI",
@@ -26,43 +26,41 @@ constexpr std::array<std::string_view, 12> kPreparationCommands = {
     "DEL *.@",
 };
 
-constexpr std::array<std::string_view, 5> kFinalCommands = {
+constexpr std::array<std::string_view, step::kFinalCommands> kFinalCommands = {
     "REN LOG.T LOG.WRI", "COPY *.IN C:\\FBB", "DEL FBBLOG.*", "DEL *.PMI", "DEL *.IN",
 };
 
 template <std::size_t N>
-void runCommands(Run& run, std::uint16_t stage, const std::array<std::string_view, N>& lines) {
+void runCommands(Run& run, Stage stage, const std::array<std::string_view, N>& lines) {
   for (std::size_t i = 0; i < N; ++i) {
     run.at(stage, static_cast<std::uint16_t>(i + 1));
     run.commands.runCommand(lines[i]);
   }
 }
 
-constexpr int kBatchChannel = 1;
-
 }  // namespace
 
-void runPreparationCommands(Run& run) { runCommands(run, 1, kPreparationCommands); }
+void runPreparationCommands(Run& run) { runCommands(run, Stage::preparation, kPreparationCommands); }
 
 void readReportNumber(Run& run) {
   ChannelTable& ch = run.channels;
-  run.at(2, 1);
-  ch.openForReading(kBatchChannel, "STATUS.BAT");
-  const std::int64_t attempts = ch.fileSize(kBatchChannel);
+  run.at(step::ReportNumber::openBatch);
+  ch.openForReading(channel::kBatch, "STATUS.BAT");
+  const std::int64_t attempts = ch.fileSize(channel::kBatch);
   for (std::int64_t attempt = 1; attempt <= attempts; ++attempt) {
-    run.at(2, 2);
-    if (ch.atEndOfFile(kBatchChannel)) {
+    run.at(step::ReportNumber::readBatch);
+    if (ch.atEndOfFile(channel::kBatch)) {
       ch.closeAllChannels();
       run.context.reportNumber = rightPart(run.context.currentLine, 2);
       return;
     }
-    run.context.currentLine = ch.readLine(kBatchChannel);
+    run.context.currentLine = ch.readLine(channel::kBatch);
   }
   // A STATUS.BAT with as many lines as bytes: channel 1 stays open and the
   // report number empty; the partner list's open then finds it in use.
 }
 
-void runFinalCommands(Run& run) { runCommands(run, 6, kFinalCommands); }
+void runFinalCommands(Run& run) { runCommands(run, Stage::finalCommands, kFinalCommands); }
 
 void runStages(Run& run, StageObserver* observer) {
   const auto announce = [&](int stage) {

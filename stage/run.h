@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "dos/commandoutcome.h"
 #include "textio/channels.h"
+#include "stage/places.h"
 #include "textio/ending.h"
 
 namespace corvelan {
@@ -39,13 +40,13 @@ struct Run {
   RunContext context{};
   FailurePlace place{};
 
-  // Records where the run is: the stage (1 to 6) and the step within it.
-  void at(std::uint16_t stage, std::uint16_t step) { place = FailurePlace{stage, step}; }
+  // Records where the run is: a step of stage/places.h, or command line n of
+  // a stage of command lines.
+  template <typename Step>
+  void at(Step step) {
+    place = placeOf(step);
+  }
+  void at(Stage stage, std::uint16_t commandLine) { place = placeOf(stage, commandLine); }
 };
-
-// Failure places: the first number is the stage, the second the step.
-namespace place {
-constexpr std::uint16_t kEnding = 7;  // closing the channels at the normal end
-}  // namespace place
 
 }  // namespace corvelan

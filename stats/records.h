@@ -14,9 +14,6 @@ struct PartnerRecord {
   double rate = 0;
 };
 
-// The channel STATUS.SYS is written on during the partner scan.
-constexpr int kRecordChannel = 2;
-
 // One output statement: the name, messages and bytes each followed by the
 // zone separator, the rate followed by the line end.
 void writePartnerRecord(ChannelTable& channels, int channel, const PartnerRecord& record);

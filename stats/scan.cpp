@@ -8,21 +8,6 @@ namespace corvelan {
 
 namespace {
 
-constexpr int kListChannel = 1;
-constexpr int kLogChannel = 3;
-
-// Steps of stage 3, as the failure place shows them.
-enum Step : std::uint16_t {
-  openList = 1,
-  openRecords = 2,
-  readList = 3,
-  openLog = 4,
-  readLog = 5,
-  readFigures = 6,
-  writeRecord = 7,
-  closeLog = 8,
-};
-
 // The last line of the list gives the report suffix when it is not "#"
 // and is shorter than 5 characters.
 void takeReportSuffix(RunContext& context) {
@@ -38,18 +23,18 @@ bool scanLogForPartner(Run& run, const Text& partnerLine) {
   Text matchKey = partnerLine;
   const int n = textLength(partnerLine);
 
-  run.at(3, openLog);
-  ch.openForReading(kLogChannel, "LOG.T");
-  const std::int64_t attempts = ch.fileSize(kLogChannel);
+  run.at(step::PartnerScan::openLog);
+  ch.openForReading(channel::kLog, "LOG.T");
+  const std::int64_t attempts = ch.fileSize(channel::kLog);
   Text line;
   for (std::int64_t lineNumber = 1; lineNumber <= attempts; ++lineNumber) {
-    run.at(3, readLog);
-    if (ch.atEndOfFile(kLogChannel)) {
-      run.at(3, closeLog);
-      ch.closeChannels({kLogChannel});
+    run.at(step::PartnerScan::readLog);
+    if (ch.atEndOfFile(channel::kLog)) {
+      run.at(step::PartnerScan::closeLog);
+      ch.closeChannels({channel::kLog});
       return true;
     }
-    ch.readLine(kLogChannel, line);
+    ch.readLine(channel::kLog, line);
     if (lineNumber == 2) context.stationCallsign = trimLeadingBlanks(columnView(line, 26, 33));
     if (lineNumber == 6) {
       context.periodStart = columns(line, 40, 44);
@@ -59,14 +44,14 @@ bool scanLogForPartner(Run& run, const Text& partnerLine) {
     if (compareTexts(window, matchKey) == Ordering::equal) {
       // The record is computed whole before its line is written, so a figure
       // that fails leaves no part of the line in STATUS.SYS.
-      run.at(3, readFigures);
+      run.at(step::PartnerScan::readFigures);
       PartnerRecord record;
       record.name = Text(window);
       record.messages = realAdd(parseColumnRange(line, 16, 20), parseColumnRange(line, 40, 44));
       record.bytes = realAdd(parseColumnRange(line, 26, 32), parseColumnRange(line, 50, 56));
       record.rate = parseColumnRange(line, 63, 67);
-      run.at(3, writeRecord);
-      writePartnerRecord(ch, kRecordChannel, record);
+      run.at(step::PartnerScan::writeRecord);
+      writePartnerRecord(ch, channel::kRecordsWritten, record);
       matchKey = "222";
     }
   }
@@ -75,15 +60,15 @@ bool scanLogForPartner(Run& run, const Text& partnerLine) {
 
 void scanPartners(Run& run) {
   ChannelTable& ch = run.channels;
-  run.at(3, openList);
-  ch.openForReading(kListChannel, "STATUS.2SA");
-  run.at(3, openRecords);
-  ch.openForWriting(kRecordChannel, "STATUS.SYS");
-  const std::int64_t attempts = ch.fileSize(kListChannel);
+  run.at(step::PartnerScan::openList);
+  ch.openForReading(channel::kPartnerList, "STATUS.2SA");
+  run.at(step::PartnerScan::openRecords);
+  ch.openForWriting(channel::kRecordsWritten, "STATUS.SYS");
+  const std::int64_t attempts = ch.fileSize(channel::kPartnerList);
   for (std::int64_t attempt = 1; attempt <= attempts; ++attempt) {
-    run.at(3, readList);
-    if (ch.atEndOfFile(kListChannel)) break;
-    run.context.currentLine = ch.readLine(kListChannel);
+    run.at(step::PartnerScan::readList);
+    if (ch.atEndOfFile(channel::kPartnerList)) break;
+    run.context.currentLine = ch.readLine(channel::kPartnerList);
     if (!run.context.currentLine.empty()) {
       // An empty LOG.T: the scan ends here, the rest of the list unread and
       // the suffix not set.

@@ -31,13 +31,13 @@ void tell(const Findings& findings) {
 RunReporter::RunReporter(dos::FileSystem& fs, const dos::Drives& drives, bool quiet)
     : fs_(fs), drives_(drives), quiet_(quiet) {}
 
-void RunReporter::beforeStage(const Run& run, int stage) {
+void RunReporter::beforeStage(const Run& run, Stage stage) {
   // Nothing the diagnostics meet may stop or change the run: a file they
   // cannot read, or memory they cannot have, only costs the warnings.
   try {
-    if (stage == 3) readInputs(run);
-    if (stage == 5) countRecords();
-    if (stage == 6) countJoinedMessages();
+    if (stage == Stage::partnerScan) readInputs(run);
+    if (stage == Stage::partnerMessages) countRecords();
+    if (stage == Stage::finalCommands) countJoinedMessages();
   } catch (const std::exception&) {
   }
 }

@@ -17,7 +17,7 @@ namespace corvelan {
 class RunReporter : public StageObserver {
  public:
   RunReporter(dos::FileSystem& fs, const dos::Drives& drives, bool quiet);
-  void beforeStage(const Run& run, int stage) override;
+  void beforeStage(const Run& run, Stage stage) override;
   // After the last stage: the summary (unless quiet) and, when nothing
   // reached C:\FBB, the reason.
   void atNormalEnd(const Run& run);

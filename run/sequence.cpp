@@ -63,21 +63,21 @@ void readReportNumber(Run& run) {
 void runFinalCommands(Run& run) { runCommands(run, Stage::finalCommands, kFinalCommands); }
 
 void runStages(Run& run, StageObserver* observer) {
-  const auto announce = [&](int stage) {
+  const auto announce = [&](Stage stage) {
     if (observer != nullptr) observer->beforeStage(run, stage);
   };
-  announce(1);
+  announce(Stage::preparation);
   runPreparationCommands(run);
-  announce(2);
+  announce(Stage::reportNumber);
   readReportNumber(run);
-  announce(3);
+  announce(Stage::partnerScan);
   scanPartners(run);
-  announce(4);
+  announce(Stage::reportText);
   if (writeReportText(run)) {
-    announce(5);
+    announce(Stage::partnerMessages);
     writePartnerMessages(run);
   }
-  announce(6);
+  announce(Stage::finalCommands);
   runFinalCommands(run);
 }
 

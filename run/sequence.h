@@ -17,7 +17,7 @@ void runFinalCommands(Run& run);
 class StageObserver {
  public:
   virtual ~StageObserver() = default;
-  virtual void beforeStage(const Run& run, int stage) = 0;
+  virtual void beforeStage(const Run& run, Stage stage) = 0;
 };
 
 // The whole run, stages 1 to 6. Returns normally when the last stage is

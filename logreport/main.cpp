@@ -78,6 +78,23 @@ int main(int argc, char** argv) {
     return kBadUsage;
   }
 
+  // The logs named on the command line are found first, so that a wrong
+  // argument is told as such before the configuration is looked at.
+  std::vector<LogFile> files;
+  try {
+    std::vector<std::string> notes;
+    files = collectLogFiles(options.inputs, notes);
+    for (const std::string& note : notes) say(note);
+  } catch (const InputError& e) {
+    say(e.what());
+    return kFailed;
+  }
+  if (files.empty()) {
+    // A report without a single log behind it would look like a quiet period.
+    say("no log file found: nothing written");
+    return kFailed;
+  }
+
   ReportHeading heading;
   heading.period = periodOf(options, today());
   heading.station = options.callsign;
@@ -98,14 +115,6 @@ int main(int argc, char** argv) {
 
   ForwardingTally tally(heading.period);
   try {
-    std::vector<std::string> notes;
-    const std::vector<LogFile> files = collectLogFiles(options.inputs, notes);
-    for (const std::string& note : notes) say(note);
-    if (files.empty()) {
-      // A report without a single log behind it would look like a quiet period.
-      say("no log file found: nothing written");
-      return kFailed;
-    }
     for (const LogFile& file : files) readLogFile(file, tally);
     heading.filesRead = static_cast<int>(files.size());
   } catch (const InputError& e) {

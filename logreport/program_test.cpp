@@ -90,6 +90,9 @@ TEST_F(Program, HelpAndRefusals) {
   EXPECT_EQ(err_, "corvelan-logreport: logs/X*.*: no log file matches\n"
                   "corvelan-logreport: no log file found: nothing written\n");
   EXPECT_EQ(out_, "");
+  // A wrong log argument is told before the configuration is looked at.
+  EXPECT_EQ(run("--config missing.conf bogus"), 1);
+  EXPECT_EQ(err_, "corvelan-logreport: bogus: no such log file\n");
   EXPECT_EQ(run("-c EA4BBS -o /nonexistent/LOG.T logs"), 1);
   EXPECT_EQ(out_, "");
 }

@@ -11,6 +11,7 @@ command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)  # the package test builds the .deb
 if [ ${#need[@]} -gt 0 ]; then
   apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${need[@]}"
 fi
@@ -22,12 +23,12 @@ say_skipped() {
 }
 
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCORVELAN_TESTS=ON -DCORVELAN_BENCHMARKS=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 say_skipped build
 
-cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DCORVELAN_SANITIZE=ON -DCORVELAN_BENCHMARKS=OFF
+cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DCORVELAN_SANITIZE=ON -DCORVELAN_TESTS=ON -DCORVELAN_BENCHMARKS=OFF
 cmake --build build-san -j "$jobs"
 ctest --test-dir build-san --output-on-failure -j "$jobs"
 say_skipped build-san

@@ -52,9 +52,12 @@ if(corvelan_packed_pages)
   add_custom_target(corvelan_manual_pages ALL DEPENDS ${corvelan_packed_pages})
 endif()
 
-# The demo station, bytes unchanged (CR LF line ends, 0xA7).
+# The demo station, bytes unchanged (CR LF line ends, 0xA7), and beside it
+# the script that runs it with the installed programs
+# (sh share/doc/corvelan/demo.sh).
 if(EXISTS ${CMAKE_SOURCE_DIR}/demo)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/demo/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/demo)
+  install(FILES ${CMAKE_SOURCE_DIR}/demo.sh DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 if(EXISTS ${CMAKE_SOURCE_DIR}/README.md)
   install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

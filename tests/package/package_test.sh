@@ -7,7 +7,7 @@
 #   package_test.sh BUILD_DIRECTORY
 set -eu
 build=$(cd "$1" && pwd)
-for tool in cpack dpkg-deb dpkg-shlibdeps readelf; do
+for tool in cpack dpkg-deb dpkg-shlibdeps file readelf; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIPPED: $tool is not installed (it builds or reads the package)"
     exit 77

@@ -31,6 +31,15 @@ HostEntry::Type typeOf(mode_t mode) {
   return HostEntry::Type::other;
 }
 
+EntryStatus statusOf(const struct stat& st) {
+  EntryStatus status;
+  status.type = typeOf(st.st_mode);
+  status.mode = st.st_mode & 07777;
+  status.device = st.st_dev;
+  status.inode = st.st_ino;
+  return status;
+}
+
 class HostFileSystem final : public FileSystem {
  public:
   int openForReading(const std::string& hostPath) override {
@@ -142,10 +151,7 @@ class HostFileSystem final : public FileSystem {
   int entryStatus(const std::string& hostPath, EntryStatus& status) override {
     struct stat st;
     if (::stat(hostPath.c_str(), &st) < 0) return refusal();
-    status.type = typeOf(st.st_mode);
-    status.mode = st.st_mode & 07777;
-    status.device = st.st_dev;
-    status.inode = st.st_ino;
+    status = statusOf(st);
     return 0;
   }
 
@@ -157,6 +163,13 @@ class HostFileSystem final : public FileSystem {
     const std::unique_ptr<char, void (*)(void*)> real(::realpath(hostPath.c_str(), nullptr), std::free);
     if (real == nullptr) return refusal();
     resolved = real.get();
+    return 0;
+  }
+
+  int openFileStatus(int handle, EntryStatus& status) override {
+    struct stat st;
+    if (::fstat(handle, &st) < 0) return refusal();
+    status = statusOf(st);
     return 0;
   }
 
@@ -184,6 +197,7 @@ class HostFileSystem final : public FileSystem {
 };
 
 }  // namespace
+
 
 FileSystem& hostFileSystem() {
   static HostFileSystem fs;

@@ -67,6 +67,9 @@ class FileSystem {
   virtual int renameFile(const std::string& from, const std::string& to) = 0;  // never over an existing entry
   // `from` takes the place of `to` in one step, replacing it when it exists.
   virtual int replaceFile(const std::string& from, const std::string& to) = 0;
+  // The status of the file a handle is open on (its device and inode tell
+  // whether two handles hold the same file).
+  virtual int openFileStatus(int handle, EntryStatus& status) = 0;
 };
 
 // The real one: POSIX calls on the host.

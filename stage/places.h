@@ -133,7 +133,8 @@ namespace channel {
 inline constexpr int kBatch = 1;           // stage 2: STATUS.BAT, read
 inline constexpr int kPartnerList = 1;     // stage 3: STATUS.2SA, read
 inline constexpr int kRecordsWritten = 2;  // stage 3: STATUS.SYS, written
-inline constexpr int kLog = 3;             // stage 3: LOG.T, read once a partner
+inline constexpr int kLog = 3;             // stage 3: LOG.T, read once for the list
+inline constexpr int kLogAgain = 4;        // stage 3: LOG.T, read again for "222" lines past those kept
 inline constexpr int kRecordsRead = 1;     // stages 4 and 5: STATUS.SYS, read
 inline constexpr int kReport = 3;          // stage 4: MSG.TXT, written
 inline constexpr int kBody = 2;            // stage 5: MSG.TXT, read once a message

@@ -154,6 +154,10 @@ int FaultyFileSystem::removeFile(const std::string& hostPath) {
   return host_.removeFile(hostPath);
 }
 
+int FaultyFileSystem::openFileStatus(int handle, dos::EntryStatus& status) {
+  return host_.openFileStatus(handle, status);
+}
+
 int FaultyFileSystem::renameFile(const std::string& from, const std::string& to) {
   if (const Fault* f = faultFor(FsCall::renameFile, from)) return -f->error;
   return host_.renameFile(from, to);

@@ -112,6 +112,7 @@ class FaultyFileSystem : public dos::FileSystem {
   int removeFile(const std::string& hostPath) override;
   int renameFile(const std::string& from, const std::string& to) override;
   int replaceFile(const std::string& from, const std::string& to) override;
+  int openFileStatus(int handle, dos::EntryStatus& status) override;
 
  private:
   // The fault that applies to this call, or none; counts the call.

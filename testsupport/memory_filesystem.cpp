@@ -233,11 +233,22 @@ int MemoryFileSystem::entryStatus(const std::string& hostPath, dos::EntryStatus&
   int error = 0;
   const auto node = find(hostPath, error);
   if (node == nullptr) return -error;
-  status.type = node->directory ? dos::HostEntry::Type::directory : dos::HostEntry::Type::regular;
-  status.mode = node->mode;
-  status.device = 1;
-  status.inode = node->inode;
+  describe(*node, status);
   return 0;
+}
+
+int MemoryFileSystem::openFileStatus(int h, dos::EntryStatus& status) {
+  const Open* open = handle(h);
+  if (open == nullptr) return -EBADF;
+  describe(*open->node, status);
+  return 0;
+}
+
+void MemoryFileSystem::describe(const Node& node, dos::EntryStatus& status) {
+  status.type = node.directory ? dos::HostEntry::Type::directory : dos::HostEntry::Type::regular;
+  status.mode = node.mode;
+  status.device = 1;
+  status.inode = node.inode;
 }
 
 int MemoryFileSystem::checkExecutable(const std::string& hostPath) {

@@ -46,6 +46,7 @@ class MemoryFileSystem : public dos::FileSystem {
   int listDirectory(const std::string& hostPath, std::vector<dos::HostEntry>& entries) override;
   int entryType(const std::string& hostPath, dos::HostEntry::Type& type) override;
   int entryStatus(const std::string& hostPath, dos::EntryStatus& status) override;
+  int openFileStatus(int handle, dos::EntryStatus& status) override;
   int checkExecutable(const std::string& hostPath) override;
   int resolvePath(const std::string& hostPath, std::string& resolved) override;
   int removeFile(const std::string& hostPath) override;
@@ -75,6 +76,7 @@ class MemoryFileSystem : public dos::FileSystem {
   std::shared_ptr<Node> newNode(bool directory);
   int open(std::shared_ptr<Node> node, bool reading, bool writing, bool append);
   int openExisting(const std::string& hostPath, bool reading);  // an existing file, not cut
+  static void describe(const Node& node, dos::EntryStatus& status);
   Open* handle(int h);
 
   std::map<std::string, std::shared_ptr<Node>> nodes_;  // by normalized path

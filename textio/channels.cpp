@@ -134,6 +134,13 @@ bool ChannelTable::holdsFile(std::string_view qualifiedName, std::string_view ho
   return false;
 }
 
+bool ChannelTable::mayShareFile(int a, int b) const {
+  dos::EntryStatus first, second;
+  if (fs_.openFileStatus(openChannel(a).handle, first) < 0) return true;
+  if (fs_.openFileStatus(openChannel(b).handle, second) < 0) return true;
+  return first.device == second.device && first.inode == second.inode;
+}
+
 void ChannelTable::openForReading(int channel, std::string_view name) { open(channel, name, false); }
 
 void ChannelTable::openForWriting(int channel, std::string_view name) { open(channel, name, true); }

@@ -40,6 +40,10 @@ class ChannelTable {
   void deleteFiles(std::string_view pattern);
 
   bool isOpen(int channel) const;
+  // False only when the two open channels are known to hold different
+  // files; true when they hold the same file (through a link, say) or the
+  // file system cannot tell.
+  bool mayShareFile(int a, int b) const;
 
   // The output side used by the print layout. checkForOutput raises "Bad file
   // name or number" (52) for a channel without a file and "Bad file mode"

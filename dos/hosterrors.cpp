@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "base/cause.h"
 #include "base/failure.h"
 
 namespace corvelan::dos {
@@ -112,6 +113,9 @@ int failureForHostError(HostOperation op, int error) {
   return kOwnAnswer[column];
 }
 
-void raiseHostFailure(HostOperation op, int error) { raiseFailure(failureForHostError(op, error)); }
+void raiseHostFailure(HostOperation op, int error) {
+  noteHostError(error);
+  raiseFailure(failureForHostError(op, error));
+}
 
 }  // namespace corvelan::dos

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "base/cause.h"
 #include "base/failure.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"
@@ -87,6 +88,10 @@ dos::CommandOutcome InterpreterCommandRunner::runCommand(std::string_view comman
   std::string reported;
   int endSignal = 0;
   const int error = dos::runReportingProgram(std::move(start), reported, nullptr, &endSignal);
+  if (error != 0) {
+    noteFailureFile(interpreterName(environment_), path);
+    noteHostError(error);
+  }
   if (error == ENOMEM || error == EAGAIN) raiseFailure(failure::outOfMemory);
   if (error != 0) raiseFailure(failure::illegalFunctionCall);
 

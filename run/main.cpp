@@ -17,6 +17,7 @@
 #include "base/version.h"
 #include "dos/drives.h"
 #include "dos/filesystem.h"
+#include "run/causes.h"
 #include "run/command.h"
 #include "run/options.h"
 #include "run/reporter.h"
@@ -52,17 +53,29 @@ int runJob(const corvelan::Options& options) {
   InterpreterCommandRunner commands(fs, drives, environment);
   Run run{channels, commands};
   RunReporter reporter(fs, drives, options.quiet);
+  // The exact failure report, then its cause in words on standard error.
+  const auto failedRun = [&](const RunFailure& failure) {
+    const FailureCause cause = failureCause();
+    const FailurePlace place = run.place;
+    const int status = failRun(failure, place, channels, console);
+    notice(failureCauseLine(failure, place, cause, fs, drives, environment));
+    return status;
+  };
 
   try {
     runStages(run, &reporter);
     run.at(step::Ending::closeChannels);
     const int status = endRun(run.place, channels, console);
-    if (status == 0) reporter.atNormalEnd(run);
+    if (status == 0) {
+      reporter.atNormalEnd(run);
+    } else {
+      notice(failureCauseLine(RunFailure{}, run.place, failureCause(), fs, drives, environment));
+    }
     return status;
   } catch (const RunError& e) {
-    return failRun(e.failure(), run.place, channels, console);
+    return failedRun(e.failure());
   } catch (const std::bad_alloc&) {
-    return failRun(RunFailure{FailureKind::numbered, failure::outOfMemory}, run.place, channels, console);
+    return failedRun(RunFailure{FailureKind::numbered, failure::outOfMemory});
   }
 }
 

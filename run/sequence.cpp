@@ -40,6 +40,14 @@ void runCommands(Run& run, Stage stage, const std::array<std::string_view, N>& l
 
 }  // namespace
 
+std::string_view preparationCommand(int n) {
+  return n >= 1 && n <= static_cast<int>(kPreparationCommands.size()) ? kPreparationCommands[n - 1] : std::string_view();
+}
+
+std::string_view finalCommand(int n) {
+  return n >= 1 && n <= static_cast<int>(kFinalCommands.size()) ? kFinalCommands[n - 1] : std::string_view();
+}
+
 void runPreparationCommands(Run& run) { runCommands(run, Stage::preparation, kPreparationCommands); }
 
 void readReportNumber(Run& run) {

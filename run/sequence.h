@@ -12,6 +12,11 @@ void readReportNumber(Run& run);
 // Stage 6: the five final command lines.
 void runFinalCommands(Run& run);
 
+// The command line n (from 1) of stage 1 and of stage 6; empty when there
+// is none.
+std::string_view preparationCommand(int n);
+std::string_view finalCommand(int n);
+
 // Told before each stage begins, so that the sysop can be told about the
 // inputs and the outcome; it only looks and never takes part in the run.
 class StageObserver {

@@ -3,6 +3,10 @@
 // check and the dry run. Whole programs on temporary C: trees.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -159,6 +163,56 @@ TEST_F(SysopTest, EveryMistakeGetsItsWarning) {
       ++at;
     }
   }
+}
+
+// After the exact failure report, one line in words: what was being done,
+// the DOS name, the host path and the host's error; for an interpreter that
+// cannot start, the variable or path at fault.
+TEST_F(SysopTest, FailureCausesInWords) {
+  standardStation();
+  station.makeDirectory("DOS");
+  station.write("DOS/TEXT.COM", "not a program\n");
+  chmod(station.path("DOS/TEXT.COM").c_str(), 0755);
+  station.write("DOS/PLAIN.COM", "#!/bin/sh\n");
+  ASSERT_EQ(symlink("/nonexistent/corvelan-command", station.path("DOS/GONE.COM").c_str()), 0);
+  const std::string start = "corvelan: failed in stage 1, running command line 1, CD C:\\FBB: ";
+  struct Case {
+    std::vector<std::string> environment;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {{"CORVELAN_DRIVE_C="}, start + "CORVELAN_DRIVE_C is not set, so there is no drive C:"},
+      {{"CORVELAN_DRIVE_C=/nonexistent/C"},
+       start + "CORVELAN_DRIVE_C=/nonexistent/C names a directory that cannot be reached: No such file or directory"},
+      {{"COMSPEC=C:\\DOS\\CMD.EXE"}, start + "the interpreter COMSPEC=C:\\DOS\\CMD.EXE is missing: C:\\DOS\\CMD.EXE (" +
+                                           station.path("DOS/cmd.exe") + ") does not exist"},
+      {{"COMSPEC=C:\\DOS\\GONE.COM"}, start + "the interpreter COMSPEC=C:\\DOS\\GONE.COM: C:\\DOS\\GONE.COM (" +
+                                            station.path("DOS/GONE.COM") + ") is a symbolic link that leads nowhere"},
+      {{"COMSPEC=C:\\DOS\\PLAIN.COM"}, start + "the interpreter COMSPEC=C:\\DOS\\PLAIN.COM: C:\\DOS\\PLAIN.COM (" +
+                                             station.path("DOS/PLAIN.COM") + ") is not executable"},
+      {{"COMSPEC=C:\\DOS\\TEXT.COM"}, start + "the interpreter COMSPEC=C:\\DOS\\TEXT.COM: C:\\DOS\\TEXT.COM (" +
+                                            station.path("DOS/TEXT.COM") + ") is not a program the host can run"},
+      {{"COMSPEC=D:\\CMD.EXE"}, start + "the interpreter COMSPEC=D:\\CMD.EXE is on drive D:, which is not mapped"},
+  };
+  for (const Case& c : cases) {
+    const Station::Result r = station.run(c.environment);
+    EXPECT_EQ(r.status, 255) << c.cause;
+    EXPECT_NE(r.output.find("Illegal function call in module CORVELAN at address 0001:0001"), std::string::npos);
+    EXPECT_EQ(r.errors.rfind(c.cause, 0), 0u) << r.errors;
+    EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
+  }
+  station.remove("COMMAND.COM");
+  Station::Result r = station.run();
+  EXPECT_EQ(r.errors.rfind(start + "the interpreter \\COMMAND.COM (no COMSPEC) is missing: C:\\COMMAND.COM (" +
+                               station.path("command.com") + ") does not exist", 0), 0u) << r.errors;
+
+  station.remove("FBB/STATS/STATUS.2SA");
+  testsupport::runProgram({"/bin/ln", "-s", buildDirectory() + "/corvelan-command", station.path("COMMAND.COM")}, {}, "/");
+  r = station.run();
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.errors.find("corvelan: failed in stage 3, opening STATUS.2SA: C:\\FBB\\STATS\\STATUS.2SA (" +
+                          station.path("FBB/STATS/status.2sa") + "): No such file or directory\n"), std::string::npos)
+      << r.errors;
 }
 
 TEST_F(SysopTest, SummaryAtTheEndUnlessQuiet) {

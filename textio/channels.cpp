@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cause.h"
 #include "base/failure.h"
 #include "dos/hosterrors.h"
 #include "dos/hostnames.h"
@@ -146,9 +147,13 @@ void ChannelTable::openForReading(int channel, std::string_view name) { open(cha
 void ChannelTable::openForWriting(int channel, std::string_view name) { open(channel, name, true); }
 
 void ChannelTable::open(int channel, std::string_view name, bool forWriting) {
+  // The file is noted for the cause of a failure of this open; a
+  // successful open forgets it.
+  noteFailureFile(name, {});
   if (channel < 0 || channel > 255) raiseFailure(failure::badFileNameOrNumber);
   if (name.empty()) raiseFailure(failure::badFileNameOrNumber);
   const dos::QualifiedName qualified = dos::qualifyName(name, drives_);
+  noteFailureFile(qualified.text, {});
   if (qualified.hasWildcard) raiseFailure(failure::badFileName);
   if (channel == 0) raiseFailure(failure::badFileNameOrNumber);
   if (channels_[channel]) raiseFailure(failure::fileAlreadyOpen);
@@ -162,6 +167,7 @@ void ChannelTable::open(int channel, std::string_view name, bool forWriting) {
   dos::HostName host;
   const int resolved = dos::resolveHostName(fs_, drives_, qualified, host);
   if (resolved < 0) dos::raiseHostFailure(dos::HostOperation::openPath, -resolved);
+  noteFailureFile(qualified.text, host.path);
   // Names that differ only in blanks at the end of a part mean the same file.
   if (holdsFile({}, host.path, writersOnly)) raiseFailure(failure::fileAlreadyOpen);
 
@@ -182,6 +188,7 @@ void ChannelTable::open(int channel, std::string_view name, bool forWriting) {
   if (handle < 0) dos::raiseHostFailure(op, -handle);
   ch->handle = handle;
   channels_[channel] = std::move(ch);
+  clearFailureCause();
 }
 
 void ChannelTable::closeChannels(std::initializer_list<int> channels) {
@@ -200,8 +207,9 @@ void ChannelTable::closeChannel(int channel) {
   TextChannel& ch = *channels_[channel];
   if (ch.writing) writeOut(ch);  // a failing write-out frees the channel itself
   const int handle = ch.handle;
-  channels_[channel].reset();
   const int closed = fs_.closeFile(handle);
+  if (closed < 0) noteFailureFile(ch.qualifiedName, ch.hostPath);
+  channels_[channel].reset();
   if (closed < 0) dos::raiseHostFailure(dos::HostOperation::close, -closed);
 }
 
@@ -210,7 +218,10 @@ void ChannelTable::closeChannel(int channel) {
 bool ChannelTable::refill(TextChannel& ch) {
   if (!ch.dataMayRemain) return false;
   const long got = fs_.readBytes(ch.handle, ch.buffer, kBufferSize);
-  if (got < 0) dos::raiseHostFailure(dos::HostOperation::read, static_cast<int>(-got));
+  if (got < 0) {
+    noteFailureFile(ch.qualifiedName, ch.hostPath);
+    dos::raiseHostFailure(dos::HostOperation::read, static_cast<int>(-got));
+  }
   if (got == 0) {
     ch.dataMayRemain = false;
     return false;
@@ -358,12 +369,16 @@ bool ChannelTable::atEndOfFile(int channel) {
 std::int64_t ChannelTable::fileSize(int channel) {
   TextChannel& ch = openChannel(channel);
   if (ch.writing) writeOut(ch);
+  const auto refused = [&](std::int64_t result) {
+    if (result >= 0) return;
+    noteFailureFile(ch.qualifiedName, ch.hostPath);
+    dos::raiseHostFailure(dos::HostOperation::read, static_cast<int>(-result));
+  };
   const std::int64_t saved = fs_.position(ch.handle);
-  if (saved < 0) dos::raiseHostFailure(dos::HostOperation::read, static_cast<int>(-saved));
+  refused(saved);
   const std::int64_t size = fs_.seekToEnd(ch.handle);
-  if (size < 0) dos::raiseHostFailure(dos::HostOperation::read, static_cast<int>(-size));
-  const std::int64_t back = fs_.seekTo(ch.handle, saved);
-  if (back < 0) dos::raiseHostFailure(dos::HostOperation::read, static_cast<int>(-back));
+  refused(size);
+  refused(fs_.seekTo(ch.handle, saved));
   return size;
 }
 
@@ -432,21 +447,26 @@ void ChannelTable::abandonWriteOut(TextChannel& ch, int error) {
   // unwritten bytes are not written again when the run closes its channels.
   const int number = ch.number;
   fs_.closeFile(ch.handle);
+  noteFailureFile(ch.qualifiedName, ch.hostPath);
   channels_[number].reset();
   dos::raiseHostFailure(dos::HostOperation::writeOut, error);
 }
 
 void ChannelTable::deleteFiles(std::string_view pattern) {
+  noteFailureFile(pattern, {});
   const dos::QualifiedName qualified = dos::qualifyName(pattern, drives_);
+  noteFailureFile(qualified.text, {});
   std::vector<dos::FoundFile> found;
   const int listed = dos::findFiles(fs_, drives_, qualified, found);
   if (listed < 0) dos::raiseHostFailure(dos::HostOperation::findFiles, -listed);
   if (found.empty()) raiseFailure(failure::fileNotFound);
   for (const dos::FoundFile& file : found) {
+    noteFailureFile(file.dosName, file.hostPath);
     if (holdsFile({}, file.hostPath, false)) raiseFailure(failure::fileAlreadyOpen);
     const int removed = fs_.removeFile(file.hostPath);
     if (removed < 0) dos::raiseHostFailure(dos::HostOperation::deleteFile, -removed);
   }
+  clearFailureCause();
 }
 
 }  // namespace corvelan

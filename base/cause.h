@@ -1,0 +1,25 @@
+// What a failure of the run was about, kept for the sysop's cause line on
+// standard error: the file the failing operation worked on (its DOS name
+// and host path) and the host's refusal (an errno value). The operations
+// note it where they fail; the end of the run reads it once.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace corvelan {
+
+struct FailureCause {
+  std::string dosName;   // empty: no file was named
+  std::string hostPath;  // empty: not mapped (yet)
+  int hostError = 0;     // errno of the refusal; 0: no refusal of the host
+};
+
+// The file of the operation under way; forgets an earlier refusal.
+void noteFailureFile(std::string_view dosName, std::string_view hostPath);
+// The host's refusal that is being raised as a failure.
+void noteHostError(int error);
+void clearFailureCause();
+const FailureCause& failureCause();
+
+}  // namespace corvelan

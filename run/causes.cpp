@@ -1,0 +1,78 @@
+#include "run/causes.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "run/diagnose.h"
+#include "run/sequence.h"
+#include "run/startup.h"
+#include "stage/places.h"
+
+namespace corvelan {
+
+namespace {
+
+bool runsCommand(FailurePlace place) {
+  const FailurePlace join = placeOf(step::PartnerMessages::joinMessages);
+  return place.high == static_cast<std::uint16_t>(Stage::preparation) ||
+         place.high == static_cast<std::uint16_t>(Stage::finalCommands) ||
+         (place.high == join.high && place.low == join.low);
+}
+
+}  // namespace
+
+std::string placeDescription(FailurePlace place) {
+  const std::string stage = "stage " + std::to_string(place.high) + ", ";
+  const auto command = [&](std::string_view line) {
+    return stage + "running command line " + std::to_string(place.low) + ", " + std::string(line);
+  };
+  if (place.high == static_cast<std::uint16_t>(Stage::preparation) && !preparationCommand(place.low).empty()) {
+    return command(preparationCommand(place.low));
+  }
+  if (place.high == static_cast<std::uint16_t>(Stage::finalCommands) && !finalCommand(place.low).empty()) {
+    return command(finalCommand(place.low));
+  }
+  for (const PlaceEntry& p : kPlaces) {
+    if (p.place.high == place.high && p.place.low == place.low) {
+      std::string where(p.where);
+      // The table's texts are those of the README, commands in backquotes.
+      where.erase(std::remove(where.begin(), where.end(), '`'), where.end());
+      return where;
+    }
+  }
+  return stage + "step " + std::to_string(place.low);
+}
+
+std::string failureCauseLine(const RunFailure& failure, FailurePlace place, const FailureCause& cause,
+                             dos::FileSystem& fs, const dos::Drives& drives,
+                             const std::vector<std::string>& environment) {
+  std::string line = "failed in " + placeDescription(place) + ": ";
+  const bool interpreterFailed = runsCommand(place) && (failure.number == failure::illegalFunctionCall ||
+                                                        failure.number == failure::outOfMemory);
+  if (interpreterFailed && failure.kind == FailureKind::numbered) {
+    Findings findings;
+    checkDrives(fs, drives, findings);
+    if (findings.empty() || findings.front().level != Level::problem) {
+      findings.clear();
+      checkInterpreter(fs, drives, environment, cause.hostError, findings);
+    }
+    for (const Finding& f : findings) {
+      if (f.level == Level::problem) return line + f.text;
+    }
+    if (cause.hostError != 0) return line + "the interpreter could not be started: " + std::strerror(cause.hostError);
+    return line + std::string(failureText(failure));
+  }
+  if (!cause.dosName.empty()) {
+    line += cause.dosName;
+    if (!cause.hostPath.empty()) line += " (" + cause.hostPath + ")";
+    line += ": ";
+    line += cause.hostError != 0 ? std::strerror(cause.hostError) : std::string(failureText(failure));
+    return line;
+  }
+  if (failure.number == failure::fileAlreadyOpen && place.high == 3 && place.low == 1) {
+    return line + "STATUS.BAT has as many lines as bytes (empty, or without a line end), so it is still open";
+  }
+  return line + std::string(failureText(failure));
+}
+
+}  // namespace corvelan

@@ -1,0 +1,148 @@
+#include "run/startup.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/failure.h"
+#include "dos/hostnames.h"
+#include "dos/names.h"
+#include "run/command.h"
+
+namespace corvelan {
+
+namespace {
+
+constexpr std::string_view kComspec = "COMSPEC=";
+
+void add(Findings& out, Level level, std::string text) { out.push_back(Finding{level, std::move(text)}); }
+
+std::string driveVariable(char drive) { return std::string("CORVELAN_DRIVE_") + drive; }
+
+bool hasComspec(const std::vector<std::string>& environment) {
+  for (const std::string& s : environment) {
+    if (s.rfind(kComspec, 0) == 0) return true;
+  }
+  return false;
+}
+
+// One drive: mapped, and its root a directory.
+bool checkDrive(dos::FileSystem& fs, const dos::Drives& drives, char drive, Findings& out) {
+  const std::string variable = driveVariable(drive);
+  if (!drives.isMapped(drive)) {
+    add(out, Level::problem,
+        variable + " is not set, so there is no drive " + drive +
+            ": (the station's C:\\FBB lives there); set it to the host directory of the station's " + drive +
+            ": drive, e.g. export " + variable + "=/srv/corvelan/" + drive);
+    return false;
+  }
+  const std::string& root = drives.root(drive);
+  dos::EntryStatus status;
+  const int r = fs.entryStatus(root, status);
+  if (r < 0) {
+    add(out, Level::problem,
+        variable + "=" + root + " names a directory that cannot be reached: " + std::strerror(-r) +
+            "; create it or set " + variable + " to the station's directory");
+    return false;
+  }
+  if (status.type != dos::HostEntry::Type::directory) {
+    add(out, Level::problem, variable + "=" + root + " is not a directory; set it to the station's directory");
+    return false;
+  }
+  add(out, Level::ok, "drive " + std::string(1, drive) + ": is " + root + " (" + variable + ")");
+  return true;
+}
+
+// A host program starts with the ELF mark or with "#!".
+bool looksLikeProgram(dos::FileSystem& fs, const std::string& path) {
+  const int fd = fs.openForReading(path);
+  if (fd < 0) return true;  // unreadable but executable: the start will tell
+  char head[4] = {};
+  const long got = fs.readBytes(fd, head, sizeof head);
+  fs.closeFile(fd);
+  if (got < 0) return true;
+  const std::string_view h(head, static_cast<std::size_t>(got));
+  return h == "\x7F" "ELF" || h.substr(0, 2) == "#!";
+}
+
+}  // namespace
+
+void checkDrives(dos::FileSystem& fs, const dos::Drives& drives, Findings& out) {
+  checkDrive(fs, drives, 'C', out);
+  const char current = drives.currentDrive();
+  if (current != 'C') {
+    add(out, Level::warning,
+        std::string("the current drive is ") + current +
+            ": (the host working directory lies inside its root); the run's names after CD C:\\FBB\\STATS resolve "
+            "on C: only when C: is current: start it from inside the C: directory");
+    checkDrive(fs, drives, current, out);
+  }
+}
+
+void checkInterpreter(dos::FileSystem& fs, const dos::Drives& drives, const std::vector<std::string>& environment,
+                      int startError, Findings& out) {
+  const std::string name = interpreterName(environment);
+  const std::string what =
+      hasComspec(environment) ? "the interpreter COMSPEC=" + name : "the interpreter " + name + " (no COMSPEC)";
+  const std::string fix = "; install corvelan-command there (ln -s /usr/bin/corvelan-command <C: directory>/COMMAND.COM) "
+                          "or name it in COMSPEC";
+  dos::QualifiedName q;
+  try {
+    q = dos::qualifyName(name, drives);
+  } catch (const RunError& e) {
+    if (e.failure().number == failure::deviceUnavailable) {
+      const char drive = name.size() >= 2 && name[1] == ':' ? dos::upperCase(name[0]) : drives.currentDrive();
+      add(out, Level::problem,
+          what + " is on drive " + std::string(1, drive) + ":, which is not mapped (" + driveVariable(drive) +
+              " is not set)");
+    } else {
+      add(out, Level::problem, what + " is no valid DOS file name");
+    }
+    return;
+  }
+  if (q.hasWildcard) {
+    add(out, Level::problem, what + " holds a wildcard");
+    return;
+  }
+  dos::HostName host;
+  const int r = dos::resolveHostName(fs, drives, q, host);
+  if (r < 0) {
+    add(out, Level::problem, what + ", " + q.text + ": a directory on the way to it is missing (" +
+                                 std::strerror(-r) + ")" + fix);
+    return;
+  }
+  const std::string where = q.text + " (" + host.path + ")";
+  if (!host.exists) {
+    add(out, Level::problem, what + " is missing: " + where + " does not exist" + fix);
+    return;
+  }
+  dos::EntryStatus status;
+  const int s = fs.entryStatus(host.path, status);
+  if (s < 0) {
+    add(out, Level::problem,
+        what + ": " + where + " is a symbolic link that leads nowhere (" + std::strerror(-s) +
+            "); point it at corvelan-command");
+    return;
+  }
+  if (status.type != dos::HostEntry::Type::regular) {
+    add(out, Level::problem, what + ": " + where + " is not a regular file" + fix);
+    return;
+  }
+  if (const int x = fs.checkExecutable(host.path); x < 0) {
+    add(out, Level::problem,
+        what + ": " + where + " is not executable (" + std::strerror(-x) + "); chmod +x it, or link corvelan-command");
+    return;
+  }
+  if (startError == ENOEXEC || !looksLikeProgram(fs, host.path)) {
+    add(out, Level::problem,
+        what + ": " + where + " is not a program the host can run (neither a binary nor a script with #!); it "
+                              "must be corvelan-command");
+    return;
+  }
+  if (startError != 0) {
+    add(out, Level::problem, what + ": " + where + " could not be started: " + std::strerror(startError));
+    return;
+  }
+  add(out, Level::ok, what + " is " + where);
+}
+
+}  // namespace corvelan

@@ -1,0 +1,26 @@
+// What a run needs before its first command line: drive C: mapped onto an
+// existing host directory, and a command interpreter that can be started.
+// Said in words for the preflight check and for the cause of a run that
+// could not start its interpreter.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dos/drives.h"
+#include "dos/filesystem.h"
+#include "run/diagnose.h"
+
+namespace corvelan {
+
+// Drive C: and the current drive: mapped, the root an existing directory.
+void checkDrives(dos::FileSystem& fs, const dos::Drives& drives, Findings& out);
+
+// The interpreter runCommand starts: COMSPEC's DOS name, else \COMMAND.COM
+// of the current drive; mapped, present, not a dangling link, a regular
+// file, executable. `startError`: the errno of a start that failed although
+// all that holds (ENOEXEC: not a program), or 0.
+void checkInterpreter(dos::FileSystem& fs, const dos::Drives& drives, const std::vector<std::string>& environment,
+                      int startError, Findings& out);
+
+}  // namespace corvelan

@@ -2,19 +2,68 @@
 
 namespace corvelan::shell {
 
-std::vector<std::string> batchLines(std::string_view bytes) {
-  const std::size_t stop = bytes.find('\x1a');
-  if (stop != std::string_view::npos) bytes = bytes.substr(0, stop);
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != '\r' && bytes[i] != '\n') continue;
-    lines.emplace_back(bytes.substr(start, i - start));
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    start = i + 1;
+namespace {
+
+constexpr std::size_t kChunk = 512;
+constexpr std::size_t kLongestLine = 64 * 1024;
+
+}  // namespace
+
+LineScan scanBatchLine(std::string_view bytes, bool atEnd, std::string& line, std::size_t& consumed) {
+  const std::size_t stop = bytes.find_first_of("\r\n\x1a");
+  if (stop == std::string_view::npos) {
+    if (!atEnd) return LineScan::more;
+    if (bytes.empty()) return LineScan::end;
+    line.assign(bytes);
+    consumed = bytes.size();
+    return LineScan::line;
   }
-  if (start < bytes.size()) lines.emplace_back(bytes.substr(start));
-  return lines;
+  if (bytes[stop] == '\x1a') {
+    if (stop == 0) return LineScan::end;
+    line.assign(bytes.substr(0, stop));
+    consumed = stop;  // the next read meets the 0x1A
+    return LineScan::line;
+  }
+  if (bytes[stop] == '\r' && stop + 1 == bytes.size() && !atEnd) return LineScan::more;  // LF may follow
+  line.assign(bytes.substr(0, stop));
+  consumed = stop + 1;
+  if (bytes[stop] == '\r' && stop + 1 < bytes.size() && bytes[stop + 1] == '\n') ++consumed;
+  return LineScan::line;
+}
+
+int readBatchLine(dos::FileSystem& fs, const std::string& hostPath, std::int64_t& offset, std::string& line) {
+  const int handle = fs.openForReading(hostPath);
+  if (handle < 0) return handle;
+  int result = 0;
+  const std::int64_t at = fs.seekTo(handle, offset);
+  if (at < 0) result = static_cast<int>(at);
+  std::string bytes;
+  bool atEnd = false;
+  while (result == 0) {
+    std::size_t consumed = 0;
+    const LineScan scan = scanBatchLine(bytes, atEnd, line, consumed);
+    if (scan == LineScan::end) break;
+    if (scan == LineScan::line || bytes.size() >= kLongestLine) {
+      if (scan != LineScan::line) {
+        line = bytes;
+        consumed = bytes.size();
+      }
+      offset += static_cast<std::int64_t>(consumed);
+      result = 1;
+      break;
+    }
+    char buffer[kChunk];
+    const long n = fs.readBytes(handle, buffer, sizeof buffer);
+    if (n < 0) {
+      result = static_cast<int>(n);
+    } else if (n == 0) {
+      atEnd = true;
+    } else {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  fs.closeFile(handle);
+  return result;
 }
 
 }  // namespace corvelan::shell

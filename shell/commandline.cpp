@@ -10,6 +10,35 @@ using dos::upperCase;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Built-in commands whose word may be followed by a name without a blank.
+constexpr std::string_view kJoinedWords[] = {"CD", "CHDIR", "MD", "MKDIR", "RD", "RMDIR", "DIR"};
+
+std::size_t wordEnd(std::string_view r) {
+  std::size_t end = 0;
+  while (end < r.size() && !isDelimiter(r[end])) ++end;
+  for (std::string_view name : kJoinedWords) {
+    if (end > name.size() && sameWord(r.substr(0, name.size()), name) &&
+        (r[name.size()] == '\\' || r[name.size()] == '/' || r[name.size()] == '.')) {
+      return name.size();
+    }
+  }
+  return end;
+}
+
+template <typename Split>
+std::vector<std::string> splitWords(std::string_view text, Split isSplit) {
+  std::vector<std::string> out;
+  std::size_t k = 0;
+  for (;;) {
+    while (k < text.size() && isSplit(text[k])) ++k;
+    if (k >= text.size()) return out;
+    std::size_t e = k;
+    while (e < text.size() && !isSplit(text[e])) ++e;
+    out.emplace_back(text.substr(k, e - k));
+    k = e;
+  }
+}
+
 std::size_t skipBlanks(std::string_view s, std::size_t i) {
   while (i < s.size() && isBlank(s[i])) ++i;
   return i;
@@ -52,6 +81,28 @@ bool sameWord(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool isDelimiter(char c) { return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '='; }
+
+void splitFirstWord(std::string_view line, std::string& word, std::string_view& rest) {
+  std::size_t i = skipBlanks(line, 0);
+  if (i < line.size() && line[i] == '@') i = skipBlanks(line, i + 1);
+  const std::string_view r = line.substr(i);
+  const std::size_t end = wordEnd(r);
+  word = std::string(r.substr(0, end));
+  rest = r.substr(end < r.size() && isDelimiter(r[end]) ? end + 1 : end);
+}
+
+std::vector<std::string> splitPipeline(std::string_view line) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t bar = line.find('|', start);
+    parts.emplace_back(line.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+    if (bar == std::string_view::npos) return parts;
+    start = bar + 1;
+  }
+}
+
 CommandLine parseCommandLine(std::string_view line) {
   CommandLine out;
   std::size_t i = skipBlanks(line, 0);
@@ -62,29 +113,13 @@ CommandLine parseCommandLine(std::string_view line) {
   const std::string rest = withoutRedirections(line.substr(i), out);
   const std::string_view r(rest);
 
-  std::size_t end = 0;
-  while (end < r.size() && !isBlank(r[end])) ++end;
-  // "CD\FBB", "CD..": the word ends where the directory begins.
-  for (std::string_view name : {"CD", "CHDIR"}) {
-    if (end > name.size() && sameWord(r.substr(0, name.size()), name) &&
-        (r[name.size()] == '\\' || r[name.size()] == '/' || r[name.size()] == '.')) {
-      end = name.size();
-    }
-  }
+  const std::size_t end = wordEnd(r);
   out.word = std::string(r.substr(0, end));
   std::size_t textStart = end;
-  if (textStart < r.size() && isBlank(r[textStart])) ++textStart;
+  if (textStart < r.size() && isDelimiter(r[textStart])) ++textStart;
   out.text = std::string(r.substr(textStart));
-
-  std::size_t k = 0;
-  for (;;) {
-    k = skipBlanks(out.text, k);
-    if (k >= out.text.size()) break;
-    std::size_t e = k;
-    while (e < out.text.size() && !isBlank(out.text[e])) ++e;
-    out.arguments.emplace_back(out.text.substr(k, e - k));
-    k = e;
-  }
+  out.arguments = splitWords(out.text, isDelimiter);
+  out.programArguments = splitWords(out.text, isBlank);
   return out;
 }
 

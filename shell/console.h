@@ -39,6 +39,15 @@ inline constexpr std::string_view readError = "Read error";
 inline constexpr std::string_view batchMissing = "Batch file missing";
 inline constexpr std::string_view callsTooDeep = "Batch files called too deeply";
 inline constexpr std::string_view outOfMemory = "Out of memory";
+inline constexpr std::string_view labelNotFound = "Label not found";
+inline constexpr std::string_view syntaxError = "Syntax error";
+inline constexpr std::string_view forNested = "FOR cannot be nested";
+inline constexpr std::string_view pressAnyKey = "Press any key to continue . . .";
+inline constexpr std::string_view pipeFailed = "Intermediate file error during pipe";
+inline constexpr std::string_view cannotMakeDirectory = "Unable to create directory";
+inline constexpr std::string_view cannotRemoveDirectory = "Invalid path, not directory,\r\nor directory not empty";
+inline constexpr std::string_view removingCurrent = "Attempt to remove current directory - ";
+inline constexpr std::string_view invalidSwitch = "Invalid switch - ";
 inline constexpr std::string_view echoOn = "ECHO is on";
 inline constexpr std::string_view echoOff = "ECHO is off";
 }  // namespace message

@@ -1,5 +1,5 @@
 // COPY: a file to a file, files into a directory each under its own name,
-// and several files joined into one, byte for byte.
+// and several files joined into one, byte for byte unless /A asks for text.
 //
 // Every destination file is written under a temporary name in its own
 // directory (a name no DOS name can see) and then takes the place of the
@@ -8,6 +8,7 @@
 // fails leaves the destination as it was.
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "base/failure.h"
@@ -24,26 +25,46 @@ namespace {
 
 constexpr std::size_t kCopyBuffer = 64 * 1024;
 
-// The switches COPY accepts and passes over: every copy is binary.
-bool isCopySwitch(std::string_view a) {
-  return sameWord(a, "/A") || sameWord(a, "/B") || sameWord(a, "/V") || sameWord(a, "/Y") || sameWord(a, "/-Y");
-}
+// How a file is copied: binary, byte for byte; ASCII, a source up to its
+// first 0x1A and a destination with one 0x1A added at its end. Unset is
+// binary: files joined into MAIL.IN must carry no 0x1A, which the BBS on
+// Linux would take as part of the last message.
+enum class CopyMode { unset, ascii, binary };
 
-// The names of the command: blanks around "+" do not separate them, so
-// "A + B C" is the same as "A+B C".
-std::vector<std::string> copyItems(const std::vector<std::string>& arguments) {
-  std::vector<std::string> items;
+struct CopyName {
+  std::string name;
+  CopyMode mode = CopyMode::unset;
+};
+
+struct CopyCommand {
+  std::vector<std::vector<CopyName>> items;  // the sources (joined with "+"), the destination
+  CopyMode last = CopyMode::unset;           // in force at the end of the line
+};
+
+// The switches COPY accepts and passes over.
+bool isIgnoredSwitch(std::string_view a) { return sameWord(a, "/V") || sameWord(a, "/Y") || sameWord(a, "/-Y"); }
+
+std::vector<std::string> splitAtPlus(const std::string& item);
+
+// The names of the command with their modes: blanks around "+" do not
+// separate them, so "A + B C" is the same as "A+B C". /A or /B applies to
+// the name before it and to every name after it up to the next switch.
+CopyCommand copyItems(const std::vector<std::string>& arguments) {
+  CopyCommand command;
+  std::vector<std::vector<CopyName>>& items = command.items;
   bool joinNext = false;
   for (const std::string& a : arguments) {
-    if (isCopySwitch(a)) continue;
-    if (!items.empty() && (joinNext || a.front() == '+')) {
-      items.back() += a;
-    } else {
-      items.push_back(a);
+    if (sameWord(a, "/A") || sameWord(a, "/B")) {
+      command.last = sameWord(a, "/A") ? CopyMode::ascii : CopyMode::binary;
+      if (!joinNext && !items.empty() && !items.back().empty()) items.back().back().mode = command.last;
+      continue;
     }
-    joinNext = items.back().back() == '+';
+    if (isIgnoredSwitch(a)) continue;
+    if (items.empty() || !(joinNext || a.front() == '+')) items.emplace_back();
+    for (std::string& name : splitAtPlus(a)) items.back().push_back({std::move(name), command.last});
+    joinNext = a.back() == '+';
   }
-  return items;
+  return command;
 }
 
 std::vector<std::string> splitAtPlus(const std::string& item) {
@@ -92,15 +113,19 @@ int writeAll(dos::FileSystem& fs, int handle, const char* bytes, std::size_t cou
   return 0;
 }
 
-// Appends the bytes of one file; no refusal, or the refusal.
-Refusal appendFile(dos::FileSystem& fs, int out, const std::string& path, std::vector<char>& buffer) {
+// Appends the bytes of one file, of an ASCII one up to its first 0x1A; no
+// refusal, or the refusal.
+Refusal appendFile(dos::FileSystem& fs, int out, const std::string& path, bool ascii, std::vector<char>& buffer) {
   const dos::UniqueFd in(fs, fs.openForReading(path));
   if (!in) return readRefusal(-in.error());
   for (;;) {
-    const long n = fs.readBytes(in.get(), buffer.data(), buffer.size());
+    long n = fs.readBytes(in.get(), buffer.data(), buffer.size());
     if (n < 0) return readRefusal(static_cast<int>(-n));
     if (n == 0) return {};
+    const void* stop = ascii ? std::memchr(buffer.data(), 0x1a, static_cast<std::size_t>(n)) : nullptr;
+    if (stop != nullptr) n = static_cast<const char*>(stop) - buffer.data();
     if (const int r = writeAll(fs, out, buffer.data(), static_cast<std::size_t>(n)); r < 0) return writeRefusal(-r);
+    if (stop != nullptr) return {};
   }
 }
 
@@ -117,8 +142,8 @@ struct TemporaryFile {
 // Writes the bytes of `sources` one after another into a new file that then
 // takes the place of `target` (of the file a link names, for a link). No
 // refusal, or the refusal.
-Refusal writeJoined(dos::FileSystem& fs, const std::vector<std::string>& sources, const std::string& target,
-                    bool exists) {
+Refusal writeJoined(dos::FileSystem& fs, const std::vector<std::string>& sources, const std::vector<bool>& asciiSources,
+                    const std::string& target, bool exists, bool asciiTarget) {
   std::string final = target;
   std::uint32_t mode = dos::kNewFileMode;
   if (exists) {
@@ -135,9 +160,12 @@ Refusal writeJoined(dos::FileSystem& fs, const std::vector<std::string>& sources
   written.path = temporary;
 
   std::vector<char> buffer(kCopyBuffer);
-  for (const std::string& source : sources) {
-    const Refusal failure = appendFile(fs, out.get(), source, buffer);
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const Refusal failure = appendFile(fs, out.get(), sources[i], asciiSources[i], buffer);
     if (!failure.text.empty()) return failure;
+  }
+  if (asciiTarget) {
+    if (const int r = writeAll(fs, out.get(), "\x1a", 1); r < 0) return writeRefusal(-r);
   }
   if (const int r = out.close(); r < 0) return writeRefusal(-r);
   if (const int r = fs.replaceFile(temporary, final); r < 0) return writeRefusal(-r);
@@ -157,21 +185,30 @@ std::string directoryText(const dos::QualifiedName& q, bool withoutLast) {
 }  // namespace
 
 void Interpreter::copyFiles(const CommandLine& command) {
-  const std::vector<std::string> items = copyItems(command.arguments);
+  const CopyCommand parsed = copyItems(command.arguments);
+  const std::vector<std::vector<CopyName>>& items = parsed.items;
   if (items.size() > 2) {
     refuse(message::tooManyParameters, failure::illegalFunctionCall);
     return;
   }
-  const std::vector<std::string> names = items.empty() ? std::vector<std::string>() : splitAtPlus(items[0]);
+  const std::vector<CopyName> names = items.empty() ? std::vector<CopyName>() : items[0];
   if (names.empty()) {
     refuse(message::parameterMissing, failure::illegalFunctionCall);
     return;
   }
+  if (items.size() == 2 && items[1].size() != 1) {
+    refuse(message::invalidName, failure::badFileName);
+    return;
+  }
+  const bool asciiTarget = (items.size() == 2 ? items[1][0].mode : parsed.last) == CopyMode::ascii;
 
   // The sources, each wildcard's matches in name order; a directory stands
   // for all its files.
   std::vector<dos::FoundFile> sources;
-  for (const std::string& name : names) {
+  std::vector<bool> ascii;
+  for (const CopyName& copyName : names) {
+    const std::string& name = copyName.name;
+    const bool asciiSource = copyName.mode == CopyMode::ascii;
     dos::QualifiedName q;
     if (!qualify(name, q, message::fileNotFound)) return;
     if (!q.hasWildcard) {
@@ -179,6 +216,7 @@ void Interpreter::copyFiles(const CommandLine& command) {
       const int r = dos::resolveHostName(fs_, drives_, q, host);
       if (r == 0 && host.exists && host.type == dos::HostEntry::Type::regular) {
         sources.push_back({dos::componentDosName(q.components().back()), host.path, host.type});
+        ascii.push_back(asciiSource);
         continue;
       }
       if (r < 0 || !host.exists || host.type != dos::HostEntry::Type::directory ||
@@ -189,9 +227,10 @@ void Interpreter::copyFiles(const CommandLine& command) {
     }
     std::vector<dos::FoundFile> found;
     if (dos::findFiles(fs_, drives_, q, found) == 0) sources.insert(sources.end(), found.begin(), found.end());
+    ascii.resize(sources.size(), asciiSource);
   }
   if (sources.empty()) {
-    refuse(message::fileNotFound, failure::fileNotFound, items[0]);
+    refuse(message::fileNotFound, failure::fileNotFound, names[0].name);
     return;
   }
 
@@ -199,7 +238,7 @@ void Interpreter::copyFiles(const CommandLine& command) {
   // none is named) that takes each file under its own name, or under the
   // name a wildcard destination gives it.
   dos::QualifiedName destination;
-  if (!qualify(items.size() == 2 ? items[1] : "", destination, message::invalidName)) return;
+  if (!qualify(items.size() == 2 ? items[1][0].name : "", destination, message::invalidName)) return;
   dos::HostName host;
   std::string parent;
   if ((destination.hasWildcard ? dos::resolveParentDirectory(fs_, drives_, destination, parent)
@@ -209,7 +248,7 @@ void Interpreter::copyFiles(const CommandLine& command) {
   }
   const bool intoDirectory = host.exists && host.type == dos::HostEntry::Type::directory;
   if (!intoDirectory && !destination.hasWildcard) {
-    copyInto(sources, host, destination.text);
+    copyInto(sources, ascii, host, destination.text, asciiTarget);
     return;
   }
   const std::string directory = directoryText(destination, !intoDirectory);
@@ -225,30 +264,34 @@ void Interpreter::copyFiles(const CommandLine& command) {
       return;
     }
     if (names.size() > 1) {
-      copyInto(sources, target, q.text);
+      copyInto(sources, ascii, target, q.text, asciiTarget);
     } else {
-      copyInto({sources[i]}, target, q.text);
+      copyInto({sources[i]}, {ascii[i]}, target, q.text, asciiTarget);
     }
   }
 }
 
-void Interpreter::copyInto(const std::vector<dos::FoundFile>& sources, const dos::HostName& target,
-                           const std::string& targetName) {
+void Interpreter::copyInto(const std::vector<dos::FoundFile>& sources, const std::vector<bool>& asciiSources,
+                           const dos::HostName& target, const std::string& targetName, bool asciiTarget) {
   if (target.exists && target.type != dos::HostEntry::Type::regular) {
     refuse(message::accessDenied, failure::pathFileAccessError, targetName);
     return;
   }
   std::vector<std::string> paths;
   paths.reserve(sources.size());
-  for (const dos::FoundFile& s : sources) {
-    if (target.exists && sameFile(fs_, s.hostPath, target.path)) {
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    // The first of several sources may be the destination: the others are
+    // appended to it.
+    const bool appending = i == 0 && sources.size() > 1;
+    const dos::FoundFile& s = sources[i];
+    if (target.exists && !appending && sameFile(fs_, s.hostPath, target.path)) {
       refuse(sources.size() > 1 ? message::destinationIsSource : message::ontoItself, failure::pathFileAccessError,
              targetName);
       return;
     }
     paths.push_back(s.hostPath);
   }
-  const Refusal refusal = writeJoined(fs_, paths, target.path, target.exists);
+  const Refusal refusal = writeJoined(fs_, paths, asciiSources, target.path, target.exists, asciiTarget);
   if (!refusal.text.empty()) refuse(refusal.text, refusal.failure, targetName);
 }
 

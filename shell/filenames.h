@@ -2,6 +2,7 @@
 // interpreter's message when a name is refused.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "dos/drives.h"
@@ -9,7 +10,13 @@
 
 namespace corvelan::shell {
 
-// Qualifies `name`; a drive without a mapping says "Invalid drive
+// A name as the interpreter takes it from a command: each component cut to
+// 8 characters before its dot and 3 after it (ABCDEFGHI.TXT is ABCDEFGH.TXT,
+// A.HTML is A.HTM). "." and "..", and components with a second dot, stay as
+// written.
+std::string cutToEightThree(std::string_view name);
+
+// Qualifies `name` cut to 8.3; a drive without a mapping says "Invalid drive
 // specification", any other refusal says `badName`; both give false.
 bool qualifyOrSay(std::string_view name, const dos::Drives& drives, dos::QualifiedName& q, std::string_view badName);
 

@@ -1,10 +1,16 @@
 #include "shell/interpreter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "base/failure.h"
+#include "base/version.h"
 #include "dos/hostnames.h"
-#include "dos/uniquefd.h"
 #include "shell/batchlines.h"
 #include "shell/console.h"
+#include "shell/expansion.h"
 #include "shell/filenames.h"
 #include "shell/redirection.h"
 
@@ -17,20 +23,28 @@ using dos::upperCase;
 // CALL inside CALL: enough for any batch file, and an end to one that calls
 // itself.
 constexpr int kMaxCallDepth = 16;
+// IF, FOR and CALL inside one another on one line.
+constexpr int kMaxSegmentDepth = 32;
 
 bool isDriveWord(std::string_view word) {
   return word.size() == 2 && word[1] == ':' && upperCase(word[0]) >= 'A' && upperCase(word[0]) <= 'Z';
 }
 
-bool readWholeFile(dos::FileSystem& fs, const std::string& hostPath, std::string& bytes) {
-  const dos::UniqueFd fd(fs, fs.openForReading(hostPath));
-  if (!fd) return false;
-  char buffer[4096];
-  for (;;) {
-    const long n = fs.readBytes(fd.get(), buffer, sizeof buffer);
-    if (n <= 0) return n == 0;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
+std::size_t firstNonBlank(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  return i;
+}
+
+// A file for the bytes between two commands of a pipe: a host file that no
+// name leads to once it is made, gone when it is closed. A handle, or the
+// refusal.
+int pipeFile(dos::FileSystem& fs) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/.corvelan-pipe.XXXXXX";
+  const int handle = fs.createTemporary(path, 0600);
+  if (handle >= 0) fs.removeFile(path);
+  return handle;
 }
 
 }  // namespace
@@ -38,34 +52,104 @@ bool readWholeFile(dos::FileSystem& fs, const std::string& hostPath, std::string
 Interpreter::Interpreter(dos::FileSystem& fs, dos::Drives& drives, std::vector<std::string> environment)
     : fs_(fs), drives_(drives), environment_(std::move(environment)) {}
 
-void Interpreter::runLine(std::string_view line) {
-  const Outcome outcome = execute(line, false);
-  if (!outcome.chainTo.empty()) runBatch(outcome.chainTo);
-}
+void Interpreter::runLine(std::string_view line) { executeLine(line); }
 
 std::string Interpreter::prompt() const {
   const char drive = drives_.currentDrive();
   return std::string(1, drive) + ":\\" + drives_.currentDirectory(drive) + ">";
 }
 
+void Interpreter::showCommand(std::string_view line) {
+  std::string shown = prompt();
+  shown.append(line);
+  say(shown);
+}
+
 bool Interpreter::qualify(std::string_view name, dos::QualifiedName& q, std::string_view badName) {
   return qualifyOrSay(name, drives_, q, badName);
 }
 
-Interpreter::Outcome Interpreter::execute(std::string_view line, bool inBatch) {
-  const CommandLine command = parseCommandLine(line);
-  if (command.word.empty() || command.word[0] == ':') return {};  // empty line, or a label
-  if (inBatch && echo_ && !command.quiet) {
-    std::string shown = prompt();
-    shown.append(line);
-    say(shown);
-  }
-  Redirection redirection;
-  if (!redirection.apply(fs_, drives_, command)) return {};
-  return dispatch(command, inBatch);
+bool Interpreter::stopped() const {
+  return exited_ || chain_.pending || jumped_ || (batch_ != nullptr && batch_->ended);
 }
 
-Interpreter::Outcome Interpreter::dispatch(const CommandLine& command, bool inBatch) {
+void Interpreter::executeLine(std::string_view line) {
+  const std::size_t start = firstNonBlank(line);
+  if (start < line.size() && line[start] == ':') return;  // a label
+  const std::string text = batch_ != nullptr ? expandBatchLine(line, batch_->parameters, environment_) : std::string(line);
+  const std::size_t first = firstNonBlank(text);
+  if (first >= text.size()) return;
+  jumped_ = false;
+  if (batch_ != nullptr && echo_ && text[first] != '@') showCommand(text);
+  runPipeline(splitPipeline(text));
+}
+
+void Interpreter::runPipeline(const std::vector<std::string>& segments) {
+  if (segments.size() == 1) {
+    executeSegment(segments[0]);
+    return;
+  }
+  // One command after the other, as the DOS interpreter ran a pipe: the
+  // output of each goes to a temporary file, which is the input of the next.
+  int previous = -1;
+  for (std::size_t i = 0; i < segments.size() && !stopped(); ++i) {
+    int next = -1;
+    Redirection pipe;
+    if (previous >= 0) {
+      fs_.seekTo(previous, 0);
+      const bool taken = pipe.take(fs_, 0, previous);
+      previous = -1;
+      if (!taken) break;
+    }
+    if (i + 1 < segments.size()) {
+      next = pipeFile(fs_);
+      const int copy = next < 0 ? -1 : fcntl(next, F_DUPFD_CLOEXEC, 0);
+      if (copy < 0 || !pipe.take(fs_, 1, copy)) {
+        if (next >= 0) fs_.closeFile(next);
+        refuse(message::pipeFailed, failure::diskFull);
+        break;
+      }
+    }
+    executeSegment(segments[i]);
+    previous = next;
+  }
+  if (previous >= 0) fs_.closeFile(previous);
+}
+
+void Interpreter::executeSegment(std::string_view segment) {
+  std::string word;
+  std::string_view rest;
+  splitFirstWord(segment, word, rest);
+  if (word.empty()) return;
+  if (segmentDepth_ >= kMaxSegmentDepth) {
+    refuse(message::syntaxError, failure::illegalFunctionCall);
+    return;
+  }
+  ++segmentDepth_;
+  executeCommand(word, segment, rest);
+  --segmentDepth_;
+}
+
+void Interpreter::executeCommand(const std::string& word, std::string_view segment, std::string_view rest) {
+  if (sameWord(word, "IF")) {
+    ifCommand(rest);
+  } else if (sameWord(word, "FOR")) {
+    forCommand(rest);
+  } else if (sameWord(word, "CALL")) {
+    // A batch file named after CALL runs to its end and the caller goes on.
+    calling_ = true;
+    executeSegment(rest);
+    calling_ = false;
+  } else {
+    const CommandLine command = parseCommandLine(segment);
+    Redirection redirection;
+    if (redirection.apply(fs_, drives_, command)) dispatch(command);
+  }
+}
+
+void Interpreter::dispatch(const CommandLine& command) {
+  const bool called = calling_;
+  calling_ = false;
   const std::string& word = command.word;
   if (isDriveWord(word)) {
     changeDrive(upperCase(word[0]));
@@ -83,49 +167,82 @@ Interpreter::Outcome Interpreter::dispatch(const CommandLine& command, bool inBa
     say(command.text);  // "ECHO." alone is an empty line
   } else if (sameWord(word, "REM")) {
     // a remark
-  } else if (sameWord(word, "CALL")) {
-    // A batch file named after CALL runs to its end and the caller goes on.
-    if (callDepth_ >= kMaxCallDepth) {
-      refuse(message::callsTooDeep, failure::outOfMemory);
-      return {};
-    }
-    ++callDepth_;
-    execute(command.text, false);
-    --callDepth_;
+  } else if (sameWord(word, "TYPE")) {
+    typeFile(command);
+  } else if (sameWord(word, "MD") || sameWord(word, "MKDIR")) {
+    makeDirectory(command);
+  } else if (sameWord(word, "RD") || sameWord(word, "RMDIR")) {
+    removeDirectory(command);
+  } else if (sameWord(word, "DIR")) {
+    listDirectory(command);
+  } else if (sameWord(word, "SET")) {
+    setVariable(command);
+  } else if (sameWord(word, "PAUSE")) {
+    pause();
+  } else if (sameWord(word, "GOTO")) {
+    goTo(command);
+  } else if (sameWord(word, "SHIFT")) {
+    if (batch_ != nullptr && !batch_->parameters.empty()) batch_->parameters.erase(batch_->parameters.begin());
+  } else if (sameWord(word, "EXIT")) {
+    exited_ = true;
+  } else if (sameWord(word, "VER")) {
+    say("");
+    say("corvelan-command Version " + std::string(kVersion));
+    say("");
+  } else if (sameWord(word, "CLS")) {
+    if (isatty(STDOUT_FILENO) == 1) writeOut("\x1b[H\x1b[2J");
   } else {
     std::string hostPath;
     bool batch = false;
     if (!findProgram(word, hostPath, batch)) {
       refuse(message::badCommand, failure::fileNotFound, word);
-    } else if (batch) {
-      // A batch file named in a batch file takes its place; at the top it
-      // simply runs.
-      if (inBatch) return {hostPath};
-      runBatch(hostPath);
-    } else {
-      runHostProgram(hostPath, command);
-    }
-  }
-  return {};
-}
-
-void Interpreter::runBatch(std::string hostPath) {
-  while (!hostPath.empty()) {
-    std::string bytes;
-    if (!readWholeFile(fs_, hostPath, bytes)) {
-      refuse(message::batchMissing, failure::fileNotFound);
       return;
     }
-    std::string next;
-    for (const std::string& line : batchLines(bytes)) {
-      Outcome outcome = execute(line, true);
-      if (!outcome.chainTo.empty()) {
-        next = std::move(outcome.chainTo);
-        break;
-      }
+    if (!batch) {
+      runHostProgram(hostPath, command);
+      return;
     }
-    hostPath = std::move(next);
+    std::vector<std::string> parameters{word};
+    parameters.insert(parameters.end(), command.arguments.begin(), command.arguments.end());
+    if (batch_ != nullptr && !called) {
+      // A batch file named in a batch file takes its place.
+      chain_ = {true, std::move(hostPath), std::move(parameters)};
+    } else if (callDepth_ >= kMaxCallDepth) {
+      refuse(message::callsTooDeep, failure::outOfMemory);
+    } else {
+      ++callDepth_;
+      runBatch(std::move(hostPath), std::move(parameters));
+      --callDepth_;
+    }
   }
+}
+
+void Interpreter::runBatch(std::string hostPath, std::vector<std::string> parameters) {
+  BatchFrame frame{std::move(hostPath), 0, std::move(parameters), false};
+  BatchFrame* const outer = batch_;
+  const bool outerFor = inFor_;
+  const int outerDepth = segmentDepth_;
+  batch_ = &frame;
+  inFor_ = false;
+  segmentDepth_ = 0;
+  while (!exited_ && !frame.ended) {
+    std::string line;
+    const int r = readBatchLine(fs_, frame.hostPath, frame.offset, line);
+    if (r < 0) {
+      refuse(message::batchMissing, failure::fileNotFound);
+      break;
+    }
+    if (r == 0) break;
+    executeLine(line);
+    jumped_ = false;
+    if (chain_.pending) {
+      frame = {std::move(chain_.hostPath), 0, std::move(chain_.parameters), false};
+      chain_ = {};
+    }
+  }
+  batch_ = outer;
+  inFor_ = outerFor;
+  segmentDepth_ = outerDepth;
 }
 
 void Interpreter::changeDrive(char drive) {

@@ -1,16 +1,21 @@
-// The command interpreter: runs command lines with the built-in commands
-// CD, DEL, COPY, REN, REM, ECHO and CALL, batch files and host programs, on
-// the drives and names of the DOS layer. Its messages go to standard output,
-// each ended by CR LF.
+// The command interpreter: runs command lines with the built-in commands of
+// the DOS interpreter, batch files and host programs, on the drives and
+// names of the DOS layer. Its messages go to standard output, each ended by
+// CR LF.
 //
-// Batch files run line by line in the same interpreter, with the same
-// current directories. There is no GOTO, IF or FOR, and no variables: "%1"
-// and the like are passed on as written; ":" lines are labels and skipped.
-// A batch file named in a batch file takes its place (the rest of the first
-// one is not run); CALL runs one and comes back. DEL deletes what matches
-// without asking, also for "*.*": nobody is there to answer.
+// Batch files run in the same interpreter, with the same current
+// directories and environment, one line at a time: each line is read from
+// the file at its offset when it is its turn, its "%" signs replaced by the
+// batch parameters and environment values, and run. A batch file named in a
+// batch file takes its place (the rest of the first one is not run); CALL
+// runs one and comes back. DEL deletes what matches without asking, also
+// for "*.*", and PAUSE waits only on a terminal: nobody is there to answer.
+//
+// The errorlevel is the exit status of the last host program (low 8 bits);
+// the built-in commands leave it as it is.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,16 +35,35 @@ class Interpreter {
   // Runs one command line (what follows "/C ").
   void runLine(std::string_view line);
 
+  int errorLevel() const { return errorLevel_; }
+
  private:
-  // What a line asks of the batch file that holds it: go on, or end it and
-  // go on with another batch file (a batch named without CALL).
-  struct Outcome {
-    std::string chainTo;  // host path of the batch file to go on with
+  // A batch file being run: where its next line is and its parameters.
+  struct BatchFrame {
+    std::string hostPath;
+    std::int64_t offset = 0;               // of the next line
+    std::vector<std::string> parameters;  // %0, %1, ...; SHIFT drops the first
+    bool ended = false;                   // by a GOTO to no label
+  };
+  // A batch file named without CALL in a batch file: it takes the place of
+  // the one that named it once the line has run.
+  struct Chain {
+    bool pending = false;
+    std::string hostPath;
+    std::vector<std::string> parameters;
   };
 
-  Outcome execute(std::string_view line, bool inBatch);
-  Outcome dispatch(const CommandLine& command, bool inBatch);
-  void runBatch(std::string hostPath);
+  // A line of a batch file or of the command tail: expanded (batch), shown
+  // (batch with the echo on), split at "|" and run.
+  void executeLine(std::string_view line);
+  void runPipeline(const std::vector<std::string>& segments);
+  // One command with its redirections; IF, FOR and CALL run the command
+  // they hold as a segment of their own.
+  void executeSegment(std::string_view segment);
+  void executeCommand(const std::string& word, std::string_view segment, std::string_view rest);
+  void dispatch(const CommandLine& command);
+  void runBatch(std::string hostPath, std::vector<std::string> parameters);
+  bool stopped() const;  // EXIT, a chain, a GOTO, or the end of the batch file
 
   // Built-in commands.
   void changeDirectory(const CommandLine& command);
@@ -48,10 +72,24 @@ class Interpreter {
   void deleteFiles(const CommandLine& command);
   void renameFiles(const CommandLine& command);
   void copyFiles(const CommandLine& command);
-  // The bytes of `sources`, one after another, become the file `target`;
-  // nothing is copied when the target is one of them.
-  void copyInto(const std::vector<dos::FoundFile>& sources, const dos::HostName& target,
-                const std::string& targetName);
+  void typeFile(const CommandLine& command);
+  void makeDirectory(const CommandLine& command);
+  void removeDirectory(const CommandLine& command);
+  void listDirectory(const CommandLine& command);
+  void setVariable(const CommandLine& command);
+  void pause();
+  void goTo(const CommandLine& command);
+  void ifCommand(std::string_view rest);
+  void forCommand(std::string_view rest);
+  // IF EXIST: a file matches the name; "dir\NUL": the directory is there.
+  bool exists(std::string_view name);
+  // The bytes of `sources`, one after another, become the file `target`:
+  // an ASCII source ends at its first 0x1A, an ASCII target gets one 0x1A
+  // at its end. Nothing is copied when the target is one of the sources,
+  // but for the first of several (COPY A+B A appends B to A). `targetName`
+  // names the target in a refusal.
+  void copyInto(const std::vector<dos::FoundFile>& sources, const std::vector<bool>& asciiSources,
+                const dos::HostName& target, const std::string& targetName, bool asciiTarget);
 
   // Programs: a valid program name in the current directory (with .COM,
   // .EXE, .BAT, or as given with one of them), else the plain name on the
@@ -59,17 +97,25 @@ class Interpreter {
   bool findProgram(const std::string& word, std::string& hostPath, bool& batch);
   void runHostProgram(const std::string& hostPath, const CommandLine& command);
 
-  // Qualifies a name; a refused name is reported with `badName` (or the
-  // drive message) and gives false.
+  // Qualifies a name cut to 8.3; a refused name is reported with `badName`
+  // (or the drive message) and gives false.
   bool qualify(std::string_view name, dos::QualifiedName& q, std::string_view badName);
   std::string prompt() const;
+  void showCommand(std::string_view line);  // after the prompt, with the echo on in a batch
 
   dos::FileSystem& fs_;
   dos::Drives& drives_;
   std::vector<std::string> environment_;
   bool echo_ = true;
   int callDepth_ = 0;
+  int segmentDepth_ = 0;
   int errorLevel_ = 0;  // the exit status of the last program run, low 8 bits
+  BatchFrame* batch_ = nullptr;  // the batch file whose line runs
+  Chain chain_;
+  bool calling_ = false;  // the next batch file runs as CALL runs it
+  bool inFor_ = false;
+  bool jumped_ = false;   // a GOTO found its label: the rest of the line is not run
+  bool exited_ = false;   // EXIT: nothing more runs
 };
 
 }  // namespace corvelan::shell

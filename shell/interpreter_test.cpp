@@ -89,6 +89,21 @@ Ran runLine(const Station& station, const std::string& line, const std::string& 
   return interpret(station, {"/C " + line}, cwd, extra);
 }
 
+// Every regular file below C: with its bytes, and every directory but the
+// station's own (FBB, FBB\STATS, FBB\SYSTEM, FBB\SYSTEM\LOG) as "path/".
+Tree treeOf(const Station& station) {
+  Tree tree;
+  for (const auto& [path, bytes] : station.snapshot()) tree[path] = bytes;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(station.root(), ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_directory(ec) || it->is_symlink(ec)) continue;
+    const std::string rel = std::filesystem::relative(it->path(), station.root()).string();
+    if (rel != "FBB" && rel != "FBB/STATS" && rel != "FBB/SYSTEM" && rel != "FBB/SYSTEM/LOG") tree[rel + "/"] = "";
+  }
+  return tree;
+}
+
 void plant(const Station& station, const Tree& tree) {
   for (const auto& [path, bytes] : tree) {
     if (!path.empty() && path.back() == '/') {
@@ -125,7 +140,7 @@ TEST(Interpreter, BuiltInCommands) {
       {{{"FBB/STATS/log.wri", "old"}, {"FBB/STATS/LOG.T", "t"}}, "DEL LOG.WRI", {{"FBB/STATS/LOG.T", "t"}}, ""},
       {{{"FBB/STATS/FBBLOG.001", "1"}, {"FBB/STATS/fbblog", "2"}, {"FBB/STATS/FBBLOG.X/", ""}, {"FBB/STATS/F.001", "3"}},
        "del fbblog.*",
-       {{"FBB/STATS/F.001", "3"}},
+       {{"FBB/STATS/F.001", "3"}, {"FBB/STATS/FBBLOG.X/", ""}},
        ""},
       {{{"FBB/STATS/A.B", "1"}}, "DEL *.@", {{"FBB/STATS/A.B", "1"}}, "File not found\n"},
       {{}, "ERASE \\NOPE\\*.*", {}, "File not found\n"},
@@ -162,11 +177,34 @@ TEST(Interpreter, BuiltInCommands) {
        {{"FBB/STATS/A.TXT", "a"}, {"FBB/SYSTEM/a.bak", "a"}}, ""},
       {{{"FBB/SYSTEM/X.TXT", "x"}}, "COPY \\FBB\\SYSTEM\\X.TXT",
        {{"FBB/SYSTEM/X.TXT", "x"}, {"FBB/STATS/x.txt", "x"}}, ""},
-      // A destination that is also a source copies nothing.
+      // The first source as destination: the others are appended to it;
+      // any other source as destination copies nothing.
       {{{"FBB/STATS/A.TXT", "a"}, {"FBB/STATS/B.TXT", "b"}},
        "COPY A.TXT+B.TXT A.TXT",
+       {{"FBB/STATS/A.TXT", "ab"}, {"FBB/STATS/B.TXT", "b"}},
+       ""},
+      {{{"FBB/STATS/A.TXT", "a"}, {"FBB/STATS/B.TXT", "b"}},
+       "COPY B.TXT+A.TXT A.TXT",
        {{"FBB/STATS/A.TXT", "a"}, {"FBB/STATS/B.TXT", "b"}},
        "Destination is also a source: nothing copied\n"},
+      // ASCII and binary: /A stops a source at its 0x1A and ends the
+      // destination with one; a switch holds for the name before it and
+      // those after it. Joins without a switch stay binary.
+      {{{"FBB/STATS/A.TXT", "a\x1az"}}, "COPY /A A.TXT B.TXT",
+       {{"FBB/STATS/A.TXT", "a\x1az"}, {"FBB/STATS/b.txt", "a\x1a"}}, ""},
+      {{{"FBB/STATS/A.TXT", "a\x1az"}}, "COPY A.TXT /A B.TXT /B",
+       {{"FBB/STATS/A.TXT", "a\x1az"}, {"FBB/STATS/b.txt", "a"}}, ""},
+      {{{"FBB/STATS/A.TXT", "a\x1az"}, {"FBB/STATS/C.TXT", "c\x1a"}}, "COPY A.TXT+C.TXT D.TXT",
+       {{"FBB/STATS/A.TXT", "a\x1az"}, {"FBB/STATS/C.TXT", "c\x1a"}, {"FBB/STATS/d.txt", "a\x1azc\x1a"}}, ""},
+      {{{"FBB/STATS/A.TXT", "a\x1az"}, {"FBB/STATS/C.TXT", "c\x1a"}}, "COPY /A A.TXT + C.TXT D.TXT /B",
+       {{"FBB/STATS/A.TXT", "a\x1az"}, {"FBB/STATS/C.TXT", "c\x1a"}, {"FBB/STATS/d.txt", "ac"}}, ""},
+      {{{"FBB/STATS/A.TXT", "a\x1az"}, {"FBB/STATS/C.TXT", "c"}}, "COPY A.TXT /B + C.TXT /A D.TXT",
+       {{"FBB/STATS/A.TXT", "a\x1az"}, {"FBB/STATS/C.TXT", "c"}, {"FBB/STATS/d.txt", "a\x1azc\x1a"}}, ""},
+      // Names longer than 8.3 are cut; ",", ";" and "=" separate like blanks.
+      {{{"FBB/STATS/ABCDEFGH.TXT", "x"}}, "COPY ABCDEFGHIJ.TXT NEWFILENAME.TEXT",
+       {{"FBB/STATS/ABCDEFGH.TXT", "x"}, {"FBB/STATS/newfilen.tex", "x"}}, ""},
+      {{{"FBB/STATS/A.TXT", "a"}}, "COPY A.TXT,B.TXT", {{"FBB/STATS/A.TXT", "a"}, {"FBB/STATS/b.txt", "a"}}, ""},
+      {{{"FBB/STATS/A.TXT", "a"}}, "DEL;A.TXT", {}, ""},
       {{{"FBB/STATS/A.TXT", "a"}, {"FBB/STATS/ALL.TXT", "old"}},
        "COPY *.TXT ALL.TXT",
        {{"FBB/STATS/A.TXT", "a"}, {"FBB/STATS/ALL.TXT", "old"}},
@@ -194,6 +232,56 @@ TEST(Interpreter, BuiltInCommands) {
       {{{"FBB/STATS/NOTE.TXT", "a\r\n"}}, "ECHO b >> NOTE.TXT", {{"FBB/STATS/NOTE.TXT", "a\r\nb \r\n"}}, ""},
       {{}, "ECHO x > NUL", {}, ""},
       {{}, "NOSUCH A B", {}, "Bad command or file name\n"},
+      {{{"FBB/STATS/LOG.T", "x"}}, "LOG.T", {{"FBB/STATS/LOG.T", "x"}}, "Bad command or file name\n"},
+      // An interpreter started by the interpreter shares its state.
+      {{}, "C:\\COMMAND.COM /C CD \\FBB", {}, "", "C;C=FBB"},
+      // TYPE: text up to its 0x1A.
+      {{{"FBB/STATS/A.TXT", "a\r\nb\x1a" "junk"}}, "TYPE a.txt", {{"FBB/STATS/A.TXT", "a\r\nb\x1a" "junk"}}, "a\nb"},
+      {{{"FBB/STATS/ABCDEFGH.TXT", "x"}}, "TYPE ABCDEFGHI.TXT", {{"FBB/STATS/ABCDEFGH.TXT", "x"}}, "x"},
+      {{}, "TYPE NONE.TXT", {}, "File not found - NONE.TXT\n"},
+      {{}, "TYPE", {}, "Required parameter missing\n"},
+      // MD and RD.
+      {{}, "MD NEW", {{"FBB/STATS/new/", ""}}, ""},
+      {{}, "MKDIR \\FBB\\LONGDIRECTORY", {{"FBB/longdire/", ""}}, ""},
+      {{}, "MD \\FBB\\STATS", {}, "Unable to create directory\n"},
+      {{}, "MD \\NOPE\\NEW", {}, "Unable to create directory\n"},
+      {{{"FBB/STATS/OLD/", ""}}, "RD OLD", {}, ""},
+      {{{"FBB/STATS/OLD/X.TXT", "x"}}, "RMDIR OLD", {{"FBB/STATS/OLD/", ""}, {"FBB/STATS/OLD/X.TXT", "x"}},
+       "Invalid path, not directory,\nor directory not empty\n"},
+      {{}, "RD \\FBB\\STATS", {}, "Attempt to remove current directory - C:\\FBB\\STATS\n"},
+      // IF with its three conditions; the command runs with its own redirections.
+      {{{"FBB/STATS/LOG.T", "x"}}, "IF EXIST LOG.T ECHO yes", {{"FBB/STATS/LOG.T", "x"}}, "yes\n"},
+      {{}, "IF EXIST LOG.T ECHO yes > OUT.TXT", {}, ""},
+      {{}, "IF NOT EXIST *.PMI ECHO none", {}, "none\n"},
+      {{}, "IF EXIST \\FBB\\SYSTEM\\NUL ECHO dir", {}, "dir\n"},
+      {{}, "IF EXIST \\NOPE\\NUL ECHO dir", {}, ""},
+      {{}, "IF a==a ECHO same", {}, "same\n"},
+      {{}, "if \"a\" == \"b\" ECHO same", {}, ""},
+      {{}, "IF NOT a==b ECHO differ", {}, "differ\n"},
+      {{}, "IF ==a ECHO x", {}, "Syntax error\n"},
+      {{}, "IF a==a", {}, "Syntax error\n"},
+      {{}, "IF ERRORLEVEL 0 ECHO always", {}, "always\n"},
+      {{}, "IF ERRORLEVEL 1 ECHO never", {}, ""},
+      {{}, "IF ERRORLEVEL X ECHO never", {}, "Syntax error\n"},
+      // FOR: the words of the set, a wildcard the names it matches.
+      {{{"FBB/STATS/A.PMI", "1\r\n"}, {"FBB/STATS/B.PMI", "2\r\n"}},
+       "FOR %F IN (*.PMI none) DO TYPE %F",
+       {{"FBB/STATS/A.PMI", "1\r\n"}, {"FBB/STATS/B.PMI", "2\r\n"}},
+       "1\n2\nFile not found - none\n"},
+      {{}, "for %f in (a,b;c) do echo %f", {}, "a\nb\nc\n"},
+      {{}, "FOR %F IN (x) DO FOR %G IN (y) DO ECHO %G", {}, "FOR cannot be nested\n"},
+      {{}, "FOR F IN (x) DO ECHO", {}, "Syntax error\n"},
+      // Pipes through temporary files, one command after the other.
+      {{}, "ECHO uno | ECHO dos", {}, "dos\n"},
+      {{}, "ECHO a > X.TXT | ECHO b", {{"FBB/STATS/x.txt", "a  \r\n"}}, "b\n"},
+      // VER, CLS (nothing when not a terminal), PAUSE (no wait without one),
+      // SHIFT and GOTO outside a batch file.
+      {{}, "VER", {}, "\ncorvelan-command Version " CORVELAN_VERSION "\n\n"},
+      {{}, "CLS", {}, ""},
+      {{}, "PAUSE", {}, "Press any key to continue . . .\n"},
+      {{}, "SHIFT", {}, ""},
+      {{}, "GOTO END", {}, ""},
+      {{}, "SET X", {}, "Syntax error\n"},
       {{}, "", {}, ""},
   };
   for (const Case& c : cases) {
@@ -204,9 +292,7 @@ TEST(Interpreter, BuiltInCommands) {
     for (char ch : c.output) output += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
     EXPECT_EQ(ran.output, output) << c.line;
     EXPECT_EQ(ran.report, c.state) << c.line;
-    Tree after;
-    for (const auto& [path, bytes] : station.snapshot()) after[path] = bytes;
-    EXPECT_EQ(after, c.after) << c.line;
+    EXPECT_EQ(treeOf(station), c.after) << c.line;
   }
 }
 
@@ -282,7 +368,7 @@ TEST(Interpreter, BatchFilesRunLineByLineWithRedirection) {
   EXPECT_EQ(ran.output, "");
   EXPECT_EQ(ran.report, "C;C=FBB");
   EXPECT_EQ(station.read("FBB/STATS/log.t"), "log report\r\n");
-  EXPECT_EQ(station.read("FBB/STATS/note.txt"), "made\r\n%1 more \r\n");
+  EXPECT_EQ(station.read("FBB/STATS/note.txt"), "made\r\n more \r\n");
   const std::string args = station.read("FBB/STATS/args.txt");
   EXPECT_EQ(args.substr(0, args.find('\n')), "args: FBBLOG.*");
 
@@ -334,6 +420,164 @@ TEST(Interpreter, BatchNamedInABatchTakesItsPlaceCallReturns) {
   EXPECT_EQ(runLine(station, "C").output, "c1\r\nb\r\nc2\r\n");
   const std::string loop = runLine(station, "LOOP").output;
   EXPECT_NE(loop.find("Batch files called too deeply\r\n"), std::string::npos);
+}
+
+// A program in the current DOS directory, made of a shell script.
+void installProgram(const Station& station, const std::string& relative, const std::string& script) {
+  station.write(relative, "#!/bin/sh\n" + script);
+  chmod(station.path(relative).c_str(), 0755);
+}
+
+TEST(BatchLanguage, ParametersShiftLabelsAndGoto) {
+  Station station;
+  station.write("FBB/STATS/PARTNERS.BAT",
+                "@ECHO OFF\r\n"
+                ":next\r\n"
+                "IF \"%1\"==\"\" GOTO end\r\n"
+                "ECHO partner %1\r\n"
+                "SHIFT\r\n"
+                "GOTO NEXT\r\n"
+                ":END of the list\r\n"
+                "ECHO done %0, 100%% sure\r\n");
+  // ",", ";" and "=" separate the parameters; SHIFT moves %0 too.
+  EXPECT_EQ(runLine(station, "PARTNERS EA4ABC,EB1ZZZ;EC2AAA").output,
+            "partner EA4ABC\r\npartner EB1ZZZ\r\npartner EC2AAA\r\ndone EC2AAA, 100% sure\r\n");
+
+  // A label that is not there ends the batch file; its caller goes on.
+  station.write("FBB/STATS/LOST.BAT", "@ECHO OFF\r\nGOTO NOWHERE\r\nECHO not run\r\n");
+  station.write("FBB/STATS/CALLER.BAT", "@ECHO OFF\r\nCALL LOST\r\nECHO back\r\n");
+  EXPECT_EQ(runLine(station, "CALLER").output, "Label not found\r\nback\r\n");
+
+  // Labels count by their first 8 characters; GOTO in a FOR leaves the loop.
+  station.write("FBB/STATS/LONG.BAT",
+                "@ECHO OFF\r\nFOR %%A IN (1 2 3) DO GOTO LABEL12345\r\nECHO skipped\r\n:LABEL123\r\nECHO at %%A\r\n");
+  EXPECT_EQ(runLine(station, "LONG").output, "at %A\r\n");
+}
+
+TEST(BatchLanguage, LoopsConditionsAndTheEnvironment) {
+  Station station;
+  installProgram(station, "FBB/STATS/SHOWVAR.EXE", "echo \"station=$STATION logs=$LOGS args=$*\"\n");
+  installProgram(station, "FBB/STATS/FAIL.EXE", "exit $1\n");
+  station.write("FBB/STATS/EA4ABC.PMI", "SP EA4ABC\r\n");
+  station.write("FBB/STATS/EB1ZZZ.PMI", "SP EB1ZZZ\r\n");
+  station.write("FBB/STATS/JOB.BAT",
+                "@ECHO OFF\r\n"
+                "SET STATION=EA4BBS\r\n"
+                "set logs=C:\\FBB\\SYSTEM\\LOG\r\n"
+                "SHOWVAR %STATION% %Logs%\r\n"
+                "SET STATION=\r\n"
+                "SHOWVAR\r\n"
+                "FOR %%F IN (*.PMI) DO COPY %%F %LOGS%\r\n"
+                "IF EXIST %LOGS%\\EA4ABC.PMI ECHO copied\r\n"
+                "FAIL 3\r\n"
+                "IF ERRORLEVEL 3 ECHO three\r\n"
+                "ECHO built-in commands keep it\r\n"
+                "IF NOT ERRORLEVEL 4 ECHO not four\r\n"
+                "FAIL 259\r\n"
+                "IF ERRORLEVEL 3 IF NOT ERRORLEVEL 4 ECHO low 8 bits\r\n");
+  EXPECT_EQ(runLine(station, "JOB").output,
+            "station=EA4BBS logs=C:\\FBB\\SYSTEM\\LOG args=EA4BBS C:\\FBB\\SYSTEM\\LOG\n"
+            "station= logs=C:\\FBB\\SYSTEM\\LOG args=\n"
+            "copied\r\n"
+            "three\r\n"
+            "built-in commands keep it\r\n"
+            "not four\r\n"
+            "low 8 bits\r\n");
+  EXPECT_EQ(station.read("FBB/SYSTEM/LOG/eb1zzz.pmi"), "SP EB1ZZZ\r\n");
+
+  // SET alone lists the environment, as NAME=VALUE lines.
+  station.write("FBB/STATS/LIST.BAT", "@ECHO OFF\r\nSET NEW=x y\r\nSET\r\n");
+  const std::string listed = runLine(station, "LIST").output;
+  EXPECT_NE(listed.find("\r\nPATH=" + station.path("../bin") + ":/usr/bin:/bin\r\n"), std::string::npos) << listed;
+  EXPECT_EQ(listed.substr(listed.size() - 9), "NEW=x y\r\n");
+
+  // With the echo on, each line is shown after expansion, and so is each
+  // command a FOR runs.
+  station.write("FBB/STATS/SHOWN.BAT", "SET A=1\r\nFOR %%X IN (%A% 2) DO REM %%X\r\n");
+  EXPECT_EQ(runLine(station, "SHOWN").output,
+            "C:\\FBB\\STATS>SET A=1\r\n"
+            "C:\\FBB\\STATS>FOR %X IN (1 2) DO REM %X\r\n"
+            "C:\\FBB\\STATS>REM 1\r\n"
+            "C:\\FBB\\STATS>REM 2\r\n");
+}
+
+TEST(BatchLanguage, ExitPipesAndPause) {
+  Station station;
+  installProgram(station, "FBB/STATS/UPPER.COM", "tr a-z A-Z\n");
+  station.write("FBB/STATS/NOTE.TXT", "hola\r\n");
+  // EXIT ends the interpreter, also from a called batch file; the state is
+  // still reported.
+  station.write("FBB/STATS/INNER.BAT", "@ECHO OFF\r\nCD \\FBB\r\nEXIT\r\nECHO not run\r\n");
+  station.write("FBB/STATS/OUTER.BAT", "@ECHO OFF\r\nCALL INNER\r\nECHO not run either\r\n");
+  const Ran exited = runLine(station, "OUTER");
+  EXPECT_EQ(exited.output, "");
+  EXPECT_EQ(exited.report, "C;C=FBB");
+
+  // A pipe runs each command after the other through a temporary file; a
+  // redirection of its own wins.
+  EXPECT_EQ(runLine(station, "TYPE NOTE.TXT | UPPER").output, "HOLA\r\n");
+  EXPECT_EQ(runLine(station, "UPPER < NOTE.TXT | UPPER > LOUD.TXT").output, "");
+  EXPECT_EQ(station.read("FBB/STATS/loud.txt"), "HOLA\r\n");
+  EXPECT_EQ(runLine(station, "TYPE NOTE.TXT | UPPER | UPPER").output, "HOLA\r\n");
+  // Nothing of the pipe is left behind.
+  EXPECT_EQ(station.list("FBB/STATS"), (std::vector<std::string>{"INNER.BAT", "NOTE.TXT", "OUTER.BAT", "UPPER.COM", "loud.txt"}));
+
+  // PAUSE does not wait when standard input is no terminal.
+  station.write("FBB/STATS/WAIT.BAT", "@ECHO OFF\r\nPAUSE\r\nECHO after\r\n");
+  EXPECT_EQ(runLine(station, "WAIT").output, "Press any key to continue . . .\r\nafter\r\n");
+}
+
+TEST(BatchLanguage, EachLineIsReadWhenItRuns) {
+  Station station;
+  // A batch file that appends to itself runs the appended line.
+  station.write("FBB/STATS/GROW.BAT", "@ECHO OFF\r\nECHO ECHO appended>> GROW.BAT\r\n");
+  EXPECT_EQ(runLine(station, "GROW").output, "appended\r\n");
+
+  // One that is replaced goes on at its offset in the new file.
+  const std::string head = "@ECHO OFF\r\nCOPY NEXT.TXT SWAP.BAT\r\n";
+  station.write("FBB/STATS/SWAP.BAT", head + "ECHO old\r\n");
+  station.write("FBB/STATS/NEXT.TXT", "@ECHO OFF\r\nREM " + std::string(head.size() - 17, 'x') + "\r\nECHO new\r\n");
+  EXPECT_EQ(runLine(station, "SWAP").output, "new\r\n");
+
+  // One that is deleted ends with "Batch file missing".
+  station.write("FBB/STATS/GONE.BAT", "@ECHO OFF\r\nDEL GONE.BAT\r\nECHO not run\r\n");
+  EXPECT_EQ(runLine(station, "GONE").output, "Batch file missing\r\n");
+}
+
+TEST(BatchLanguage, DirectoryListing) {
+  Station station;
+  station.write("FBB/STATS/LOG.T", "12345");
+  station.write("FBB/STATS/STATUS.BAT", std::string(1234, 'x'));
+  station.makeDirectory("FBB/STATS/OLD");
+  station.write("FBB/STATS/not-a-dos-name.txt", "hidden");
+  const std::string out = runLine(station, "DIR").output;
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < out.size();) {
+    const std::size_t end = out.find("\r\n", at);
+    lines.push_back(out.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_EQ(lines.size(), 11u) << out;
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], " Volume in drive C has no label");
+  EXPECT_EQ(lines[2], " Directory of C:\\FBB\\STATS");
+  EXPECT_EQ(lines[3], "");
+  EXPECT_EQ(lines[4].substr(0, 27), ".            <DIR>         ");
+  EXPECT_EQ(lines[5].substr(0, 27), "..           <DIR>         ");
+  EXPECT_EQ(lines[6].substr(0, 27), "LOG      T               5 ");
+  EXPECT_EQ(lines[7].substr(0, 27), "OLD          <DIR>         ");
+  EXPECT_EQ(lines[8].substr(0, 27), "STATUS   BAT         1,234 ");
+  EXPECT_EQ(lines[8].size(), 43u);  // MM-DD-YY  hh:mmx
+  EXPECT_EQ(lines[9], "        5 file(s)          1,239 bytes");
+  EXPECT_EQ(lines[10].substr(lines[10].size() - 11), " bytes free");
+  EXPECT_EQ(lines[10].size(), 43u);
+
+  // A name without extension lists every extension of it; nothing found.
+  EXPECT_EQ(runLine(station, "DIR STATUS").output.find("LOG      T"), std::string::npos);
+  EXPECT_NE(runLine(station, "DIR STATUS").output.find("STATUS   BAT"), std::string::npos);
+  EXPECT_EQ(runLine(station, "DIR C:\\*.PMI").output,
+            "\r\n Volume in drive C has no label\r\n Directory of C:\\\r\n\r\nFile not found\r\n");
+  EXPECT_EQ(runLine(station, "DIR /W").output, "Invalid switch - /W\r\n");
 }
 
 // The command lines of a whole run, one after the other on one station,

@@ -93,7 +93,7 @@ void Interpreter::runHostProgram(const std::string& hostPath, const CommandLine&
   dos::ProgramStart start;
   start.path = hostPath;
   start.arguments.push_back(command.word);
-  start.arguments.insert(start.arguments.end(), command.arguments.begin(), command.arguments.end());
+  start.arguments.insert(start.arguments.end(), command.programArguments.begin(), command.programArguments.end());
   start.environment = dos::programEnvironment(environment_, drives_);
   try {
     dos::HostName here;

@@ -52,6 +52,10 @@ bool Redirection::replace(dos::FileSystem& fs, int target, int fd, int& saved) {
   return ok;
 }
 
+bool Redirection::take(dos::FileSystem& fs, int target, int handle) {
+  return replace(fs, target, handle, target == 0 ? savedInput_ : savedOutput_);
+}
+
 bool Redirection::apply(dos::FileSystem& fs, const dos::Drives& drives, const CommandLine& command) {
   if (!command.input.empty()) {
     const int fd = openNamed(fs, drives, command.input, false, false);

@@ -20,6 +20,10 @@ class Redirection {
   // false; the command is then not run.
   bool apply(dos::FileSystem& fs, const dos::Drives& drives, const CommandLine& command);
 
+  // Puts the open handle in place of standard input (0) or output (1)
+  // until this ends; the handle itself is closed. False when that fails.
+  bool take(dos::FileSystem& fs, int target, int handle);
+
  private:
   static constexpr int kWasClosed = -2;  // the descriptor was not open before
   // Puts the host descriptor `fd` (a handle of the real file system) in

@@ -1,0 +1,258 @@
+// The batch language: IF, FOR, GOTO, SET and PAUSE.
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/failure.h"
+#include "dos/hostnames.h"
+#include "shell/batchlines.h"
+#include "shell/console.h"
+#include "shell/expansion.h"
+#include "shell/filenames.h"
+#include "shell/interpreter.h"
+
+namespace corvelan::shell {
+
+namespace {
+
+// Labels count by their first 8 characters, ignoring case.
+constexpr std::size_t kLabelLength = 8;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view skipBlanks(std::string_view s) {
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+std::string_view skipDelimiters(std::string_view s) {
+  while (!s.empty() && isDelimiter(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+// The next word of `s` up to a delimiter; `s` moves past it.
+std::string_view takeWord(std::string_view& s) {
+  s = skipDelimiters(s);
+  std::size_t end = 0;
+  while (end < s.size() && !isDelimiter(s[end])) ++end;
+  const std::string_view word = s.substr(0, end);
+  s.remove_prefix(end);
+  return word;
+}
+
+// The name of a label line (":END" and the like), or an empty text.
+std::string_view labelOf(std::string_view line) {
+  line = skipBlanks(line);
+  if (line.empty() || line.front() != ':') return {};
+  line.remove_prefix(1);
+  return takeWord(line);
+}
+
+bool sameLabel(std::string_view a, std::string_view b) {
+  return !a.empty() && sameWord(a.substr(0, kLabelLength), b.substr(0, kLabelLength));
+}
+
+bool allDigits(std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; }
+
+}  // namespace
+
+void Interpreter::goTo(const CommandLine& command) {
+  if (batch_ == nullptr) return;  // only a batch file has labels
+  std::string_view label = command.text;
+  label = skipDelimiters(label);
+  if (!label.empty() && label.front() == ':') label.remove_prefix(1);
+  label = takeWord(label);
+  std::int64_t offset = 0;
+  for (;;) {
+    std::string line;
+    const int r = readBatchLine(fs_, batch_->hostPath, offset, line);
+    if (r < 0) {
+      refuse(message::batchMissing, failure::fileNotFound);
+      break;
+    }
+    if (r == 0) {
+      refuse(message::labelNotFound, failure::illegalFunctionCall, label);
+      break;
+    }
+    if (sameLabel(labelOf(line), label)) {
+      batch_->offset = offset;
+      jumped_ = true;
+      return;
+    }
+  }
+  batch_->ended = true;
+}
+
+void Interpreter::ifCommand(std::string_view rest) {
+  std::string_view r = skipBlanks(rest);
+  auto token = [](std::string_view s) {
+    std::size_t end = 0;
+    while (end < s.size() && !isBlank(s[end])) ++end;
+    return s.substr(0, end);
+  };
+  bool negate = false;
+  if (sameWord(token(r), "NOT")) {
+    negate = true;
+    r = skipBlanks(r.substr(3));
+  }
+  bool holds = false;
+  const std::string_view first = token(r);
+  if (sameWord(first, "EXIST") || sameWord(first, "ERRORLEVEL")) {
+    r.remove_prefix(first.size());
+    const std::string_view operand = takeWord(r);
+    if (operand.empty()) {
+      refuse(message::syntaxError, failure::illegalFunctionCall);
+      return;
+    }
+    if (sameWord(first, "ERRORLEVEL")) {
+      if (!allDigits(operand)) {
+        refuse(message::syntaxError, failure::illegalFunctionCall);
+        return;
+      }
+      holds = operand.size() <= 3 && errorLevel_ >= std::stoi(std::string(operand));
+    } else {
+      holds = exists(operand);
+    }
+  } else {
+    // text==text, with or without blanks around "=="
+    std::size_t end = 0;
+    while (end < r.size() && !isBlank(r[end]) && r.substr(end, 2) != "==") ++end;
+    const std::string_view left = r.substr(0, end);
+    r = skipBlanks(r.substr(end));
+    if (left.empty() || r.substr(0, 2) != "==") {
+      refuse(message::syntaxError, failure::illegalFunctionCall);
+      return;
+    }
+    r = skipBlanks(r.substr(2));
+    const std::string_view right = token(r);
+    if (right.empty()) {
+      refuse(message::syntaxError, failure::illegalFunctionCall);
+      return;
+    }
+    r.remove_prefix(right.size());
+    holds = left == right;
+  }
+  r = skipBlanks(r);
+  if (r.empty()) {
+    refuse(message::syntaxError, failure::illegalFunctionCall);
+    return;
+  }
+  if (holds != negate) executeSegment(r);
+}
+
+bool Interpreter::exists(std::string_view name) {
+  dos::QualifiedName q;
+  try {
+    q = dos::qualifyName(cutToEightThree(name), drives_);
+  } catch (const RunError&) {
+    return false;
+  }
+  if (isNullDevice(name)) {
+    // "IF EXIST C:\FBB\NUL": whether the directory is there.
+    std::string directory;
+    return dos::resolveParentDirectory(fs_, drives_, q, directory) == 0;
+  }
+  std::vector<dos::FoundFile> found;
+  return dos::findFiles(fs_, drives_, q, found) == 0 && !found.empty();
+}
+
+void Interpreter::forCommand(std::string_view rest) {
+  std::string_view r = skipBlanks(rest);
+  if (r.size() < 2 || r[0] != '%' || isDelimiter(r[1])) {
+    refuse(message::syntaxError, failure::illegalFunctionCall);
+    return;
+  }
+  const std::string variable(r.substr(0, 2));
+  r.remove_prefix(2);
+  const std::string_view in = takeWord(r);
+  r = skipBlanks(r);
+  const std::size_t close = r.find(')');
+  if (!sameWord(in, "IN") || r.empty() || r.front() != '(' || close == std::string_view::npos) {
+    refuse(message::syntaxError, failure::illegalFunctionCall);
+    return;
+  }
+  std::string_view set = r.substr(1, close - 1);
+  r.remove_prefix(close + 1);
+  const std::string_view doWord = takeWord(r);
+  const std::string_view command = skipDelimiters(r);
+  if (!sameWord(doWord, "DO") || command.empty()) {
+    refuse(message::syntaxError, failure::illegalFunctionCall);
+    return;
+  }
+  if (inFor_) {
+    refuse(message::forNested, failure::illegalFunctionCall);
+    return;
+  }
+  // The values: each word of the set, a name with wildcards standing for
+  // the names of the files it matches (without their directory).
+  std::vector<std::string> values;
+  for (std::string_view item = takeWord(set); !item.empty(); item = takeWord(set)) {
+    if (item.find_first_of("*?") == std::string_view::npos) {
+      values.emplace_back(item);
+      continue;
+    }
+    dos::QualifiedName q;
+    std::vector<dos::FoundFile> found;
+    try {
+      q = dos::qualifyName(cutToEightThree(item), drives_);
+    } catch (const RunError&) {
+      continue;
+    }
+    if (dos::findFiles(fs_, drives_, q, found) < 0) continue;
+    for (const dos::FoundFile& f : found) values.push_back(f.dosName);
+  }
+  inFor_ = true;
+  for (const std::string& value : values) {
+    std::string line;
+    for (std::size_t i = 0; i < command.size(); ++i) {
+      if (command.substr(i, 2) == variable) {
+        line += value;
+        ++i;
+      } else {
+        line += command[i];
+      }
+    }
+    if (batch_ != nullptr && echo_) showCommand(line);
+    executeSegment(line);
+    if (stopped()) break;
+  }
+  inFor_ = false;
+}
+
+void Interpreter::setVariable(const CommandLine& command) {
+  const std::string_view text = skipBlanks(command.text);
+  if (text.empty()) {
+    for (const std::string& e : environment_) say(e);
+    return;
+  }
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos || equals == 0) {
+    refuse(message::syntaxError, failure::illegalFunctionCall);
+    return;
+  }
+  setEnvironmentValue(environment_, text.substr(0, equals), text.substr(equals + 1));
+}
+
+void Interpreter::pause() {
+  writeOut(message::pressAnyKey);
+  if (isatty(STDIN_FILENO) == 1) {
+    // One key, without waiting for the line end.
+    termios saved;
+    const bool raw = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (raw) {
+      termios oneKey = saved;
+      oneKey.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+      oneKey.c_cc[VMIN] = 1;
+      oneKey.c_cc[VTIME] = 0;
+      tcsetattr(STDIN_FILENO, TCSANOW, &oneKey);
+    }
+    char key;
+    while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    }
+    if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  }
+  say("");
+}
+
+}  // namespace corvelan::shell

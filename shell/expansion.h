@@ -1,0 +1,26 @@
+// The environment of the interpreter and what a batch line becomes before
+// it runs: "%0" to "%9" the batch parameters, "%NAME%" the value of NAME,
+// "%%" one "%".
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvelan::shell {
+
+// The value of the environment string NAME=VALUE, names compared ignoring
+// the case of a to z; false when there is none.
+bool environmentValue(const std::vector<std::string>& environment, std::string_view name, std::string& value);
+
+// Sets NAME (upper case, as SET keeps it) to `value`, in place of the string
+// it had; an empty value removes it.
+void setEnvironmentValue(std::vector<std::string>& environment, std::string_view name, std::string_view value);
+
+// The line with its "%" signs replaced, left to right: "%%" by "%", "%n"
+// (a digit) by parameter n or nothing, "%NAME%" by the value of NAME or
+// nothing. A "%" that none of these follows is dropped.
+std::string expandBatchLine(std::string_view line, const std::vector<std::string>& parameters,
+                            const std::vector<std::string>& environment);
+
+}  // namespace corvelan::shell

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +38,8 @@ EntryStatus statusOf(const struct stat& st) {
   status.mode = st.st_mode & 07777;
   status.device = st.st_dev;
   status.inode = st.st_ino;
+  status.size = static_cast<std::uint64_t>(st.st_size);
+  status.modified = st.st_mtime;
   return status;
 }
 
@@ -175,6 +178,21 @@ class HostFileSystem final : public FileSystem {
 
   int removeFile(const std::string& hostPath) override {
     return ::unlink(hostPath.c_str()) < 0 ? refusal() : 0;
+  }
+
+  int createDirectory(const std::string& hostPath) override {
+    return ::mkdir(hostPath.c_str(), 0777) < 0 ? refusal() : 0;
+  }
+
+  int removeDirectory(const std::string& hostPath) override {
+    return ::rmdir(hostPath.c_str()) < 0 ? refusal() : 0;
+  }
+
+  int freeSpace(const std::string& hostPath, std::uint64_t& bytes) override {
+    struct statvfs vfs;
+    if (::statvfs(hostPath.c_str(), &vfs) < 0) return refusal();
+    bytes = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    return 0;
   }
 
   int renameFile(const std::string& from, const std::string& to) override {

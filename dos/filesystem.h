@@ -29,6 +29,8 @@ struct EntryStatus {
   std::uint32_t mode = 0;    // permission bits
   std::uint64_t device = 0;  // device and inode together name the file,
   std::uint64_t inode = 0;   // whatever path leads to it
+  std::uint64_t size = 0;    // bytes, of a regular file
+  std::int64_t modified = 0;  // last change of the contents, seconds since 1970 (UTC)
 };
 
 // For createTemporary: the permission bits a new file gets (0666 less the
@@ -64,6 +66,10 @@ class FileSystem {
   // must exist.
   virtual int resolvePath(const std::string& hostPath, std::string& resolved) = 0;
   virtual int removeFile(const std::string& hostPath) = 0;
+  virtual int createDirectory(const std::string& hostPath) = 0;  // a new one; its parent exists
+  virtual int removeDirectory(const std::string& hostPath) = 0;  // an empty one
+  // The bytes the file system holding `hostPath` has free for new data.
+  virtual int freeSpace(const std::string& hostPath, std::uint64_t& bytes) = 0;
   virtual int renameFile(const std::string& from, const std::string& to) = 0;  // never over an existing entry
   // `from` takes the place of `to` in one step, replacing it when it exists.
   virtual int replaceFile(const std::string& from, const std::string& to) = 0;

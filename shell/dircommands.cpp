@@ -1,9 +1,4 @@
 // TYPE, MD, RD and DIR.
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -71,14 +66,7 @@ std::string directoryOf(const dos::QualifiedName& q) {
 }  // namespace
 
 void Interpreter::typeFile(const CommandLine& command) {
-  if (command.arguments.empty()) {
-    refuse(message::parameterMissing, failure::illegalFunctionCall);
-    return;
-  }
-  if (command.arguments.size() > 1) {
-    refuse(message::tooManyParameters, failure::illegalFunctionCall);
-    return;
-  }
+  if (!oneArgument(command)) return;
   const std::string& name = command.arguments[0];
   dos::QualifiedName q;
   if (!qualify(name, q, message::invalidName)) return;
@@ -111,32 +99,18 @@ void Interpreter::typeFile(const CommandLine& command) {
 }
 
 void Interpreter::makeDirectory(const CommandLine& command) {
-  if (command.arguments.empty()) {
-    refuse(message::parameterMissing, failure::illegalFunctionCall);
-    return;
-  }
-  if (command.arguments.size() > 1) {
-    refuse(message::tooManyParameters, failure::illegalFunctionCall);
-    return;
-  }
+  if (!oneArgument(command)) return;
   dos::QualifiedName q;
   if (!qualify(command.arguments[0], q, message::cannotMakeDirectory)) return;
   dos::HostName host;
   if (q.hasWildcard || dos::resolveHostName(fs_, drives_, q, host) < 0 || host.exists ||
-      q.components().back().empty() || ::mkdir(host.path.c_str(), 0777) != 0) {
+      q.components().back().empty() || fs_.createDirectory(host.path) < 0) {
     refuse(message::cannotMakeDirectory, failure::pathFileAccessError, q.text);
   }
 }
 
 void Interpreter::removeDirectory(const CommandLine& command) {
-  if (command.arguments.empty()) {
-    refuse(message::parameterMissing, failure::illegalFunctionCall);
-    return;
-  }
-  if (command.arguments.size() > 1) {
-    refuse(message::tooManyParameters, failure::illegalFunctionCall);
-    return;
-  }
+  if (!oneArgument(command)) return;
   dos::QualifiedName q;
   if (!qualify(command.arguments[0], q, message::cannotRemoveDirectory)) return;
   dos::HostName host;
@@ -154,7 +128,7 @@ void Interpreter::removeDirectory(const CommandLine& command) {
     refuse(std::string(message::removingCurrent) + q.drive + ":\\" + directory, failure::pathFileAccessError);
     return;
   }
-  if (::rmdir(host.path.c_str()) != 0) refuse(message::cannotRemoveDirectory, failure::pathFileAccessError, q.text);
+  if (fs_.removeDirectory(host.path) < 0) refuse(message::cannotRemoveDirectory, failure::pathFileAccessError, q.text);
 }
 
 void Interpreter::listDirectory(const CommandLine& command) {
@@ -197,28 +171,27 @@ void Interpreter::listDirectory(const CommandLine& command) {
   std::size_t count = 0;
   unsigned long long bytes = 0;
   const std::string pattern = q.components().back();
-  struct stat st;
-  if (q.components().size() > 1 && (pattern == "*.*" || pattern == "*") && ::stat(hostDirectory.c_str(), &st) == 0) {
+  dos::EntryStatus st;
+  if (q.components().size() > 1 && (pattern == "*.*" || pattern == "*") && fs_.entryStatus(hostDirectory, st) == 0) {
     for (std::string_view dot : {".", ".."}) {
-      say(entryLine(dot, true, 0, st.st_mtime));
+      say(entryLine(dot, true, 0, st.modified));
       ++count;
     }
   }
   for (const dos::FoundFile& f : found) {
-    if (::stat(f.hostPath.c_str(), &st) != 0) continue;
+    if (fs_.entryStatus(f.hostPath, st) != 0) continue;
     const bool directory = f.type == dos::HostEntry::Type::directory;
-    say(entryLine(f.dosName, directory, static_cast<unsigned long long>(st.st_size), st.st_mtime));
+    say(entryLine(f.dosName, directory, st.size, st.modified));
     ++count;
-    if (!directory) bytes += static_cast<unsigned long long>(st.st_size);
+    if (!directory) bytes += st.size;
   }
   if (count == 0) {
     refuse(message::fileNotFound, failure::fileNotFound, q.text);
     return;
   }
   say(padLeft(std::to_string(count), 9) + " file(s) " + padLeft(grouped(bytes), 14) + " bytes");
-  struct statvfs vfs;
-  const unsigned long long free =
-      ::statvfs(hostDirectory.c_str(), &vfs) == 0 ? static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize : 0;
+  std::uint64_t free = 0;
+  fs_.freeSpace(hostDirectory, free);
   say(padLeft(grouped(free), 32) + " bytes free");
 }
 

@@ -18,15 +18,15 @@ int deleteFailure(int error) { return dos::failureForHostError(dos::HostOperatio
 
 }  // namespace
 
+bool Interpreter::oneArgument(const CommandLine& command) {
+  if (command.arguments.size() == 1) return true;
+  refuse(command.arguments.empty() ? message::parameterMissing : message::tooManyParameters,
+         failure::illegalFunctionCall);
+  return false;
+}
+
 void Interpreter::deleteFiles(const CommandLine& command) {
-  if (command.arguments.empty()) {
-    refuse(message::parameterMissing, failure::illegalFunctionCall);
-    return;
-  }
-  if (command.arguments.size() > 1) {
-    refuse(message::tooManyParameters, failure::illegalFunctionCall);
-    return;
-  }
+  if (!oneArgument(command)) return;
   dos::QualifiedName pattern;
   if (!qualify(command.arguments[0], pattern, message::fileNotFound)) return;
   std::vector<dos::FoundFile> files;

@@ -66,6 +66,9 @@ class Interpreter {
   bool stopped() const;  // EXIT, a chain, a GOTO, or the end of the batch file
 
   // Built-in commands.
+  // Whether the command has its one argument; else refused with "Required
+  // parameter missing" or "Too many parameters".
+  bool oneArgument(const CommandLine& command);
   void changeDirectory(const CommandLine& command);
   void changeDrive(char drive);
   void echo(const CommandLine& command);

@@ -158,6 +158,21 @@ int FaultyFileSystem::openFileStatus(int handle, dos::EntryStatus& status) {
   return host_.openFileStatus(handle, status);
 }
 
+int FaultyFileSystem::createDirectory(const std::string& hostPath) {
+  if (const Fault* f = faultFor(FsCall::createDirectory, hostPath)) return -f->error;
+  return host_.createDirectory(hostPath);
+}
+
+int FaultyFileSystem::removeDirectory(const std::string& hostPath) {
+  if (const Fault* f = faultFor(FsCall::removeDirectory, hostPath)) return -f->error;
+  return host_.removeDirectory(hostPath);
+}
+
+int FaultyFileSystem::freeSpace(const std::string& hostPath, std::uint64_t& bytes) {
+  if (const Fault* f = faultFor(FsCall::freeSpace, hostPath)) return -f->error;
+  return host_.freeSpace(hostPath, bytes);
+}
+
 int FaultyFileSystem::renameFile(const std::string& from, const std::string& to) {
   if (const Fault* f = faultFor(FsCall::renameFile, from)) return -f->error;
   return host_.renameFile(from, to);

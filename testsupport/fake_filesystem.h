@@ -36,6 +36,9 @@ enum class FsCall {
   checkExecutable,
   resolvePath,
   removeFile,
+  createDirectory,
+  removeDirectory,
+  freeSpace,
   renameFile,   // the path compared is the one renamed
   replaceFile,  // likewise
 };
@@ -110,6 +113,9 @@ class FaultyFileSystem : public dos::FileSystem {
   int checkExecutable(const std::string& hostPath) override;
   int resolvePath(const std::string& hostPath, std::string& resolved) override;
   int removeFile(const std::string& hostPath) override;
+  int createDirectory(const std::string& hostPath) override;
+  int removeDirectory(const std::string& hostPath) override;
+  int freeSpace(const std::string& hostPath, std::uint64_t& bytes) override;
   int renameFile(const std::string& from, const std::string& to) override;
   int replaceFile(const std::string& from, const std::string& to) override;
   int openFileStatus(int handle, dos::EntryStatus& status) override;

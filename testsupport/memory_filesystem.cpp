@@ -249,6 +249,7 @@ void MemoryFileSystem::describe(const Node& node, dos::EntryStatus& status) {
   status.mode = node.mode;
   status.device = 1;
   status.inode = node.inode;
+  status.size = node.bytes.size();
 }
 
 int MemoryFileSystem::checkExecutable(const std::string& hostPath) {
@@ -271,6 +272,34 @@ int MemoryFileSystem::removeFile(const std::string& hostPath) {
   if (node == nullptr) return -error;
   if (node->directory) return -EISDIR;
   nodes_.erase(normalized(hostPath));
+  return 0;
+}
+
+int MemoryFileSystem::createDirectory(const std::string& hostPath) {
+  const std::string p = normalized(hostPath);
+  if (const int r = parentCheck(p); r < 0) return r;
+  if (nodes_.count(p) != 0) return -EEXIST;
+  nodes_[p] = newNode(true);
+  return 0;
+}
+
+int MemoryFileSystem::removeDirectory(const std::string& hostPath) {
+  int error = 0;
+  const auto node = find(hostPath, error);
+  if (node == nullptr) return -error;
+  if (!node->directory) return -ENOTDIR;
+  const std::string p = normalized(hostPath);
+  if (p == "/") return -EBUSY;
+  const auto next = nodes_.upper_bound(p);
+  if (next != nodes_.end() && next->first.compare(0, p.size() + 1, p + "/") == 0) return -ENOTEMPTY;
+  nodes_.erase(p);
+  return 0;
+}
+
+int MemoryFileSystem::freeSpace(const std::string& hostPath, std::uint64_t& bytes) {
+  int error = 0;
+  if (find(hostPath, error) == nullptr) return -error;
+  bytes = 0;
   return 0;
 }
 

@@ -51,8 +51,10 @@ int runJob(const corvelan::Options& options) {
   dos::FileSystem& fs = dos::hostFileSystem();
   ChannelTable channels(fs, drives);
   InterpreterCommandRunner commands(fs, drives, environment);
-  Run run{channels, commands};
   RunReporter reporter(fs, drives, options.quiet);
+  WatchedCommands watched(commands, reporter);
+  Run run{channels, watched};
+  watched.watch(run);
   // The exact failure report, then its cause in words on standard error.
   const auto failedRun = [&](const RunFailure& failure) {
     const FailureCause cause = failureCause();

@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "base/failure.h"
 #include "base/notice.h"
+#include "stage/places.h"
 
 namespace corvelan {
 
@@ -40,6 +42,27 @@ void RunReporter::beforeStage(const Run& run, Stage stage) {
     if (stage == Stage::finalCommands) countJoinedMessages();
   } catch (const std::exception&) {
   }
+}
+
+void RunReporter::commandEnded(FailurePlace place, std::string_view commandLine,
+                               const dos::CommandOutcome& outcome) {
+  if (!outcome.failed()) return;
+  const bool watched = place.high == static_cast<std::uint16_t>(Stage::preparation) ||
+                       place.high == static_cast<std::uint16_t>(Stage::finalCommands);
+  if (!watched) return;
+  if (commandLine.rfind("DEL ", 0) == 0 && outcome.failure == failure::fileNotFound) return;
+  try {
+    notice("warning: stage " + std::to_string(place.high) + ", command line " + std::to_string(place.low) + ", " +
+           printable(commandLine) + ", failed: " + printable(outcome.cause, 200) + " (" +
+           std::string(failureText(RunFailure{FailureKind::numbered, outcome.failure})) + ")");
+  } catch (const std::exception&) {
+  }
+}
+
+dos::CommandOutcome WatchedCommands::runCommand(std::string_view commandLine) {
+  const dos::CommandOutcome outcome = inner_.runCommand(commandLine);
+  if (run_ != nullptr) reporter_.commandEnded(run_->place, commandLine, outcome);
+  return outcome;
 }
 
 void RunReporter::readInputs(const Run& run) {

@@ -21,6 +21,9 @@ class RunReporter : public StageObserver {
   // After the last stage: the summary (unless quiet) and, when nothing
   // reached C:\FBB, the reason.
   void atNormalEnd(const Run& run);
+  // A command line of stage 1 or 6 that the interpreter reports as failed
+  // (but a DEL that found nothing) is a warning.
+  void commandEnded(FailurePlace place, std::string_view commandLine, const dos::CommandOutcome& outcome);
   // A dry run shows the real host path of C:\FBB\MAIL.IN in its summary.
   void setHandOffShownAs(std::string hostPath) { shownHandOff_ = std::move(hostPath); }
 
@@ -42,6 +45,19 @@ class RunReporter : public StageObserver {
   std::int64_t rows_ = 0;
   std::int64_t joined_ = 0;
   bool joinedFile_ = false;
+};
+
+// The run's command runner, with every outcome shown to the reporter.
+class WatchedCommands : public CommandRunner {
+ public:
+  WatchedCommands(CommandRunner& inner, RunReporter& reporter) : inner_(inner), reporter_(reporter) {}
+  void watch(const Run& run) { run_ = &run; }
+  dos::CommandOutcome runCommand(std::string_view commandLine) override;
+
+ private:
+  CommandRunner& inner_;
+  RunReporter& reporter_;
+  const Run* run_ = nullptr;
 };
 
 }  // namespace corvelan

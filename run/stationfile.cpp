@@ -164,7 +164,6 @@ std::string printable(std::string_view bytes, std::size_t limit) {
   for (std::size_t i = 0; i < shown; ++i) {
     const auto b = static_cast<unsigned char>(bytes[i]);
     switch (b) {
-      case '\\': out += "\\\\"; break;
       case '"': out += "\\\""; break;
       case '\r': out += "\\r"; break;
       case '\n': out += "\\n"; break;

@@ -41,7 +41,7 @@ StationFile readStationFile(dos::FileSystem& fs, const dos::Drives& drives, std:
                             const LineVisitor& visit = {});
 
 // Bytes in a form that can be shown on one line: printable ASCII as it is
-// (with \ and " escaped), \r, \n, \t, and \xHH for the rest; at most `limit`
+// (" as \"), \r, \n, \t, and \xHH for the rest; at most `limit`
 // bytes shown, then "...".
 std::string printable(std::string_view bytes, std::size_t limit = 48);
 

@@ -114,10 +114,15 @@ TEST_F(SysopTest, EveryMistakeGetsItsWarning) {
        {"warning: STATUS.2SA line 1 begins with a UTF-8 byte-order mark (\\xEF\\xBB\\xBF)",
         "partner \"\\xEF\\xBB\\xBFEA4ABC\" is not in LOG.T"}},
       {"program not on PATH", dosText("EA4ABC\n94\n"), dosText("NOSUCHPG > LOG.T\nREM 07\n"), "",
-       {"warning: LOG.T line 1 is a message of the command interpreter, \"Bad command or file name\": the STATUS.BAT "
+       {"warning: stage 1, command line 6, STATUS.BAT, failed: Bad command or file name - NOSUCHPG (File not found)\n",
+        "warning: LOG.T line 1 is a message of the command interpreter, \"Bad command or file name\": the STATUS.BAT "
         "step that should write LOG.T failed"}},
       {"empty log report", dosText("EA4ABC\n94\n"), "", "-",
        {"warning: LOG.T is empty", "warning: no message handed over: LOG.T was empty"}},
+      {"empty log folder", dosText("EA4ABC\n94\n"), dosText("REM > LOG.T\nREM 07\n"), "none",
+       {"warning: stage 1, command line 5, COPY C:\\FBB\\SYSTEM\\LOG\\*.* C:\\FBB\\STATS, failed: File not found - "
+        "C:\\FBB\\SYSTEM\\LOG\\*.* (File not found)\n",
+        "warning: LOG.T is empty"}},
       {"no header", dosText("EA4ABC\n94\n"), "", dosText("\n\n\n\n\n\n  EA4ABC          7\n"),
        {"warning: LOG.T has no header: line 2 holds no station callsign in columns 26-33"}},
       {"LF line ends in the batch", dosText("EA4ABC\n94\n"), "@ECHO OFF\nCOPY FBBLOG.REP LOG.T\nREM 07\n", "",
@@ -146,7 +151,7 @@ TEST_F(SysopTest, EveryMistakeGetsItsWarning) {
   for (const Case& c : cases) {
     Station s;
     s.write("FBB/STATS/STATUS.BAT", c.batch.empty() ? batch : c.batch);
-    s.write("FBB/SYSTEM/LOG/FBBLOG.REP", c.logT.empty() ? log : c.logT == "-" ? "" : c.logT);
+    if (c.logT != "none") s.write("FBB/SYSTEM/LOG/FBBLOG.REP", c.logT.empty() ? log : c.logT == "-" ? "" : c.logT);
     s.write("FBB/STATS/STATUS.2SA", c.list);
     const Station::Result r = s.run();
     EXPECT_EQ(r.status, 0) << c.name;

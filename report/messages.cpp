@@ -1,6 +1,7 @@
 #include "report/messages.h"
 
 #include "base/failure.h"
+#include "stage/reading.h"
 #include "textio/print.h"
 
 namespace corvelan {
@@ -31,12 +32,11 @@ void writeMessage(Run& run, const Text& partner) {
   run.at(step::PartnerMessages::copyBody);
   ch.closeChannels({channel::kBody});
   ch.openForReading(channel::kBody, "MSG.TXT");
-  const std::int64_t attempts = ch.fileSize(channel::kBody);
-  for (std::int64_t attempt = 1; attempt <= attempts; ++attempt) {
-    if (ch.atEndOfFile(channel::kBody)) break;
+  readWithinFileSize(run, channel::kBody, step::PartnerMessages::copyBody, [&](std::int64_t) {
     const Text line = ch.readLine(channel::kBody);
     OutputStatement(ch, channel::kMessage).printText(line, ItemSeparator::lineEnd);
-  }
+    return true;
+  });
 }
 
 }  // namespace
@@ -47,23 +47,26 @@ void writePartnerMessages(Run& run) {
   run.at(step::PartnerMessages::openRecords);
   ch.closeAllChannels();
   ch.openForReading(channel::kRecordsRead, "STATUS.SYS");
-  const std::int64_t attempts = ch.fileSize(channel::kRecordsRead);
-  for (std::int64_t attempt = 1; attempt <= attempts; ++attempt) {
-    run.at(step::PartnerMessages::readRecord);
-    if (ch.atEndOfFile(channel::kRecordsRead)) {
-      run.at(step::PartnerMessages::deleteIntermediates);
-      ch.closeAllChannels();
-      ch.deleteFiles("STATUS.SYS");
-      ch.deleteFiles("MSG.TXT");
-      run.at(step::PartnerMessages::joinMessages);
-      run.commands.runCommand("COPY *.PMI MAIL.IN");
-      return;
-    }
+  const auto readRecord = [&](std::int64_t) {
     context.currentLine = trimLeadingBlanks(leftPart(ch.readField(channel::kRecordsRead), 8));
     // A name of three characters or fewer leaves a blank in the 4th place.
-    if (compareTexts(columnView(context.currentLine, 4, 4), " ") == Ordering::equal) continue;
-    writeMessage(run, context.currentLine);
+    if (compareTexts(columnView(context.currentLine, 4, 4), " ") != Ordering::equal) {
+      writeMessage(run, context.currentLine);
+    }
+    return true;
+  };
+  // Attempts that run out before the end is seen delete nothing and join
+  // nothing.
+  if (readWithinFileSize(run, channel::kRecordsRead, step::PartnerMessages::readRecord, readRecord) !=
+      ReadingEnd::endOfFile) {
+    return;
   }
+  run.at(step::PartnerMessages::deleteIntermediates);
+  ch.closeAllChannels();
+  ch.deleteFiles("STATUS.SYS");
+  ch.deleteFiles("MSG.TXT");
+  run.at(step::PartnerMessages::joinMessages);
+  run.commands.runCommand("COPY *.PMI MAIL.IN");
 }
 
 }  // namespace corvelan

@@ -2,6 +2,7 @@
 
 #include "numbers/numparse.h"
 #include "numbers/realmath.h"
+#include "stage/reading.h"
 #include "textio/print.h"
 
 namespace corvelan {
@@ -18,6 +19,35 @@ void separator(ChannelTable& ch, int column, std::string_view text,
   OutputStatement(ch, channel::kReport).moveToColumn(column).printText(text, after);
 }
 
+// One row of the table, from a record line whose message count starts with
+// a digit from 1 to 9; its figures are added to the totals.
+void writeRow(ChannelTable& ch, const Text& record, TableTotals& totals) {
+  // The row is written statement by statement, each figure parsed inside
+  // its own statement: a figure that stops the run leaves the name and the
+  // columns before it in MSG.TXT. Each figure is read from its start column
+  // to the end of its print zone, so a figure wider than the usual window
+  // is read whole.
+  OutputStatement(ch, channel::kReport)
+      .moveToColumn(1)
+      .printText(joinTexts("* ", columnView(record, 1, 7)))
+      .moveToColumn(12)
+      .printText(":");
+  const double messages = parseColumnRange(record, 16, 28);
+  fixedField(ch, "######", 16, messages);
+  separator(ch, 24, ":");
+  const double bytes = parseColumnRange(record, 30, 42);
+  fixedField(ch, "#######", 27, bytes);
+  separator(ch, 36, ":");
+  const double rate = parseColumnRange(record, 44, 56);
+  fixedField(ch, "######", 37, rate);
+  separator(ch, 48, "*", ItemSeparator::lineEnd);
+
+  totals.messages = realAdd(totals.messages, messages);
+  totals.bytes = realAdd(totals.bytes, bytes);
+  totals.rate = realAdd(totals.rate, rate);
+  totals.rowCount += 1;
+}
+
 }  // namespace
 
 bool writePartnerRows(Run& run, TableTotals& totals) {
@@ -26,45 +56,21 @@ bool writePartnerRows(Run& run, TableTotals& totals) {
   run.at(step::ReportText::openRecords);
   ch.closeChannels({channel::kRecordsRead});
   ch.openForReading(channel::kRecordsRead, "STATUS.SYS");
-  const std::int64_t attempts = ch.fileSize(channel::kRecordsRead);
-  for (std::int64_t attempt = 1; attempt <= attempts; ++attempt) {
-    run.at(step::ReportText::readRecord);
-    if (ch.atEndOfFile(channel::kRecordsRead)) {
-      run.at(step::ReportText::averageRate);
-      // A table without rows has the average rate 0, not 0 divided by 0.
-      totals.rate = totals.rowCount == 0 ? 0.0 : realDivide(totals.rate, static_cast<double>(totals.rowCount));
-      return true;
-    }
+  const auto readRecord = [&](std::int64_t) {
     const Text record = ch.readLine(channel::kRecordsRead);
-    if (compareReals(parseColumnRange(record, 16, 16), 0.0) != Ordering::greater) continue;
-
-    // The row is written statement by statement, each figure parsed inside
-    // its own statement: a figure that stops the run leaves the name and the
-    // columns before it in MSG.TXT. Each figure is read from its start column
-    // to the end of its print zone, so a figure wider than the usual window
-    // is read whole.
-    run.at(step::ReportText::writeRow);
-    OutputStatement(ch, channel::kReport)
-        .moveToColumn(1)
-        .printText(joinTexts("* ", columnView(record, 1, 7)))
-        .moveToColumn(12)
-        .printText(":");
-    const double messages = parseColumnRange(record, 16, 28);
-    fixedField(ch, "######", 16, messages);
-    separator(ch, 24, ":");
-    const double bytes = parseColumnRange(record, 30, 42);
-    fixedField(ch, "#######", 27, bytes);
-    separator(ch, 36, ":");
-    const double rate = parseColumnRange(record, 44, 56);
-    fixedField(ch, "######", 37, rate);
-    separator(ch, 48, "*", ItemSeparator::lineEnd);
-
-    totals.messages = realAdd(totals.messages, messages);
-    totals.bytes = realAdd(totals.bytes, bytes);
-    totals.rate = realAdd(totals.rate, rate);
-    totals.rowCount += 1;
+    if (compareReals(parseColumnRange(record, 16, 16), 0.0) == Ordering::greater) {
+      run.at(step::ReportText::writeRow);
+      writeRow(ch, record, totals);
+    }
+    return true;
+  };
+  if (readWithinFileSize(run, channel::kRecordsRead, step::ReportText::readRecord, readRecord) != ReadingEnd::endOfFile) {
+    return false;
   }
-  return false;
+  run.at(step::ReportText::averageRate);
+  // A table without rows has the average rate 0, not 0 divided by 0.
+  totals.rate = totals.rowCount == 0 ? 0.0 : realDivide(totals.rate, static_cast<double>(totals.rowCount));
+  return true;
 }
 
 void writeTotalsLine(Run& run, const TableTotals& totals) {

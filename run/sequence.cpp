@@ -5,6 +5,7 @@
 
 #include "report/messages.h"
 #include "report/reporttext.h"
+#include "stage/reading.h"
 #include "stats/scan.h"
 
 namespace corvelan {
@@ -54,15 +55,13 @@ void readReportNumber(Run& run) {
   ChannelTable& ch = run.channels;
   run.at(step::ReportNumber::openBatch);
   ch.openForReading(channel::kBatch, "STATUS.BAT");
-  const std::int64_t attempts = ch.fileSize(channel::kBatch);
-  for (std::int64_t attempt = 1; attempt <= attempts; ++attempt) {
-    run.at(step::ReportNumber::readBatch);
-    if (ch.atEndOfFile(channel::kBatch)) {
-      ch.closeAllChannels();
-      run.context.reportNumber = rightPart(run.context.currentLine, 2);
-      return;
-    }
+  const ReadingEnd end = readWithinFileSize(run, channel::kBatch, step::ReportNumber::readBatch, [&](std::int64_t) {
     run.context.currentLine = ch.readLine(channel::kBatch);
+    return true;
+  });
+  if (end == ReadingEnd::endOfFile) {
+    ch.closeAllChannels();
+    run.context.reportNumber = rightPart(run.context.currentLine, 2);
   }
   // A STATUS.BAT with as many lines as bytes: channel 1 stays open and the
   // report number empty; the partner list's open then finds it in use.

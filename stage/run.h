@@ -6,8 +6,8 @@
 
 #include "base/text.h"
 #include "dos/commandoutcome.h"
-#include "textio/channels.h"
 #include "stage/places.h"
+#include "textio/channels.h"
 #include "textio/ending.h"
 
 namespace corvelan {

@@ -3,6 +3,7 @@
 
 #include "numbers/numparse.h"
 #include "numbers/realmath.h"
+#include "stage/reading.h"
 #include "stats/scansteps.h"
 
 namespace corvelan {
@@ -35,6 +36,9 @@ void takeHeaderLine(RunContext& context, std::int64_t lineNumber, std::string_vi
   }
 }
 
+// The current line is the last line read into it: when the list yields no
+// line (an empty STATUS.2SA), that is still the last line of STATUS.BAT,
+// which so becomes the suffix.
 void takeReportSuffix(RunContext& context) {
   const Text& line = context.currentLine;
   if (compareTexts(line, "#") != Ordering::equal && textLength(line) < 5) context.reportSuffix = line;
@@ -46,15 +50,8 @@ bool passOverOpenLog(Run& run, std::string_view partnerLine) {
   const int n = textLength(partnerLine);
 
   run.at(step::PartnerScan::openLog);
-  const std::int64_t attempts = ch.fileSize(channel::kLog);
   Text line;
-  for (std::int64_t lineNumber = 1; lineNumber <= attempts; ++lineNumber) {
-    run.at(step::PartnerScan::readLog);
-    if (ch.atEndOfFile(channel::kLog)) {
-      run.at(step::PartnerScan::closeLog);
-      ch.closeChannels({channel::kLog});
-      return true;
-    }
+  const auto readLogLine = [&](std::int64_t lineNumber) {
     ch.readLine(channel::kLog, line);
     // The header lines are compared with the match key too.
     takeHeaderLine(run.context, lineNumber, line);
@@ -64,24 +61,34 @@ bool passOverOpenLog(Run& run, std::string_view partnerLine) {
       const PartnerRecord record = recordOf(line, window);
       run.at(step::PartnerScan::writeRecord);
       writePartnerRecord(ch, channel::kRecordsWritten, record);
-      // From now on only a window of exactly "222" matches.
+      // Only the first line of a partner counts: the key becomes "222", which
+      // no log line matches in practice, and the pass reads on to the end of
+      // LOG.T, whose end closes the channel. From now on only a window of
+      // exactly "222" matches: a three-character partner, or a line that ends
+      // at column 5, with "222" in columns 3 to 5 gives a record named "222".
       matchKey = "222";
     }
+    return true;
+  };
+  if (readWithinFileSize(run, channel::kLog, step::PartnerScan::readLog, readLogLine) != ReadingEnd::endOfFile) {
+    return false;
   }
-  return false;
+  run.at(step::PartnerScan::closeLog);
+  ch.closeChannels({channel::kLog});
+  return true;
 }
 
 void scanListFrom(Run& run, std::int64_t attempt, std::int64_t attempts) {
   ChannelTable& ch = run.channels;
-  for (; attempt <= attempts; ++attempt) {
-    run.at(step::PartnerScan::readList);
-    if (ch.atEndOfFile(channel::kPartnerList)) break;
+  const auto readListLine = [&](std::int64_t) {
     run.context.currentLine = ch.readLine(channel::kPartnerList);
-    if (!run.context.currentLine.empty()) {
-      // An empty LOG.T: the scan ends here, the rest of the list unread and
-      // the suffix not set.
-      if (!scanLogForPartner(run, run.context.currentLine)) return;
-    }
+    // An empty LOG.T: the scan ends here, the rest of the list unread and
+    // the suffix not set.
+    return run.context.currentLine.empty() || scanLogForPartner(run, run.context.currentLine);
+  };
+  if (readAttempts(run, channel::kPartnerList, step::PartnerScan::readList, attempt, attempts, readListLine) ==
+      ReadingEnd::stopped) {
+    return;
   }
   // At the end of the list, and also when its attempts ran out (a list with
   // as many lines as bytes), the list ends the same way.

@@ -123,6 +123,4 @@ int runReportingProgram(ProgramStart start, std::string& report, int* exitStatus
   return error;
 }
 
-std::string_view reportedState(std::string_view report) { return report.substr(0, report.find('\n')); }
-
 }  // namespace corvelan::dos

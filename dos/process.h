@@ -40,7 +40,4 @@ int runProgram(const ProgramStart& start, int* exitStatus = nullptr, int* endSig
 int runReportingProgram(ProgramStart start, std::string& report, int* exitStatus = nullptr,
                         int* endSignal = nullptr);
 
-// The drive state of a report: the text before its first line feed.
-std::string_view reportedState(std::string_view report);
-
 }  // namespace corvelan::dos

@@ -105,6 +105,11 @@ TEST(Expansion, ParametersVariablesAndPercentSigns) {
   setEnvironmentValue(env, "STATION", "");
   setEnvironmentValue(env, "NONE", "");
   EXPECT_EQ(env, (std::vector<std::string>{"PATH=/usr/bin"}));
+  // The environment and an expanded line have their bounds.
+  EXPECT_FALSE(setEnvironmentValue(env, "BIG", std::string(kEnvironmentSpace, 'x')));
+  EXPECT_EQ(env, (std::vector<std::string>{"PATH=/usr/bin"}));
+  const std::vector<std::string> big = {"A=" + std::string(40000, 'a')};
+  EXPECT_EQ(expandBatchLine("%A%%A%%A%", {}, big).size(), kLongestExpansion);
 }
 
 TEST(Names, CutToEightThreeAndPipes) {

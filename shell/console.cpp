@@ -42,6 +42,10 @@ void refuse(std::string_view text, int failure, std::string_view name) {
   lineOutcome = dos::CommandOutcome::failedWith(failure, std::move(cause));
 }
 
+void adoptOutcome(const dos::CommandOutcome& outcome) {
+  if (!lineOutcome.failed()) lineOutcome = outcome;
+}
+
 dos::CommandOutcome takeOutcome() {
   dos::CommandOutcome outcome = std::move(lineOutcome);
   lineOutcome = dos::CommandOutcome::completed();

@@ -15,6 +15,9 @@ void say(std::string_view text);
 // message, followed by " - " and `name` when a name is given (the name is
 // not said).
 void refuse(std::string_view text, int failure, std::string_view name = {});
+// Keeps a failure told by another interpreter, unless one is kept already;
+// nothing is said.
+void adoptOutcome(const dos::CommandOutcome& outcome);
 // The outcome since the last call: completed, or the first refusal.
 dos::CommandOutcome takeOutcome();
 // Bytes to standard output as they are (the echo of a batch line).
@@ -40,6 +43,7 @@ inline constexpr std::string_view batchMissing = "Batch file missing";
 inline constexpr std::string_view callsTooDeep = "Batch files called too deeply";
 inline constexpr std::string_view outOfMemory = "Out of memory";
 inline constexpr std::string_view labelNotFound = "Label not found";
+inline constexpr std::string_view outOfEnvironmentSpace = "Out of environment space";
 inline constexpr std::string_view syntaxError = "Syntax error";
 inline constexpr std::string_view forNested = "FOR cannot be nested";
 inline constexpr std::string_view pressAnyKey = "Press any key to continue . . .";

@@ -231,7 +231,9 @@ void Interpreter::setVariable(const CommandLine& command) {
     refuse(message::syntaxError, failure::illegalFunctionCall);
     return;
   }
-  setEnvironmentValue(environment_, text.substr(0, equals), text.substr(equals + 1));
+  if (!setEnvironmentValue(environment_, text.substr(0, equals), text.substr(equals + 1))) {
+    refuse(message::outOfEnvironmentSpace, failure::outOfMemory);
+  }
 }
 
 void Interpreter::pause() {

@@ -23,7 +23,12 @@ bool environmentValue(const std::vector<std::string>& environment, std::string_v
   return false;
 }
 
-void setEnvironmentValue(std::vector<std::string>& environment, std::string_view name, std::string_view value) {
+bool setEnvironmentValue(std::vector<std::string>& environment, std::string_view name, std::string_view value) {
+  std::size_t space = name.size() + value.size() + 2;
+  for (const std::string& e : environment) {
+    if (!nameIs(e, name)) space += e.size() + 1;
+  }
+  if (!value.empty() && space > kEnvironmentSpace) return false;
   std::string entry;
   for (char c : name) entry += dos::upperCase(c);
   entry += '=';
@@ -35,9 +40,10 @@ void setEnvironmentValue(std::vector<std::string>& environment, std::string_view
     } else {
       *it = std::move(entry);
     }
-    return;
+    return true;
   }
   if (!value.empty()) environment.push_back(std::move(entry));
+  return true;
 }
 
 std::string expandBatchLine(std::string_view line, const std::vector<std::string>& parameters,
@@ -45,7 +51,7 @@ std::string expandBatchLine(std::string_view line, const std::vector<std::string
   std::string out;
   out.reserve(line.size());
   std::size_t i = 0;
-  while (i < line.size()) {
+  while (i < line.size() && out.size() < kLongestExpansion) {
     const char c = line[i];
     if (c != '%') {
       out += c;
@@ -72,6 +78,7 @@ std::string expandBatchLine(std::string_view line, const std::vector<std::string
       i = close + 1;
     }
   }
+  if (out.size() > kLongestExpansion) out.resize(kLongestExpansion);
   return out;
 }
 

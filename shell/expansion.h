@@ -14,12 +14,19 @@ namespace corvelan::shell {
 bool environmentValue(const std::vector<std::string>& environment, std::string_view name, std::string& value);
 
 // Sets NAME (upper case, as SET keeps it) to `value`, in place of the string
-// it had; an empty value removes it.
-void setEnvironmentValue(std::vector<std::string>& environment, std::string_view name, std::string_view value);
+// it had; an empty value removes it. False, and nothing changed, when the
+// environment would hold more than kEnvironmentSpace bytes.
+bool setEnvironmentValue(std::vector<std::string>& environment, std::string_view name, std::string_view value);
+
+inline constexpr std::size_t kEnvironmentSpace = 64 * 1024;
+// A line expanded to more than this is cut here: a batch file that doubles
+// a variable in a loop cannot take all memory.
+inline constexpr std::size_t kLongestExpansion = 64 * 1024;
 
 // The line with its "%" signs replaced, left to right: "%%" by "%", "%n"
 // (a digit) by parameter n or nothing, "%NAME%" by the value of NAME or
-// nothing. A "%" that none of these follows is dropped.
+// nothing. A "%" that none of these follows is dropped. At most
+// kLongestExpansion bytes.
 std::string expandBatchLine(std::string_view line, const std::vector<std::string>& parameters,
                             const std::vector<std::string>& environment);
 

@@ -399,6 +399,12 @@ TEST(Interpreter, ReportsTheOutcomeOfTheLine) {
       {"ECHO x > C:\\NODIR\\O.TXT", "FAILED 76 Path not found - C:\\NODIR\\O.TXT"},
       // In a batch file the first command that fails decides.
       {"TWO.BAT", "FAILED 53 File not found - C:\\FBB\\STATS\\*.@"},
+      // The batch language's refusals, and an interpreter started by this one.
+      {"IF ==x ECHO", "FAILED 5 Syntax error"},
+      {"TYPE NONE.TXT", "FAILED 53 File not found - NONE.TXT"},
+      {"MD SUB", "FAILED 75 Unable to create directory - C:\\FBB\\STATS\\SUB"},
+      {"IF NOT EXIST A.TXT DEL A.TXT", "COMPLETED"},
+      {"C:\\COMMAND.COM /C DEL *.@", "FAILED 53 File not found - C:\\FBB\\STATS\\*.@"},
   };
   for (const Case& c : cases) {
     Station station;

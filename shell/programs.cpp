@@ -112,7 +112,13 @@ void Interpreter::runHostProgram(const std::string& hostPath, const CommandLine&
     return;
   }
   errorLevel_ = status & 0xFF;
-  drives_.applyStateText(dos::reportedState(report));
+  // A failure an interpreter started here reports is this line's failure
+  // too; it has said its message itself.
+  std::string state;
+  dos::CommandOutcome outcome;
+  dos::splitReport(report, state, outcome);
+  drives_.applyStateText(state);
+  if (outcome.failed()) adoptOutcome(outcome);
 }
 
 }  // namespace corvelan::shell

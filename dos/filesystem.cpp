@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -46,44 +47,112 @@ EntryStatus statusOf(const struct stat& st) {
 class HostFileSystem final : public FileSystem {
  public:
   int openForReading(const std::string& hostPath) override {
-    const int fd = retried([&] { return ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC); });
-    if (fd < 0) return refusal();
-    // A directory opens for reading on the host; for a DOS name it is no file.
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      return -EISDIR;
+    // Opened without waiting, so that a FIFO without a writer cannot hold
+    // the open up; what is no regular file is then refused.
+    const int fd = retried([&] { return ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
+    if (fd < 0) {
+      // A socket cannot be opened at all; it is no regular file either.
+      struct stat st;
+      if ((errno == ENXIO || errno == EOPNOTSUPP) && ::stat(hostPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        return -kNotARegularFile;
+      }
+      return refusal();
     }
+    struct stat st;
+    if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return S_ISDIR(st.st_mode) ? -EISDIR : -kNotARegularFile;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
   }
 
   int openForWriting(const std::string& hostPath) override {
-    const int fd = retried([&] { return ::open(hostPath.c_str(), O_WRONLY | O_CLOEXEC); });
+    const int fd = retried([&] { return ::open(hostPath.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC); });
     return fd < 0 ? refusal() : fd;
   }
 
   int createFile(const std::string& hostPath) override {
-    const int fd = retried([&] { return ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); });
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+    const int fd = retried([&] { return ::open(hostPath.c_str(), flags, 0666); });
     if (fd < 0) return refusal();
     return closeFile(fd);
   }
 
   int openForOutput(const std::string& hostPath, bool append) override {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
     const int fd = retried([&] { return ::open(hostPath.c_str(), flags, 0666); });
     return fd < 0 ? refusal() : fd;
   }
 
   int createTemporary(std::string& pathTemplate, std::uint32_t mode) override {
-    const int fd = retried([&] { return ::mkostemp(pathTemplate.data(), O_CLOEXEC); });
-    if (fd < 0) return refusal();
-    if (mode == kNewFileMode) {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
+    const std::string pattern = pathTemplate;
+    for (;;) {
+      pathTemplate = pattern;
+      const int fd = retried([&] { return ::mkostemp(pathTemplate.data(), O_CLOEXEC); });
+      if (fd < 0) return refusal();
+      // Locked before anything is written. One that removes left-behind
+      // temporaries may have taken this one between its creation and the
+      // lock: then the name no longer leads to it, and another is made.
+      struct stat mine, named;
+      if (retried([&] { return ::flock(fd, LOCK_EX); }) < 0 || fstat(fd, &mine) < 0) {
+        const int error = errno;
+        ::close(fd);
+        return -error;
+      }
+      if (::lstat(pathTemplate.c_str(), &named) < 0 || named.st_ino != mine.st_ino || named.st_dev != mine.st_dev) {
+        ::close(fd);
+        continue;
+      }
+      if (mode == kNewFileMode) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+      }
+      ::fchmod(fd, static_cast<mode_t>(mode & 07777));
+      return fd;
     }
-    ::fchmod(fd, static_cast<mode_t>(mode & 07777));
+  }
+
+  int createNew(const std::string& hostPath) override {
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    const int fd = retried([&] { return ::open(hostPath.c_str(), flags, 0644); });
+    if (fd < 0) return refusal();
+    return closeFile(fd);
+  }
+
+  int lockExclusive(const std::string& hostPath) override {
+    const int fd = retried([&] { return ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
+    if (fd < 0) return refusal();
+    if (retried([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) < 0) {
+      const int error = errno;
+      ::close(fd);
+      return -error;
+    }
     return fd;
+  }
+
+  int syncFile(int handle) override { return retried([&] { return ::fsync(handle); }) < 0 ? refusal() : 0; }
+
+  int syncDirectory(const std::string& hostPath) override {
+    const int fd = retried([&] { return ::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd < 0) return refusal();
+    const int synced = retried([&] { return ::fsync(fd); }) < 0 ? refusal() : 0;
+    ::close(fd);
+    // Some file systems cannot sync a directory; their entries are as safe as they get.
+    return synced == -EINVAL ? 0 : synced;
+  }
+
+  int isSymbolicLink(const std::string& hostPath) override {
+    struct stat st;
+    if (::lstat(hostPath.c_str(), &st) < 0) return refusal();
+    return S_ISLNK(st.st_mode) ? 1 : 0;
+  }
+
+  int openNullDevice(bool forOutput) override {
+    const int fd = retried([&] { return ::open("/dev/null", (forOutput ? O_WRONLY : O_RDONLY) | O_CLOEXEC); });
+    return fd < 0 ? refusal() : fd;
   }
 
   long readBytes(int handle, char* buffer, std::size_t count) override {

@@ -10,6 +10,7 @@
 // output.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,6 +34,15 @@ struct EntryStatus {
   std::int64_t modified = 0;  // last change of the contents, seconds since 1970 (UTC)
 };
 
+// The refusal of a file opened for reading that is no regular file (a FIFO,
+// a socket, a device): it is refused at once, never waited on. A directory
+// is refused with EISDIR.
+inline constexpr int kNotARegularFile = EMEDIUMTYPE;
+// Every open that creates or writes a file (openForWriting, createFile,
+// openForOutput, createNew) refuses a symbolic link at the last component
+// of its path with ELOOP, so nothing is ever written through a link planted
+// at a file's name; links among the directories of a path are followed.
+
 // For createTemporary: the permission bits a new file gets (0666 less the
 // host's file-creation mask).
 inline constexpr std::uint32_t kNewFileMode = 0xFFFFFFFFu;
@@ -49,8 +59,26 @@ class FileSystem {
   virtual int openForOutput(const std::string& hostPath, bool append) = 0;  // handle
   // A new file of a name no other has, open for writing: the "XXXXXX" at
   // the end of `pathTemplate` become that name's own characters. `mode`:
-  // its permission bits, or kNewFileMode.
+  // its permission bits, or kNewFileMode. The handle holds an exclusive
+  // lock on the file (as lockExclusive) until it is closed, so that a file
+  // being written can be told from one a killed writer left behind.
   virtual int createTemporary(std::string& pathTemplate, std::uint32_t mode) = 0;  // handle
+  // A new empty file, closed again; -EEXIST when an entry of that name
+  // exists, a link included.
+  virtual int createNew(const std::string& hostPath) = 0;
+  // The entry (a file or a directory) opened for reading with an exclusive
+  // lock, taken without waiting: the handle holds the lock until it is
+  // closed (the lock is the open file's, not the process's, and no program
+  // started later inherits it); -EWOULDBLOCK while another handle holds it.
+  virtual int lockExclusive(const std::string& hostPath) = 0;  // handle
+  // What was written through the handle is on the disk.
+  virtual int syncFile(int handle) = 0;
+  // The entries of the directory (names created, renamed, removed) are on the disk.
+  virtual int syncDirectory(const std::string& hostPath) = 0;
+  // 1 when the last component of the path is a symbolic link, else 0.
+  virtual int isSymbolicLink(const std::string& hostPath) = 0;
+  // The null device: reading gives nothing, what is written is dropped.
+  virtual int openNullDevice(bool forOutput) = 0;  // handle
   virtual long readBytes(int handle, char* buffer, std::size_t count) = 0;
   virtual long writeBytes(int handle, const char* bytes, std::size_t count) = 0;  // may be short
   virtual int cutToZero(int handle) = 0;                 // length 0, position 0

@@ -5,6 +5,7 @@
 
 #include "base/cause.h"
 #include "base/failure.h"
+#include "dos/filesystem.h"
 
 namespace corvelan::dos {
 
@@ -27,7 +28,11 @@ namespace {
 //   EAGAIN, EWOULDBLOCK,  70        70       70    70      70     70      70     70
 //     EBUSY, ETXTBSY (a sharing or lock violation)
 //   ENXIO, ENODEV         68        68       68    68      68     68      68     68
-//   ENAMETOOLONG, ELOOP   76        76       -     -       -      53      53     76
+//   ENAMETOOLONG          76        76       -     -       -      53      53     76
+//   ELOOP                 76        75       -     -       -      53      53     76
+//     (open for writing: a link at the file's own name, never written through)
+//   EMEDIUMTYPE           75        75       75    75      -      75      -      75
+//     (kNotARegularFile: a FIFO, a socket or a device where a file is meant)
 //   EINVAL                64        64       -     -       -      -       -      64
 //     (a name part of nothing but blanks)
 //   ENOMEM                7         7        7     7       7      7       7      7
@@ -79,8 +84,13 @@ constexpr Row kRows[] = {
     {{ENXIO, ENODEV},
      {f::deviceUnavailable, f::deviceUnavailable, f::deviceUnavailable, f::deviceUnavailable, f::deviceUnavailable,
       f::deviceUnavailable, f::deviceUnavailable, f::deviceUnavailable}},
-    {{ENAMETOOLONG, ELOOP},
+    {{ENAMETOOLONG},
      {f::pathNotFound, f::pathNotFound, kOwn, kOwn, kOwn, f::fileNotFound, f::fileNotFound, f::pathNotFound}},
+    {{ELOOP},
+     {f::pathNotFound, f::pathFileAccessError, kOwn, kOwn, kOwn, f::fileNotFound, f::fileNotFound, f::pathNotFound}},
+    {{kNotARegularFile},
+     {f::pathFileAccessError, f::pathFileAccessError, f::pathFileAccessError, f::pathFileAccessError, kOwn,
+      f::pathFileAccessError, kOwn, f::pathFileAccessError}},
     {{EINVAL}, {f::badFileName, f::badFileName, kOwn, kOwn, kOwn, kOwn, kOwn, f::badFileName}},
     {{ENOMEM}, {f::outOfMemory, f::outOfMemory, f::outOfMemory, f::outOfMemory, f::outOfMemory, f::outOfMemory,
                 f::outOfMemory, f::outOfMemory}},

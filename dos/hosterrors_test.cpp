@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "base/failure.h"
+#include "dos/filesystem.h"
 
 namespace corvelan::dos {
 namespace {
@@ -35,7 +36,8 @@ TEST(HostErrors, Table) {
       {Op::deleteFile, EPERM, 75},       {Op::deleteFile, EROFS, 70},       {Op::deleteFile, ENOENT, 53},
       {Op::deleteFile, EISDIR, 75},      {Op::deleteFile, EBUSY, 70},       {Op::deleteFile, EOVERFLOW, 53},
       {Op::findFiles, ENOENT, 53},       {Op::findFiles, ENOTDIR, 53},      {Op::findFiles, EACCES, 75},
-      {Op::findFiles, EIO, 57},
+      {Op::findFiles, EIO, 57},          {Op::openForWriting, ELOOP, 75},   {Op::openForReading, ELOOP, 76},
+      {Op::openForReading, kNotARegularFile, 75},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(failureForHostError(c.op, c.error), c.failure) << static_cast<int>(c.op) << " errno " << c.error;

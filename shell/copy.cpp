@@ -5,7 +5,10 @@
 // directory (a name no DOS name can see) and then takes the place of the
 // destination in one step. So the BBS, which looks for its import file every
 // minute, never sees a MAIL.IN that is only half written, and a copy that
-// fails leaves the destination as it was.
+// fails leaves the destination as it was. The new file is on the disk before
+// it takes the destination's name. A symbolic link at the destination's
+// name is replaced by the file, never written through. Temporaries that a
+// killed copy left behind are removed by the next copy into their directory.
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -129,6 +132,25 @@ Refusal appendFile(dos::FileSystem& fs, int out, const std::string& path, bool a
   }
 }
 
+constexpr std::string_view kTemporaryPrefix = ".corvelan-copy.";
+
+// Removes the temporaries that copies killed before their end left in
+// `directory`: only ours, by their name, and only those whose lock no
+// running copy holds.
+void removeLeftTemporaries(dos::FileSystem& fs, const std::string& directory) {
+  std::vector<dos::HostEntry> entries;
+  if (fs.listDirectory(directory, entries) < 0) return;
+  for (const dos::HostEntry& e : entries) {
+    if (e.type != dos::HostEntry::Type::regular || e.name.compare(0, kTemporaryPrefix.size(), kTemporaryPrefix) != 0) {
+      continue;
+    }
+    const std::string path = directory + "/" + e.name;
+    if (fs.isSymbolicLink(path) != 0) continue;
+    const dos::UniqueFd held(fs, fs.lockExclusive(path));
+    if (held) fs.removeFile(path);
+  }
+}
+
 // A file written under a temporary name; removed again unless it was kept.
 struct TemporaryFile {
   dos::FileSystem& fs;
@@ -140,20 +162,21 @@ struct TemporaryFile {
 };
 
 // Writes the bytes of `sources` one after another into a new file that then
-// takes the place of `target` (of the file a link names, for a link). No
+// takes the place of `target` (of a link itself, for a link: nothing is
+// written through it). The new file and then its directory are synced to
+// disk, so that a MAIL.IN the BBS finds is whole after a power cut too. No
 // refusal, or the refusal.
 Refusal writeJoined(dos::FileSystem& fs, const std::vector<std::string>& sources, const std::vector<bool>& asciiSources,
                     const std::string& target, bool exists, bool asciiTarget) {
-  std::string final = target;
+  const std::string& final = target;
   std::uint32_t mode = dos::kNewFileMode;
-  if (exists) {
-    std::string resolved;
-    if (fs.resolvePath(target, resolved) == 0) final = resolved;
-    dos::EntryStatus status;
-    mode = fs.entryStatus(final, status) == 0 ? status.mode : 0644;
-  }
+  dos::EntryStatus status;
+  if (exists && fs.isSymbolicLink(final) == 0 && fs.entryStatus(final, status) == 0) mode = status.mode;
   const std::size_t slash = final.rfind('/');
-  std::string temporary = (slash == 0 ? std::string() : final.substr(0, slash)) + "/.corvelan-copy.XXXXXX";
+  const std::string directory = slash == 0 ? std::string("/") : final.substr(0, slash);
+  removeLeftTemporaries(fs, directory);
+  std::string temporary = (slash == 0 ? std::string() : final.substr(0, slash)) + "/" +
+                          std::string(kTemporaryPrefix) + "XXXXXX";
   TemporaryFile written{fs, std::string()};  // declared first: the handle closes before the file goes
   dos::UniqueFd out(fs, fs.createTemporary(temporary, mode));
   if (!out) return writeRefusal(-out.error());
@@ -167,9 +190,13 @@ Refusal writeJoined(dos::FileSystem& fs, const std::vector<std::string>& sources
   if (asciiTarget) {
     if (const int r = writeAll(fs, out.get(), "\x1a", 1); r < 0) return writeRefusal(-r);
   }
-  if (const int r = out.close(); r < 0) return writeRefusal(-r);
+  if (const int r = fs.syncFile(out.get()); r < 0) return writeRefusal(-r);
   if (const int r = fs.replaceFile(temporary, final); r < 0) return writeRefusal(-r);
   written.kept = true;
+  // The lock is held until the name has gone, so no copy takes the file for
+  // a left one; its bytes are on the disk, what its close says is no news.
+  out.close();
+  if (const int r = fs.syncDirectory(directory); r < 0) return writeRefusal(-r);
   return {};
 }
 
@@ -273,7 +300,8 @@ void Interpreter::copyFiles(const CommandLine& command) {
 
 void Interpreter::copyInto(const std::vector<dos::FoundFile>& sources, const std::vector<bool>& asciiSources,
                            const dos::HostName& target, const std::string& targetName, bool asciiTarget) {
-  if (target.exists && target.type != dos::HostEntry::Type::regular) {
+  // A link to nothing is replaced like any link; a directory, FIFO or device is refused.
+  if (target.exists && target.type != dos::HostEntry::Type::regular && fs_.isSymbolicLink(target.path) != 1) {
     refuse(message::accessDenied, failure::pathFileAccessError, targetName);
     return;
   }

@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"open", FsCall::openForReading, EACCES, "Read error"},
                       CopyCase{"read", FsCall::read, EIO, "Read error"},
                       CopyCase{"write", FsCall::write, ENOSPC, "Insufficient disk space"},
-                      CopyCase{"close", FsCall::close, EIO, "File creation error", 1},  // after the source's,
+                      CopyCase{"sync", FsCall::sync, EIO, "File creation error"},
                       CopyCase{"replace", FsCall::replaceFile, EACCES, "Access denied"}),
     [](const auto& info) { return std::string(info.param.what); });
 

@@ -83,11 +83,13 @@ void Interpreter::renameFiles(const CommandLine& command) {
       refuse(message::invalidName, failure::badFileName, name);
       continue;
     }
-    if (host.exists) {
+    // A symbolic link at the new name is replaced, never followed.
+    const bool link = host.exists && fs_.isSymbolicLink(host.path) == 1;
+    if (host.exists && !link) {
       refuse(std::string(message::duplicateName) + " - " + name, failure::pathFileAccessError);
       continue;
     }
-    const int r = fs_.renameFile(f.hostPath, host.path);
+    const int r = link ? fs_.replaceFile(f.hostPath, host.path) : fs_.renameFile(f.hostPath, host.path);
     if (r == -EEXIST) {
       refuse(std::string(message::duplicateName) + " - " + name, failure::pathFileAccessError);
     } else if (r < 0) {

@@ -1,6 +1,7 @@
 // corvelan-command run as the program runs it, on throwaway station trees.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -414,6 +415,53 @@ TEST(Interpreter, ReportsTheOutcomeOfTheLine) {
     station.write("FBB/STATS/TWO.BAT", "@ECHO OFF\r\nDEL *.@\r\nCOPY NOSUCH.TXT X\r\nREM 07\r\n");
     EXPECT_EQ(runLine(station, c.line).outcome, c.outcome) << c.line;
   }
+}
+
+// COPY and REN replace a link at their destination, a redirection refuses
+// one; the file the link names is never written.
+TEST(Interpreter, WritesNothingThroughALink) {
+  struct Case {
+    std::string line;
+    std::string outcome;
+    std::string link;  // what LINK.TXT is afterwards: "link", or the bytes of the file there
+  };
+  const Case cases[] = {
+      {"COPY A.TXT LINK.TXT", "COMPLETED", "a"},
+      {"REN A.TXT LINK.TXT", "COMPLETED", "a"},
+      {"ECHO x > LINK.TXT", "FAILED 75 File creation error - LINK.TXT", "link"},
+      {"ECHO x >> LINK.TXT", "FAILED 75 File creation error - LINK.TXT", "link"},
+  };
+  for (const bool dangling : {false, true}) {
+    for (const Case& c : cases) {
+      Station station;
+      station.write("FBB/STATS/A.TXT", "a");
+      station.write("OUTSIDE/PRIVATE.TXT", "private");
+      const std::string linkPath = station.path("FBB/STATS/link.txt");
+      ASSERT_EQ(symlink(station.path(dangling ? "OUTSIDE/NEW.TXT" : "OUTSIDE/PRIVATE.TXT").c_str(), linkPath.c_str()), 0);
+      EXPECT_EQ(runLine(station, c.line).outcome, c.outcome) << c.line;
+      struct stat st {};
+      ASSERT_EQ(lstat(linkPath.c_str(), &st), 0);
+      EXPECT_EQ(S_ISLNK(st.st_mode) ? "link" : station.read("FBB/STATS/link.txt"), c.link) << c.line;
+      EXPECT_EQ(station.list("OUTSIDE"), std::vector<std::string>{"PRIVATE.TXT"}) << c.line;
+      EXPECT_EQ(station.read("OUTSIDE/PRIVATE.TXT"), "private") << c.line;
+    }
+  }
+}
+
+// A copy killed before its end leaves its temporary; the next copy into
+// that directory removes it, but not one that a running copy holds.
+TEST(Interpreter, CopyRemovesTemporariesLeftBehind) {
+  Station station;
+  station.write("FBB/STATS/A.TXT", "a");
+  station.write("FBB/.corvelan-copy.left01", "half a file");
+  station.write("FBB/.corvelan-copy.held01", "being written");
+  station.write("FBB/.other", "not ours");
+  const int held = open(station.path("FBB/.corvelan-copy.held01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  EXPECT_EQ(runLine(station, "COPY A.TXT C:\\FBB\\MAIL.IN").outcome, "COMPLETED");
+  close(held);
+  EXPECT_EQ(station.list("FBB"), (std::vector<std::string>{".corvelan-copy.held01", ".other", "STATS", "SYSTEM", "mail.in"}));
 }
 
 TEST(Interpreter, BatchNamedInABatchTakesItsPlaceCallReturns) {

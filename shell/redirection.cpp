@@ -17,7 +17,7 @@ namespace {
 // Opens the host file a redirection names; -1 after the message.
 int openNamed(dos::FileSystem& fs, const dos::Drives& drives, const std::string& name, bool output, bool append) {
   if (isNullDevice(name)) {
-    const int fd = output ? fs.openForWriting("/dev/null") : fs.openForReading("/dev/null");
+    const int fd = fs.openNullDevice(output);
     return fd < 0 ? -1 : fd;
   }
   dos::QualifiedName q;

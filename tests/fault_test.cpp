@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -636,6 +637,98 @@ TEST(Interpreter, ThatDiesIsNoFailure) {
   const LimitedResult r = s.run({}, {"COMSPEC=C:\\DOS\\DIES.COM"});
   s.expectFailure(r, "File not found", "0002:0001");
   s.expectNothingChangedOutside();
+}
+
+// A directory beside the C: tree with a file in it: nothing a run does may
+// reach it, through a link or otherwise.
+class OutsideDirectory {
+ public:
+  OutsideDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "corvelan-outside.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    dir_ = pattern;
+    std::FILE* f = std::fopen(path("victim.txt").c_str(), "wb");
+    std::fputs("a private file\n", f);
+    std::fclose(f);
+    before_ = files();
+  }
+  ~OutsideDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  // Every entry with its contents.
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+      out[e.path().filename().string()] = bytesOfFile(e.path().string());
+    }
+    return out;
+  }
+  void expectUnchanged() const { EXPECT_EQ(files(), before_); }
+
+ private:
+  std::string dir_;
+  std::map<std::string, std::string> before_;
+};
+
+TEST(Links, NothingIsWrittenThroughALinkAtAName) {
+  struct Case {
+    std::string link;  // below C:
+    bool dangling;     // to a file that does not exist outside, else to the private file
+    std::string place;  // empty: the run completes
+  };
+  const Case cases[] = {
+      {"FBB/STATS/status.sys", false, "0003:0002"}, {"FBB/STATS/status.sys", true, "0003:0002"},
+      {"FBB/STATS/msg.txt", false, "0004:0002"},    {"FBB/STATS/msg.txt", true, "0004:0002"},
+      {"FBB/STATS/eb0002.pmi", false, "0005:0003"}, {"FBB/STATS/eb0002.pmi", true, "0005:0003"},
+      // COPY and REN replace a link at their destination.
+      {"FBB/STATS/mail.in", false, ""},             {"FBB/STATS/mail.in", true, ""},
+      {"FBB/STATS/log.wri", true, ""},  // DEL LOG.WRI finds no file in a link to nothing
+  };
+  for (const Case& c : cases) {
+    FaultStation s;
+    s.quietStation(listOf(2), logOf(partners(2)));
+    OutsideDirectory outside;
+    ASSERT_EQ(symlink(outside.path(c.dangling ? "new.txt" : "victim.txt").c_str(), s.station.path(c.link).c_str()), 0);
+    const LimitedResult r = s.run({}, {"CORVELAN_HANDOFF_WAIT=0"});
+    if (c.place.empty()) {
+      s.expectCompleted(r);
+      EXPECT_EQ(s.messagesInMail(), 2u) << c.link;
+    } else {
+      s.expectFailure(r, "Path/File access error", c.place);
+      EXPECT_NE(r.errors.find("is a symbolic link"), std::string::npos) << r.errors;
+    }
+    outside.expectUnchanged();
+    s.expectNothingChangedOutside();
+  }
+}
+
+TEST(NotAFile, FifoAtEachInputIsRefusedAtOnce) {
+  struct Case {
+    std::string input;
+    std::string place;
+  };
+  const Case cases[] = {
+      {"FBB/STATS/STATUS.BAT", "0002:0001"},  // the interpreter does not run it either
+      {"FBB/STATS/STATUS.2SA", "0003:0001"},
+      {"FBB/STATS/LOG.T", "0003:0004"},
+  };
+  for (const Case& c : cases) {
+    FaultStation s;
+    s.quietStation(listOf(2), logOf(partners(2)));
+    // The copy of the log folder passes over a FIFO there.
+    ASSERT_EQ(mkfifo(s.station.path("FBB/SYSTEM/LOG/FBBLOG.002").c_str(), 0644), 0);
+    s.station.remove(c.input);
+    ASSERT_EQ(mkfifo(s.station.path(c.input).c_str(), 0644), 0);
+    Limits limits;
+    limits.seconds = 30;
+    const LimitedResult r = s.run(limits);
+    s.expectFailure(r, "Path/File access error", c.place);
+    EXPECT_NE(r.errors.find("is no regular file"), std::string::npos) << r.errors;
+    EXPECT_LT(r.seconds, 10);
+    s.expectNothingChangedOutside();
+  }
 }
 
 }  // namespace

@@ -30,10 +30,11 @@ std::vector<char*> pointers(const std::vector<std::string>& texts) {
 }
 
 // In the child, before exec: only async-signal-safe calls.
-[[noreturn]] void startChild(int output, const std::vector<char*>& argv, const std::vector<char*>& envp,
+[[noreturn]] void startChild(int output, int errors, const std::vector<char*>& argv, const std::vector<char*>& envp,
                              const std::string& directory, const Limits& limits) {
   setpgid(0, 0);
   dup2(output, STDOUT_FILENO);
+  dup2(errors, STDERR_FILENO);
   const int devnull = open("/dev/null", O_RDONLY);
   if (devnull >= 0) dup2(devnull, STDIN_FILENO);
   // Signals the test process ignores stay ignored across exec otherwise.
@@ -69,30 +70,32 @@ bool canDropCapabilities() {
 
 LimitedResult runLimited(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                          const std::string& workingDirectory, const Limits& limits) {
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   const std::vector<char*> args = pointers(argv);
   const std::vector<char*> envp = pointers(environment);
   const double start = now();
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) startChild(out[1], args, envp, workingDirectory, limits);
+  if (pid == 0) startChild(out[1], err[1], args, envp, workingDirectory, limits);
   close(out[1]);
+  close(err[1]);
   setpgid(pid, pid);  // also here, so that signals to the group cannot miss it
 
   LimitedResult result;
-  char buffer[4096];
+  // One read from a pipe into `into`; false at its end.
+  const auto take = [](int fd, std::string& into) {
+    char buffer[4096];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) into.append(buffer, static_cast<std::size_t>(n));
+    return n > 0 || (n < 0 && errno == EINTR);
+  };
+  bool errorsOpen = true;
   for (bool open = true; open;) {
-    pollfd p{out[0], POLLIN, 0};
-    const int ready = poll(&p, 1, 2);
-    if (ready > 0) {
-      const ssize_t n = read(out[0], buffer, sizeof buffer);
-      if (n > 0) {
-        result.output.append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        open = false;
-      }
-    }
+    pollfd p[2] = {{out[0], POLLIN, 0}, {errorsOpen ? err[0] : -1, POLLIN, 0}};
+    const int ready = poll(p, 2, 2);
+    if (ready > 0 && p[1].revents != 0) errorsOpen = take(err[0], result.errors);
+    if (ready > 0 && p[0].revents != 0) open = take(out[0], result.output);
     const double elapsed = now() - start;
     if (limits.whileRunning && open) limits.whileRunning(pid, elapsed);
     if (elapsed > limits.seconds && !result.hung) {
@@ -101,6 +104,9 @@ LimitedResult runLimited(const std::vector<std::string>& argv, const std::vector
     }
   }
   close(out[0]);
+  // What is left on standard error once standard output has ended.
+  while (errorsOpen) errorsOpen = take(err[0], result.errors);
+  close(err[0]);
   int status = 0;
   rusage usage{};
   while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {

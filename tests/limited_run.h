@@ -26,6 +26,7 @@ struct LimitedResult {
   int status = -1;       // exit status, or 128 + signal
   bool hung = false;     // killed at the time limit
   std::string output;    // standard output
+  std::string errors;    // standard error
   long peakKilobytes = 0;  // the child's own peak resident set
   double seconds = 0;
 };

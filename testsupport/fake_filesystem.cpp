@@ -79,6 +79,32 @@ int FaultyFileSystem::createTemporary(std::string& pathTemplate, std::uint32_t m
   return opened(host_.createTemporary(pathTemplate, mode), pathTemplate);
 }
 
+int FaultyFileSystem::createNew(const std::string& hostPath) {
+  if (const Fault* f = faultFor(FsCall::createNew, hostPath)) return -f->error;
+  return host_.createNew(hostPath);
+}
+
+int FaultyFileSystem::lockExclusive(const std::string& hostPath) {
+  if (const Fault* f = faultFor(FsCall::lockExclusive, hostPath)) return -f->error;
+  return opened(host_.lockExclusive(hostPath), hostPath);
+}
+
+int FaultyFileSystem::syncFile(int handle) {
+  if (const Fault* f = faultFor(FsCall::sync, pathOf(handle))) return -f->error;
+  return host_.syncFile(handle);
+}
+
+int FaultyFileSystem::syncDirectory(const std::string& hostPath) {
+  if (const Fault* f = faultFor(FsCall::sync, hostPath)) return -f->error;
+  return host_.syncDirectory(hostPath);
+}
+
+int FaultyFileSystem::isSymbolicLink(const std::string& hostPath) { return host_.isSymbolicLink(hostPath); }
+
+int FaultyFileSystem::openNullDevice(bool forOutput) {
+  return opened(host_.openNullDevice(forOutput), forOutput ? "NUL:output" : "NUL:input");
+}
+
 long FaultyFileSystem::readBytes(int handle, char* buffer, std::size_t count) {
   readSizes_.push_back(count);
   if (const Fault* f = faultFor(FsCall::read, pathOf(handle))) return -f->error;

@@ -41,6 +41,9 @@ enum class FsCall {
   freeSpace,
   renameFile,   // the path compared is the one renamed
   replaceFile,  // likewise
+  createNew,
+  lockExclusive,
+  sync,  // syncFile and syncDirectory
 };
 
 struct Fault {
@@ -100,6 +103,12 @@ class FaultyFileSystem : public dos::FileSystem {
   int createFile(const std::string& hostPath) override;
   int openForOutput(const std::string& hostPath, bool append) override;
   int createTemporary(std::string& pathTemplate, std::uint32_t mode) override;
+  int createNew(const std::string& hostPath) override;
+  int lockExclusive(const std::string& hostPath) override;
+  int syncFile(int handle) override;
+  int syncDirectory(const std::string& hostPath) override;
+  int isSymbolicLink(const std::string& hostPath) override;
+  int openNullDevice(bool forOutput) override;
   long readBytes(int handle, char* buffer, std::size_t count) override;
   long writeBytes(int handle, const char* bytes, std::size_t count) override;
   int cutToZero(int handle) override;

@@ -151,7 +151,45 @@ int MemoryFileSystem::createTemporary(std::string& pathTemplate, std::uint32_t m
   node->mode = mode == dos::kNewFileMode ? 0644 : (mode & 07777);
   nodes_[normalized(path)] = node;
   pathTemplate = path;
-  return open(node, false, true, false);
+  const int h = open(node, false, true, false);
+  handles_[h].locked = true;
+  return h;
+}
+
+int MemoryFileSystem::createNew(const std::string& hostPath) {
+  if (exists(hostPath)) return -EEXIST;
+  return createFile(hostPath);
+}
+
+int MemoryFileSystem::lockExclusive(const std::string& hostPath) {
+  int error = 0;
+  auto node = find(hostPath, error);
+  if (node == nullptr) return -error;
+  for (const auto& [h, o] : handles_) {
+    if (o.locked && o.node == node) return -EWOULDBLOCK;
+  }
+  const int h = open(std::move(node), true, false, false);
+  handles_[h].locked = true;
+  return h;
+}
+
+int MemoryFileSystem::syncFile(int h) { return handle(h) != nullptr ? 0 : -EBADF; }
+
+int MemoryFileSystem::syncDirectory(const std::string& hostPath) {
+  int error = 0;
+  const auto node = find(hostPath, error);
+  if (node == nullptr) return -error;
+  return node->directory ? 0 : -ENOTDIR;
+}
+
+int MemoryFileSystem::isSymbolicLink(const std::string& hostPath) {
+  int error = 0;
+  return find(hostPath, error) != nullptr ? 0 : -error;
+}
+
+int MemoryFileSystem::openNullDevice(bool forOutput) {
+  // A file of no name: what is written stays in it until it is closed.
+  return open(newNode(false), !forOutput, forOutput, false);
 }
 
 long MemoryFileSystem::readBytes(int h, char* buffer, std::size_t count) {

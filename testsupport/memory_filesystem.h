@@ -36,6 +36,12 @@ class MemoryFileSystem : public dos::FileSystem {
   int createFile(const std::string& hostPath) override;
   int openForOutput(const std::string& hostPath, bool append) override;
   int createTemporary(std::string& pathTemplate, std::uint32_t mode) override;
+  int createNew(const std::string& hostPath) override;
+  int lockExclusive(const std::string& hostPath) override;
+  int syncFile(int handle) override;
+  int syncDirectory(const std::string& hostPath) override;
+  int isSymbolicLink(const std::string& hostPath) override;
+  int openNullDevice(bool forOutput) override;
   long readBytes(int handle, char* buffer, std::size_t count) override;
   long writeBytes(int handle, const char* bytes, std::size_t count) override;
   int cutToZero(int handle) override;
@@ -70,6 +76,7 @@ class MemoryFileSystem : public dos::FileSystem {
     bool reading = false;
     bool writing = false;
     bool append = false;
+    bool locked = false;  // holds the node's exclusive lock
   };
 
   // The node of a path, or null; `error` tells why (ENOENT, ENOTDIR).

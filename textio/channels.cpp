@@ -12,6 +12,7 @@
 
 #include "base/cause.h"
 #include "base/failure.h"
+#include "base/notice.h"
 #include "dos/hosterrors.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"
@@ -180,12 +181,22 @@ void ChannelTable::open(int channel, std::string_view name, bool forWriting) {
   ch->dataMayRemain = !forWriting;
   ch->cutPending = forWriting;
 
+  // The file system refuses a link at the name of a file to be written and
+  // anything but a regular file to be read; the sysop is told which.
+  const auto refused = [&](int error) {
+    if (forWriting && error == ELOOP) {
+      notice(qualified.text + " is a symbolic link (" + host.path + "): no file is written through a link");
+    } else if (!forWriting && error == dos::kNotARegularFile) {
+      notice(qualified.text + " is no regular file (" + host.path + "): a FIFO, socket or device is not read");
+    }
+    dos::raiseHostFailure(op, error);
+  };
   if (forWriting && !host.exists) {
     const int created = fs_.createFile(host.path);
-    if (created < 0) dos::raiseHostFailure(op, -created);
+    if (created < 0) refused(-created);
   }
   const int handle = forWriting ? fs_.openForWriting(host.path) : fs_.openForReading(host.path);
-  if (handle < 0) dos::raiseHostFailure(op, -handle);
+  if (handle < 0) refused(-handle);
   ch->handle = handle;
   channels_[channel] = std::move(ch);
   clearFailureCause();

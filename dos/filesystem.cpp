@@ -227,6 +227,10 @@ class HostFileSystem final : public FileSystem {
     return 0;
   }
 
+  int checkWritable(const std::string& hostPath) override {
+    return ::access(hostPath.c_str(), W_OK | X_OK) < 0 ? refusal() : 0;
+  }
+
   int checkExecutable(const std::string& hostPath) override {
     return ::access(hostPath.c_str(), X_OK) < 0 ? refusal() : 0;
   }

@@ -90,6 +90,9 @@ class FileSystem {
   virtual int entryType(const std::string& hostPath, HostEntry::Type& type) = 0;
   virtual int entryStatus(const std::string& hostPath, EntryStatus& status) = 0;
   virtual int checkExecutable(const std::string& hostPath) = 0;  // 0: the host lets us run it
+  // 0: the host lets us create and remove files in the directory (for the
+  // preflight check, which only looks).
+  virtual int checkWritable(const std::string& /*hostPath*/) { return 0; }
   // The absolute path with every link, "." and ".." resolved; the entry
   // must exist.
   virtual int resolvePath(const std::string& hostPath, std::string& resolved) = 0;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "dos/drives.h"
 #include "dos/filesystem.h"
 #include "run/causes.h"
+#include "run/check.h"
 #include "run/command.h"
 #include "run/options.h"
 #include "run/reporter.h"
@@ -103,9 +105,16 @@ int main(int argc, char** argv) {
       notice(options.error);
       notice(kUsageLine);
       return kBadUsage;
-    case Mode::check:
+    case Mode::check: {
+      std::string config = options.configPath;
+      if (config.empty()) {
+        const char* fbbconf = std::getenv("FBBCONF");
+        if (fbbconf != nullptr) config = fbbconf;
+      }
+      return reportCheck(checkStation(dos::hostFileSystem(), processEnvironment(), workingDirectory(), config));
+    }
     case Mode::dryRun:
-      notice("this build has no --check and no --dry-run yet");
+      notice("this build has no --dry-run yet");
       return kBadUsage;
     case Mode::run:
       break;

@@ -37,6 +37,12 @@ class Interpreter {
 
   int errorLevel() const { return errorLevel_; }
 
+  // The program a command word names, as a command line would find it
+  // (.COM, .EXE, .BAT in the current DOS directory, then the host PATH).
+  bool locateProgram(const std::string& word, std::string& hostPath, bool& batch) {
+    return findProgram(word, hostPath, batch);
+  }
+
  private:
   // A batch file being run: where its next line is and its parameters.
   struct BatchFrame {

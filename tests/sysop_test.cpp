@@ -220,6 +220,60 @@ TEST_F(SysopTest, FailureCausesInWords) {
       << r.errors;
 }
 
+// The preflight only reads: a good station passes, a broken one gets one
+// problem line for each thing that would cost partners their message.
+TEST_F(SysopTest, CheckOnAGoodAndOnABrokenStation) {
+  standardStation();
+  station.write("bbs/log/fbblog26.51", "log\r\n");
+  station.write("fbb.conf", "# the BBS\ncallsign = EA4BBS\nimport = " + station.path("FBB/mail.in") +
+                                "\nData = " + station.path("bbs") + "\n");
+  station.remove("FBB/SYSTEM/LOG");
+  ASSERT_EQ(symlink(station.path("bbs/log").c_str(), station.path("FBB/SYSTEM/LOG").c_str()), 0);
+  const auto before = station.snapshot();
+  Station::Result r = station.run({}, "", {"--check", "--config", station.path("fbb.conf")});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.output, "");
+  EXPECT_NE(r.errors.find("corvelan: ok: the interpreter \\COMMAND.COM (no COMSPEC) is C:\\COMMAND.COM"),
+            std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("is C:\\FBB\\MAIL.IN\n"), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("is C:\\FBB\\SYSTEM\\LOG\n"), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("corvelan: check: 0 problem(s), 0 warning(s)\n"), std::string::npos) << r.errors;
+  EXPECT_EQ(station.snapshot(), before);
+
+  station.write("FBB/STATS/STATUS.BAT", "@ECHO OFF\nNOSUCHPG > LOG.T\nREM 07\n");
+  station.write("FBB/STATS/STATUS.2SA", dosText("ea4abc\nEB1ZZZ-7\nF6A\n EA1DEF\n94\n"));
+  station.write("fbb.conf", "import = /var/ax25/fbb/mail/mail.in\n");
+  auto broken = station.snapshot();
+  r = station.run({}, "", {"--check"});
+  EXPECT_EQ(station.snapshot(), broken);
+  EXPECT_EQ(r.status, 1) << r.errors;
+  for (const std::string& problem : {
+           std::string("corvelan: problem: STATUS.BAT line 1: 3 line feed(s) without carriage return"),
+           std::string("corvelan: problem: STATUS.BAT line 1 \"@ECHO OFF\\nNOSUCHPG > LOG.T\\nREM 07\\n\": the report "
+                       "number"),
+           std::string("corvelan: problem: STATUS.2SA line 1: partner \"ea4abc\" has lower case;"),
+           std::string("corvelan: problem: STATUS.2SA line 2: partner \"EB1ZZZ-7\" has an SSID;"),
+           std::string("corvelan: problem: STATUS.2SA line 3: partner \"F6A\" has fewer than 4 characters"),
+           std::string("corvelan: problem: STATUS.2SA line 4: partner \" EA1DEF\" has blanks around it;"),
+       }) {
+    EXPECT_NE(r.errors.find(problem), std::string::npos) << problem << "\n" << r.errors;
+  }
+  station.write("FBB/STATS/STATUS.BAT", dosText("NOSUCHPG > LOG.T\nREM 07\n"));
+  broken = station.snapshot();
+  r = station.run({"FBBCONF=" + station.path("fbb.conf")}, "", {"--check"});
+  EXPECT_EQ(r.status, 1) << r.errors;
+  EXPECT_NE(r.errors.find("corvelan: problem: STATUS.BAT line 1 runs NOSUCHPG, which the interpreter does not find"),
+            std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("fbb.conf: import = /var/ax25/fbb/mail/mail.in, but the run hands its messages to "
+                          "C:\\FBB\\MAIL.IN"), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("fbb.conf has no \"data =\" line"), std::string::npos) << r.errors;
+
+  r = station.run({"CORVELAN_DRIVE_C="}, "", {"--check"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors.rfind("corvelan: problem: CORVELAN_DRIVE_C is not set", 0), 0u) << r.errors;
+  EXPECT_EQ(station.snapshot(), broken);
+}
+
 TEST_F(SysopTest, SummaryAtTheEndUnlessQuiet) {
   standardStation();
   Station::Result r = station.run();

@@ -1,0 +1,319 @@
+#include "run/check.h"
+
+#include <array>
+#include <cstring>
+
+#include "base/failure.h"
+#include "base/notice.h"
+#include "dos/hostnames.h"
+#include "dos/names.h"
+#include "run/startup.h"
+#include "shell/commandline.h"
+#include "shell/interpreter.h"
+
+namespace corvelan {
+
+namespace {
+
+constexpr std::string_view kStats = "C:\\FBB\\STATS";
+constexpr std::string_view kLogFolder = "C:\\FBB\\SYSTEM\\LOG";
+// The built-in commands of the interpreter: no program to look for.
+constexpr std::array<std::string_view, 26> kBuiltIn = {
+    "CALL", "CD",   "CHDIR", "CLS",  "COPY", "DEL",   "DIR",   "ECHO",  "ECHO.", "ERASE", "EXIT", "FOR",  "GOTO",
+    "IF",   "MD",   "MKDIR", "PAUSE", "RD",  "REM",   "REN",   "RENAME", "RMDIR", "SET",  "SHIFT", "TYPE", "VER",
+};
+// What cron gives a job when the crontab sets no PATH.
+constexpr std::array<std::string_view, 2> kCronPath = {"/usr/bin", "/bin"};
+
+void add(Findings& out, Level level, std::string text) { out.push_back(Finding{level, std::move(text)}); }
+
+bool hasProblem(const Findings& findings, std::size_t from) {
+  for (std::size_t i = from; i < findings.size(); ++i) {
+    if (findings[i].level == Level::problem) return true;
+  }
+  return false;
+}
+
+std::string lowerKey(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return out;
+}
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// The host directory of a DOS directory name, "" when it is missing.
+std::string directoryOf(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name) {
+  try {
+    dos::HostName host;
+    const dos::QualifiedName q = dos::qualifyName(std::string(name) + "\\", drives);
+    if (dos::resolveHostName(fs, drives, q, host) < 0 || !host.exists || host.type != dos::HostEntry::Type::directory) {
+      return std::string();
+    }
+    return host.path;
+  } catch (const RunError&) {
+    return std::string();
+  }
+}
+
+std::string realPath(dos::FileSystem& fs, const std::string& path) {
+  std::string resolved;
+  return fs.resolvePath(path, resolved) == 0 ? resolved : std::string();
+}
+
+// The file's directory resolved, joined with its last name: where a file
+// is, whether or not it exists yet.
+std::string realFilePath(dos::FileSystem& fs, const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  const std::string directory = realPath(fs, slash == 0 ? "/" : path.substr(0, slash));
+  if (directory.empty()) return std::string();
+  return (directory == "/" ? "" : directory) + "/" + path.substr(slash + 1);
+}
+
+void checkStatsDirectory(dos::FileSystem& fs, const dos::Drives& drives, Findings& out) {
+  const std::string stats = directoryOf(fs, drives, kStats);
+  if (stats.empty()) {
+    add(out, Level::problem, std::string(kStats) + " is missing: the run works there (mkdir -p <C: directory>/FBB/STATS)");
+    return;
+  }
+  add(out, Level::ok, std::string(kStats) + " is " + stats);
+}
+
+void checkLogFolder(dos::FileSystem& fs, const dos::Drives& drives, Findings& out) {
+  const std::string folder = directoryOf(fs, drives, kLogFolder);
+  if (folder.empty()) {
+    add(out, Level::problem,
+        std::string(kLogFolder) + " is missing or no directory: the run copies the BBS's logs from there (ln -s "
+                                  "<the BBS's data directory>/log <C: directory>/FBB/SYSTEM/LOG)");
+    return;
+  }
+  std::vector<dos::FoundFile> files;
+  try {
+    const int r = dos::findFiles(fs, drives, dos::qualifyName(std::string(kLogFolder) + "\\*.*", drives), files);
+    if (r < 0) {
+      add(out, Level::problem, std::string(kLogFolder) + " (" + folder + ") cannot be read: " + std::strerror(-r));
+      return;
+    }
+  } catch (const RunError&) {
+    return;
+  }
+  const std::string real = realPath(fs, folder);
+  const std::string where = std::string(kLogFolder) + " (" + folder + (real != folder ? " -> " + real : "") + ")";
+  std::size_t logs = 0, unreadable = 0;
+  for (const dos::FoundFile& f : files) {
+    if (f.dosName.rfind("FBBLOG", 0) == 0) ++logs;
+    const int fd = fs.openForReading(f.hostPath);
+    if (fd < 0) {
+      ++unreadable;
+    } else {
+      fs.closeFile(fd);
+    }
+  }
+  if (files.empty()) {
+    add(out, Level::problem, where + " holds no file: the run has no log to make LOG.T from");
+  } else if (unreadable > 0) {
+    add(out, Level::problem,
+        where + ": " + std::to_string(unreadable) + " of its " + std::to_string(files.size()) +
+            " files cannot be read by this user");
+  } else if (logs == 0) {
+    add(out, Level::warning, where + " holds " + std::to_string(files.size()) + " file(s) but no FBBLOG* log");
+  } else {
+    add(out, Level::ok, where + " holds " + std::to_string(logs) + " log file(s)");
+  }
+}
+
+void checkWritable(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name, std::string_view why,
+                   Findings& out) {
+  const std::string directory = directoryOf(fs, drives, name);
+  if (directory.empty()) return;  // said already, or below
+  if (const int r = fs.checkWritable(directory); r < 0) {
+    add(out, Level::problem,
+        std::string(name) + " (" + directory + ") is not writable by this user (" + std::strerror(-r) + "): " +
+            std::string(why));
+  } else {
+    add(out, Level::ok, std::string(name) + " is writable by this user");
+  }
+}
+
+bool isBuiltIn(std::string_view word) {
+  for (std::string_view b : kBuiltIn) {
+    if (shell::sameWord(word, b)) return true;
+  }
+  return word.size() == 2 && word[1] == ':';  // a drive change
+}
+
+// Every program a STATUS.BAT line names, looked up as the interpreter
+// would, in C:\FBB\STATS and then on this environment's PATH.
+void checkBatchPrograms(dos::FileSystem& fs, dos::Drives drives, const std::vector<std::string>& environment,
+                        const BatchFile& batch, Findings& out) {
+  shell::Interpreter interpreter(fs, drives, environment);
+  for (std::size_t i = 0; i < batch.lines.size(); ++i) {
+    const std::string& line = batch.lines[i];
+    if (line.find('\n') != std::string::npos) return;  // lines run together: said already
+    const std::string_view body = trimmed(line);
+    if (body.empty() || body.front() == ':' || body.find('%') != std::string_view::npos) continue;
+    const shell::CommandLine command = shell::parseCommandLine(body);
+    if (command.word.empty() || isBuiltIn(command.word)) continue;
+    const std::string where = "STATUS.BAT line " + std::to_string(i + 1) + " runs " + printable(command.word);
+    std::string hostPath;
+    bool isBatch = false;
+    if (!interpreter.locateProgram(command.word, hostPath, isBatch)) {
+      add(out, Level::problem,
+          where + ", which the interpreter does not find (.COM, .EXE, .BAT in C:\\FBB\\STATS, then PATH): it would "
+                  "write \"Bad command or file name\" instead");
+      continue;
+    }
+    // Found in the stats directory, or named with a path, it is found
+    // whatever PATH holds; else cron's own PATH must hold its directory.
+    const std::size_t slash = hostPath.rfind('/');
+    const std::string directory = slash == std::string::npos ? std::string() : hostPath.substr(0, slash);
+    bool cronFinds = isBatch || command.word.find_first_of("\\/:") != std::string::npos ||
+                     directory == directoryOf(fs, drives, kStats);
+    for (std::string_view d : kCronPath) cronFinds = cronFinds || directory == d;
+    if (!cronFinds) {
+      add(out, Level::warning,
+          where + ": found as " + hostPath + " on this PATH; cron's default PATH (/usr/bin:/bin) does not find it: "
+                                             "set PATH in the crontab or name the program with its full path");
+    } else {
+      add(out, Level::ok, where + ": " + hostPath);
+    }
+  }
+}
+
+void checkBbsConfig(dos::FileSystem& fs, const dos::Drives& drives, const std::string& configPath, Findings& out) {
+  if (configPath.empty()) {
+    add(out, Level::ok, "no fbb.conf named (--config FILE or FBBCONF): the BBS's import path is not checked");
+    return;
+  }
+  std::string text;
+  const int fd = fs.openForReading(configPath);
+  if (fd < 0) {
+    add(out, Level::problem, configPath + " cannot be read: " + std::strerror(-fd));
+    return;
+  }
+  char buffer[8192];
+  for (long got; (got = fs.readBytes(fd, buffer, sizeof buffer)) > 0 && text.size() < (1u << 20);) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  fs.closeFile(fd);
+  const BbsConfig config = parseBbsConfig(text);
+
+  const std::string mailIn = hostPathOf(fs, drives, "C:\\FBB\\MAIL.IN");
+  const std::string mailReal = mailIn.empty() ? std::string() : realFilePath(fs, mailIn);
+  if (config.importPath.empty()) {
+    add(out, Level::problem, configPath + " has no \"import =\" line: the BBS looks for its compiled-in "
+                                          "/var/ax25/fbb/mail/mail.in; set import = " + mailIn);
+  } else if (mailReal.empty() || realFilePath(fs, config.importPath) != mailReal) {
+    add(out, Level::problem,
+        configPath + ": import = " + config.importPath + ", but the run hands its messages to C:\\FBB\\MAIL.IN (" +
+            mailIn + "): the BBS would never see them; set import = " + mailIn);
+  } else {
+    add(out, Level::ok, configPath + ": import = " + config.importPath + " is C:\\FBB\\MAIL.IN");
+  }
+
+  const std::string logFolder = directoryOf(fs, drives, kLogFolder);
+  if (config.dataDirectory.empty()) {
+    add(out, Level::warning, configPath + " has no \"data =\" line: where the BBS keeps its logs is not checked");
+  } else {
+    const std::string bbsLog = realPath(fs, config.dataDirectory + "/log");
+    if (bbsLog.empty() || logFolder.empty() || realPath(fs, logFolder) != bbsLog) {
+      add(out, Level::problem,
+          configPath + ": the BBS keeps its logs in " + config.dataDirectory + "/log, but C:\\FBB\\SYSTEM\\LOG leads to " +
+              (logFolder.empty() ? std::string("nothing") : realPath(fs, logFolder)) + ": ln -s " +
+              config.dataDirectory + "/log <C: directory>/FBB/SYSTEM/LOG");
+    } else {
+      add(out, Level::ok, configPath + ": the BBS's log folder " + bbsLog + " is C:\\FBB\\SYSTEM\\LOG");
+    }
+  }
+}
+
+}  // namespace
+
+BbsConfig parseBbsConfig(std::string_view text) {
+  BbsConfig config;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = trimmed(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string key = lowerKey(trimmed(line.substr(0, equals)));
+    const std::string value(trimmed(line.substr(equals + 1)));
+    if (key == "import" && config.importPath.empty()) config.importPath = value;
+    if (key == "data" && config.dataDirectory.empty()) config.dataDirectory = value;
+  }
+  return config;
+}
+
+Findings checkStation(dos::FileSystem& fs, const std::vector<std::string>& environment,
+                      const std::string& workingDirectory, const std::string& configPath) {
+  Findings out;
+  dos::Drives drives = dos::Drives::fromEnvironment(environment, workingDirectory, fs);
+  checkDrives(fs, drives, out);
+  if (hasProblem(out, 0)) return out;  // nothing else can be reached
+  checkInterpreter(fs, drives, environment, 0, out);
+
+  // As the run sees it after CD C:\FBB and CD C:\FBB\STATS.
+  drives.setCurrentDrive('C');
+  drives.setCurrentDirectory('C', "FBB\\STATS");
+  checkStatsDirectory(fs, drives, out);
+  const BatchFile batch = readBatch(fs, drives);
+  if (!batch.file.present) {
+    add(out, Level::problem, "STATUS.BAT (" + batch.file.dosName + ") is missing: the run stops with \"File not found\"");
+  } else {
+    const std::size_t before = out.size();
+    assessBatch(batch, out);
+    if (!hasProblem(out, before)) {
+      add(out, Level::ok,
+          "STATUS.BAT: " + std::to_string(batch.file.lines) + " line(s) with CR LF ends, report number " +
+              quoted(reportNumberOf(batch)));
+    }
+  }
+  const PartnerList list = readPartnerList(fs, drives);
+  if (!list.file.present) {
+    add(out, Level::problem, "STATUS.2SA (" + list.file.dosName + ") is missing: the run stops with \"File not found\"");
+  } else {
+    const std::size_t before = out.size();
+    assessPartnerList(list, reportNumberOf(batch), out);
+    assessPartnerNames(list, out);
+    notePartnersUnchecked(list, out);
+    if (!hasProblem(out, before)) {
+      add(out, Level::ok, "STATUS.2SA: " + std::to_string(list.partnerCount()) + " partner line(s), each fit for a message");
+    }
+  }
+  checkLogFolder(fs, drives, out);
+  checkWritable(fs, drives, "C:\\FBB", "the run copies MAIL.IN there and the BBS deletes it after the import", out);
+  checkWritable(fs, drives, kStats, "the run writes its files there", out);
+  if (batch.file.present) checkBatchPrograms(fs, drives, environment, batch, out);
+  checkBbsConfig(fs, drives, configPath, out);
+  return out;
+}
+
+int reportCheck(const Findings& findings) {
+  std::size_t problems = 0, warnings = 0;
+  for (const Finding& f : findings) {
+    switch (f.level) {
+      case Level::ok:
+        notice("ok: " + f.text);
+        break;
+      case Level::warning:
+        ++warnings;
+        notice("warning: " + f.text);
+        break;
+      case Level::problem:
+        ++problems;
+        notice("problem: " + f.text);
+        break;
+    }
+  }
+  notice("check: " + std::to_string(problems) + " problem(s), " + std::to_string(warnings) + " warning(s)");
+  return problems == 0 ? 0 : 1;
+}
+
+}  // namespace corvelan

@@ -1,0 +1,31 @@
+// corvelan --check: a preflight of the station that only reads. One line
+// per finding on standard error ("ok: ", "warning: ", "problem: "); a
+// finding that means no message, or a damaged one, for some partner is a
+// problem. Exit status 0 without problems, 1 with.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dos/filesystem.h"
+#include "run/diagnose.h"
+
+namespace corvelan {
+
+// All findings, in the order a run meets what they are about. `configPath`:
+// the BBS's fbb.conf (--config, else $FBBCONF; empty: not checked).
+Findings checkStation(dos::FileSystem& fs, const std::vector<std::string>& environment,
+                      const std::string& workingDirectory, const std::string& configPath);
+
+// Writes the findings and a closing count; the exit status.
+int reportCheck(const Findings& findings);
+
+// The values of "import =" and "data =" in an fbb.conf text (keys in any
+// case, "#" comments); empty when absent.
+struct BbsConfig {
+  std::string importPath;
+  std::string dataDirectory;
+};
+BbsConfig parseBbsConfig(std::string_view text);
+
+}  // namespace corvelan

@@ -1,5 +1,9 @@
 #include "report/messages.h"
 
+#include <optional>
+#include <string_view>
+#include <vector>
+
 #include "base/failure.h"
 #include "stage/reading.h"
 #include "textio/print.h"
@@ -15,7 +19,71 @@ void refusePathInName(std::string_view field) {
   if (field.find_first_of("\\/:") != std::string_view::npos) raiseFailure(failure::badFileName);
 }
 
-void writeMessage(Run& run, const Text& partner) {
+// The copy of MSG.TXT each message ends with. MSG.TXT is read once, for the
+// first message, and every later message gets the same statements: no
+// command runs in this stage and nothing else writes MSG.TXT, unless a
+// message file is MSG.TXT itself (a link); from such a message on, MSG.TXT
+// is read again for every message, as it may have changed.
+class ReportBody {
+ public:
+  // The copy step of one message, the message file open on its channel.
+  void copyInto(Run& run) {
+    ChannelTable& ch = run.channels;
+    run.at(step::PartnerMessages::copyBody);
+    if (!readEveryTime_ && read_ && ch.mayShareFile(channel::kBody, channel::kMessage)) readEveryTime_ = true;
+    if (read_ && !readEveryTime_) {
+      if (!pieces_.empty()) ch.writeBytesInTurn(channel::kMessage, pieces_);
+      return;
+    }
+    ch.closeChannels({channel::kBody});
+    ch.openForReading(channel::kBody, "MSG.TXT");
+    if (readEveryTime_ || ch.mayShareFile(channel::kBody, channel::kMessage)) {
+      readEveryTime_ = true;
+      copyLineByLine(run);
+      return;
+    }
+    // The lines are read first and then written: reading does not change
+    // what is written, and a line that cannot be read fails after the lines
+    // before it are written, as when each line is written as it is read.
+    std::optional<RunError> failure;
+    try {
+      readWithinFileSize(run, channel::kBody, step::PartnerMessages::copyBody, [&](std::int64_t) {
+        lines_.push_back(ch.readLine(channel::kBody));
+        return true;
+      });
+    } catch (const RunError& e) {
+      failure = e;
+    }
+    // Each line is one output statement: the line, then the line end.
+    for (const Text& line : lines_) {
+      pieces_.push_back(line);
+      pieces_.push_back(kLineEnd);
+    }
+    if (!pieces_.empty()) ch.writeBytesInTurn(channel::kMessage, pieces_);
+    if (failure) throw *failure;
+    read_ = true;
+  }
+
+ private:
+  static constexpr std::string_view kLineEnd = "\r\n";
+
+  // MSG.TXT open on its channel, copied line by line as it is read.
+  static void copyLineByLine(Run& run) {
+    ChannelTable& ch = run.channels;
+    readWithinFileSize(run, channel::kBody, step::PartnerMessages::copyBody, [&](std::int64_t) {
+      const Text line = ch.readLine(channel::kBody);
+      OutputStatement(ch, channel::kMessage).printText(line, ItemSeparator::lineEnd);
+      return true;
+    });
+  }
+
+  bool read_ = false;
+  bool readEveryTime_ = false;
+  std::vector<Text> lines_;
+  std::vector<std::string_view> pieces_;  // into lines_
+};
+
+void writeMessage(Run& run, const Text& partner, ReportBody& body) {
   ChannelTable& ch = run.channels;
   const RunContext& context = run.context;
   run.at(step::PartnerMessages::openMessage);
@@ -29,14 +97,7 @@ void writeMessage(Run& run, const Text& partner) {
       joinTexts(joinTexts(context.reportNumber, "/"), trimLeadingBlanks(context.reportSuffix)), " de CORVELAN");
   OutputStatement(ch, channel::kMessage).printText("Reporte N\xA7 ").printText(title, ItemSeparator::lineEnd);
 
-  run.at(step::PartnerMessages::copyBody);
-  ch.closeChannels({channel::kBody});
-  ch.openForReading(channel::kBody, "MSG.TXT");
-  readWithinFileSize(run, channel::kBody, step::PartnerMessages::copyBody, [&](std::int64_t) {
-    const Text line = ch.readLine(channel::kBody);
-    OutputStatement(ch, channel::kMessage).printText(line, ItemSeparator::lineEnd);
-    return true;
-  });
+  body.copyInto(run);
 }
 
 }  // namespace
@@ -47,11 +108,12 @@ void writePartnerMessages(Run& run) {
   run.at(step::PartnerMessages::openRecords);
   ch.closeAllChannels();
   ch.openForReading(channel::kRecordsRead, "STATUS.SYS");
+  ReportBody body;
   const auto readRecord = [&](std::int64_t) {
     context.currentLine = trimLeadingBlanks(leftPart(ch.readField(channel::kRecordsRead), 8));
     // A name of three characters or fewer leaves a blank in the 4th place.
     if (compareTexts(columnView(context.currentLine, 4, 4), " ") != Ordering::equal) {
-      writeMessage(run, context.currentLine);
+      writeMessage(run, context.currentLine, body);
     }
     return true;
   };

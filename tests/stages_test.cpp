@@ -1,6 +1,7 @@
 // Stages 3 to 5 in process, on a temporary C: tree, with the command lines
 // recorded instead of run.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -285,6 +286,25 @@ TEST_F(StageTest, MessagesForEveryLongEnoughRecord) {
   EXPECT_EQ(station.find("FBB/STATS", "MSG.TXT"), "");
   EXPECT_EQ(commands.lines, std::vector<std::string>{"COPY *.PMI MAIL.IN"});
   EXPECT_EQ(station.find("FBB/STATS", "EA4ABC.PMI"), "ea4abc.pmi");
+}
+
+TEST_F(StageTest, MessageFileThatIsTheReportItselfChangesTheLaterCopies) {
+  // EA1DEF.PMI is MSG.TXT under another name: writing that message cuts
+  // MSG.TXT while it is copied, and the next message copies what it became.
+  put("STATUS.SYS", kRecordEA4ABC + record("EA1DEF", "1", "1", "1") + record("EA9XYZ", "1", "1", "1"));
+  std::string report = "\r\n";
+  for (int i = 0; i < 30; ++i) report += "* line " + std::to_string(i) + std::string(30, '.') + "\r\n";
+  report += "/EX\r\n";
+  put("MSG.TXT", report);
+  ASSERT_EQ(link(station.path("FBB/STATS/MSG.TXT").c_str(), station.path("FBB/STATS/EA1DEF.PMI").c_str()), 0);
+  run.context.reportNumber = "07";
+  writePartnerMessages(run);
+  const std::string changed = stats("EA1DEF.PMI");
+  EXPECT_EQ(stats("EA4ABC.PMI"), messageHead("EA4ABC  ", "07/ de CORVELAN") + report);
+  const std::string head = messageHead("EA1DEF  ", "07/ de CORVELAN");
+  EXPECT_EQ(changed.substr(0, head.size() + 100), head + report.substr(0, 100));
+  EXPECT_LT(changed.size(), head.size() + report.size());
+  EXPECT_EQ(stats("EA9XYZ.PMI"), messageHead("EA9XYZ  ", "07/ de CORVELAN") + changed);
 }
 
 TEST_F(StageTest, EqualPartnerFieldsShareOneFile) {

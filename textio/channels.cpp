@@ -22,6 +22,8 @@ namespace corvelan {
 namespace {
 
 constexpr std::size_t kBufferSize = 512;
+// Write-outs of one writeBytesInTurn call made as one write, up to this size.
+constexpr std::size_t kStagedWriteOuts = std::size_t{1} << 20;
 // A line or field holds at most this many bytes.
 constexpr std::size_t kMaxReadLength = kMaxTextLength - 1;
 constexpr int kNoByte = -1;
@@ -404,8 +406,24 @@ int ChannelTable::printPosition(int channel) const { return openChannel(channel)
 
 void ChannelTable::writeBytes(int channel, std::string_view bytes) {
   checkForOutput(channel);
-  TextChannel& ch = *channels_[channel];
+  put(*channels_[channel], bytes, nullptr);
+}
 
+void ChannelTable::writeBytesInTurn(int channel, std::span<const std::string_view> pieces) {
+  checkForOutput(channel);
+  TextChannel& ch = *channels_[channel];
+  std::string staged;
+  for (const std::string_view piece : pieces) {
+    put(ch, piece, &staged);
+    if (staged.size() >= kStagedWriteOuts) {
+      writeToFile(ch, staged.data(), staged.size());
+      staged.clear();
+    }
+  }
+  if (!staged.empty()) writeToFile(ch, staged.data(), staged.size());
+}
+
+void ChannelTable::put(TextChannel& ch, std::string_view bytes, std::string* staged) {
   // The print position counts the bytes from 0x20 up after the last 0x0D.
   std::size_t counted = 0;
   if (const void* cr = memrchr(bytes.data(), kCarriageReturn, bytes.size())) {
@@ -422,9 +440,17 @@ void ChannelTable::writeBytes(int channel, std::string_view bytes) {
   std::size_t remaining = bytes.size();
   while (remaining > 0) {
     if (ch.position == kBufferSize) {
-      writeOut(ch);
+      if (staged != nullptr) {
+        stageWriteOut(ch, *staged);
+      } else {
+        writeOut(ch);
+      }
       if (remaining >= kBufferSize) {
-        writeToFile(ch, next, remaining);
+        if (staged != nullptr) {
+          staged->append(next, remaining);
+        } else {
+          writeToFile(ch, next, remaining);
+        }
         return;
       }
     }
@@ -434,6 +460,16 @@ void ChannelTable::writeBytes(int channel, std::string_view bytes) {
     next += take;
     remaining -= take;
   }
+}
+
+void ChannelTable::stageWriteOut(TextChannel& ch, std::string& staged) {
+  if (ch.cutPending) {
+    ch.cutPending = false;
+    const int cut = fs_.cutToZero(ch.handle);
+    if (cut < 0) abandonWriteOut(ch, -cut);
+  }
+  staged.append(ch.buffer, ch.position);
+  ch.position = 0;
 }
 
 void ChannelTable::writeOut(TextChannel& ch) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "base/text.h"
@@ -50,6 +51,11 @@ class ChannelTable {
   // (54) for one open for reading.
   void checkForOutput(int channel);
   void writeBytes(int channel, std::string_view bytes);
+  // The same as writeBytes for each piece in turn, the same bytes reaching
+  // the file, the buffer left the same, and a failing write-out failing the
+  // same way; only the write-outs between the pieces are made together, as
+  // one write to the file system (or a few, for many pieces).
+  void writeBytesInTurn(int channel, std::span<const std::string_view> pieces);
   // Print position: characters written on the current line, modulo 256.
   int printPosition(int channel) const;
 
@@ -65,6 +71,10 @@ class ChannelTable {
   bool refill(TextChannel& ch);
   int nextByte(TextChannel& ch);
   void writeOut(TextChannel& ch);
+  // writeBytes on an open writing channel; with `staged`, the write-outs
+  // (the cut of the first one made at once) are appended there instead.
+  void put(TextChannel& ch, std::string_view bytes, std::string* staged);
+  void stageWriteOut(TextChannel& ch, std::string& staged);
   void writeToFile(TextChannel& ch, const char* bytes, std::size_t count);
   [[noreturn]] void abandonWriteOut(TextChannel& ch, int error);
   void closeChannel(int channel);

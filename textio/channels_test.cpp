@@ -308,6 +308,62 @@ TEST_F(Channels, BytesReachTheFileInWholeBuffersOrInOneDirectWrite) {
   }
 }
 
+// A disk that holds `capacity` bytes: a write past it falls short.
+class SmallDisk : public FaultyFileSystem {
+ public:
+  explicit SmallDisk(std::size_t capacity) : capacity_(capacity) {}
+  long writeBytes(int handle, const char* bytes, std::size_t count) override {
+    const std::size_t part = std::min(count, capacity_ - used_);
+    used_ += part;
+    return part == 0 ? 0 : FaultyFileSystem::writeBytes(handle, bytes, part);
+  }
+
+ private:
+  std::size_t capacity_;
+  std::size_t used_ = 0;
+};
+
+TEST_F(Channels, PiecesWrittenInTurnAreEachPieceWritten) {
+  // Pieces of every size around the buffer's, line ends among them; on a
+  // disk that holds everything or that fills somewhere.
+  std::vector<std::string> texts;
+  std::size_t total = 0;
+  for (std::size_t size : {40u, 2u, 511u, 0u, 1u, 512u, 700u, 3u, 1500u, 90u, 2u, 512u, 1024u, 7u}) {
+    std::string text(size, static_cast<char>('a' + texts.size()));
+    if (size > 2) text[size / 2] = '\r';
+    texts.push_back(text);
+    total += size;
+  }
+  const std::vector<std::string_view> pieces(texts.begin(), texts.end());
+  for (std::size_t capacity : {total + 1, total, std::size_t{0}, std::size_t{100}, std::size_t{1500}, std::size_t{3000}}) {
+    std::string written[2];
+    int failures[2];  // while writing
+    int atClose[2] = {kNoFailure, kNoFailure};
+    int positions[2] = {-1, -1};
+    for (int inTurn = 0; inTurn < 2; ++inTurn) {
+      drive.write("out.txt", "prior");
+      SmallDisk disk(capacity);
+      ChannelTable channels(disk, drive.drives());
+      channels.openForWriting(1, "OUT.TXT");
+      channels.writeBytes(1, "head");
+      failures[inTurn] = failureOf([&] {
+        if (inTurn == 1) {
+          channels.writeBytesInTurn(1, pieces);
+        } else {
+          for (std::string_view piece : pieces) channels.writeBytes(1, piece);
+        }
+        positions[inTurn] = channels.printPosition(1);
+      });
+      atClose[inTurn] = failureOf([&] { channels.closeAllChannels(); });
+      written[inTurn] = drive.read("out.txt");
+    }
+    EXPECT_EQ(written[1], written[0]) << capacity;
+    EXPECT_EQ(failures[1], failures[0]) << capacity;
+    EXPECT_EQ(atClose[1], atClose[0]) << capacity;
+    EXPECT_EQ(positions[1], positions[0]) << capacity;
+  }
+}
+
 TEST_F(Channels, FailedWriteOutFreesTheChannelAndLosesItsBytes) {
   struct Case {
     Fault fault;

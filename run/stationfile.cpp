@@ -1,10 +1,12 @@
 #include "run/stationfile.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/failure.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"
+#include "textio/linestop.h"
 
 namespace corvelan {
 
@@ -22,12 +24,25 @@ class LineSplitter {
 
   // False once the first 0x1A has ended the data.
   bool feed(const char* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-      const auto b = static_cast<unsigned char>(p[i]);
+    const char* const end = p + n;
+    while (p != end) {
       if (pendingCarriageReturn_) {
         pendingCarriageReturn_ = false;
-        if (b == 0x0A) continue;  // consumed with the 0x0D
+        if (*p == 0x0A) {  // consumed with the 0x0D
+          ++p;
+          continue;
+        }
       }
+      // A run of bytes that are neither 0x00, 0x0A, 0x0D nor 0x1A.
+      const char* stop = findLineStop(p, end);
+      if (stop != p) {
+        keep(p, static_cast<std::size_t>(stop - p));
+        inLine_ = true;
+        afterLineFeed_ = false;
+        p = stop;
+        continue;
+      }
+      const auto b = static_cast<unsigned char>(*p++);
       if (b == 0x1A) return false;
       inLine_ = true;
       switch (b) {
@@ -38,7 +53,7 @@ class LineSplitter {
           afterLineFeed_ = true;
           if (file_.bareLineFeeds++ == 0) file_.firstBareLineFeedLine = file_.lines + 1;
           break;
-        case 0x0D:
+        default:  // 0x0D
           if (afterLineFeed_) {
             keep(static_cast<char>(b));
             afterLineFeed_ = false;
@@ -46,10 +61,6 @@ class LineSplitter {
           }
           endLine();
           pendingCarriageReturn_ = true;
-          break;
-        default:
-          keep(static_cast<char>(b));
-          afterLineFeed_ = false;
       }
     }
     return true;
@@ -63,6 +74,9 @@ class LineSplitter {
  private:
   void keep(char c) {
     if (line_.size() < kMaxKept) line_.push_back(c);
+  }
+  void keep(const char* bytes, std::size_t count) {
+    if (line_.size() < kMaxKept) line_.append(bytes, std::min(count, kMaxKept - line_.size()));
   }
   void endLine() {
     ++file_.lines;

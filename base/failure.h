@@ -1,9 +1,15 @@
 // The failures that stop a run, the one exception type that carries them,
 // and the table of their texts.
 //
-// Every operation that fails throws RunError at the moment it fails; the
-// top of the program catches it and turns it into the failure report
-// (textio/ending.h). Nothing else catches it.
+// Every operation that fails throws RunError at the moment it fails. The
+// run catches it in one place, runToEnd (run/sequence.h), which turns it
+// into the failure report (textio/ending.h). The few others that catch it
+// never let a failure go unreported: the endings report each failure met
+// while closing the channels in turn; the one-pass partner scan keeps a
+// failure to raise it again where a pass per partner would meet it; the
+// sysop's diagnostics, which only look, drop what they cannot read. Code
+// that expects a refusal asks instead of catching: a name is qualified with
+// qualifyNameOrRefuse, a host file is opened through the FileSystem.
 #pragma once
 
 #include <cstdint>

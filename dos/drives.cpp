@@ -55,12 +55,8 @@ bool isQualifiedDirectory(const Drives& drives, char drive, const std::string& d
     if (isNameSeparator(directory[i]) && isNameSeparator(directory[i - 1])) return false;
   }
   const std::string full = std::string(1, drive) + ":\\" + directory;
-  try {
-    const QualifiedName q = qualifyName(full, drives);
-    return !q.hasWildcard && q.text == full;
-  } catch (const RunError&) {
-    return false;
-  }
+  QualifiedName q;
+  return qualifyNameOrRefuse(full, drives, q) == 0 && !q.hasWildcard && q.text == full;
 }
 
 }  // namespace

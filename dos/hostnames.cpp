@@ -149,6 +149,13 @@ int resolveParentDirectory(FileSystem& fs, const Drives& drives, const Qualified
   return walkDirectories(fs, name.components(), hostDirectory);
 }
 
+int currentHostDirectory(FileSystem& fs, const Drives& drives, std::string& hostDirectory) {
+  // The directory that holds a relative name is the current directory.
+  QualifiedName q;
+  if (qualifyNameOrRefuse("X", drives, q) != 0) return -ENXIO;
+  return resolveParentDirectory(fs, drives, q, hostDirectory);
+}
+
 int resolveHostName(FileSystem& fs, const Drives& drives, const QualifiedName& name, HostName& out) {
   out = HostName();
   std::string directory;

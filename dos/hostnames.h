@@ -56,6 +56,10 @@ int resolveHostName(FileSystem& fs, const Drives& drives, const QualifiedName& n
 int resolveParentDirectory(FileSystem& fs, const Drives& drives, const QualifiedName& name,
                            std::string& hostDirectory);
 
+// The host directory of the current directory of the current drive: 0, or
+// -ENXIO for a drive without a mapping, or the refusal of the walk to it.
+int currentHostDirectory(FileSystem& fs, const Drives& drives, std::string& hostDirectory);
+
 struct FoundFile {
   std::string dosName;   // "EA4ABC.PMI": upper case, blanks trimmed, "." only with an extension
   std::string hostPath;

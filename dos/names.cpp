@@ -11,21 +11,18 @@ constexpr std::size_t kNamePartLength = 8;
 constexpr std::size_t kExtensionLength = 3;
 constexpr std::string_view kBadCharacters = "\"+,:;<=>[]|";
 
-
-[[noreturn]] void badFileName() { raiseFailure(failure::badFileName); }
-
 // One component as the file system stores it: upper case, a dot put in
 // before a ninth character of the name part, the extension cut to three.
-std::string shapeComponent(std::string_view raw, bool& wildcard) {
-  if (raw.size() > 1 && raw[0] == '.') badFileName();  // ".X", "..X", "..."
-  std::string out;
+// False for a component no name may hold.
+bool shapeComponent(std::string_view raw, bool& wildcard, std::string& out) {
+  if (raw.size() > 1 && raw[0] == '.') return false;  // ".X", "..X", "..."
   bool dot = false;
   std::size_t namePart = 0;
   std::size_t extension = 0;
   for (char c : raw) {
-    if (isBadNameCharacter(c)) badFileName();
+    if (isBadNameCharacter(c)) return false;
     if (c == '.') {
-      if (dot) badFileName();
+      if (dot) return false;
       dot = true;
       out += '.';
       continue;
@@ -43,7 +40,7 @@ std::string shapeComponent(std::string_view raw, bool& wildcard) {
     if (c == '*' || c == '?') wildcard = true;
     out += upperCase(c);
   }
-  return out;
+  return true;
 }
 
 // One 8- or 3-character part of a pattern against the same part of a name,
@@ -84,8 +81,8 @@ std::vector<std::string> QualifiedName::components() const {
   return out;
 }
 
-QualifiedName qualifyName(std::string_view name, const Drives& drives) {
-  QualifiedName q;
+int qualifyNameOrRefuse(std::string_view name, const Drives& drives, QualifiedName& q) {
+  q = QualifiedName{};
   std::string_view rest = name;
   if (name.size() >= 2 && name[1] == ':') {
     q.drive = upperCase(name[0]);
@@ -93,7 +90,7 @@ QualifiedName qualifyName(std::string_view name, const Drives& drives) {
   } else {
     q.drive = drives.currentDrive();
   }
-  if (q.drive < 'A' || q.drive > 'Z' || !drives.isMapped(q.drive)) raiseFailure(failure::deviceUnavailable);
+  if (q.drive < 'A' || q.drive > 'Z' || !drives.isMapped(q.drive)) return failure::deviceUnavailable;
 
   // The path from the root: the drive's current directory first for a
   // relative name.
@@ -122,10 +119,11 @@ QualifiedName qualifyName(std::string_view name, const Drives& drives) {
     if (raw == ".") {
       // dropped
     } else if (raw == "..") {
-      if (parts.empty()) badFileName();
+      if (parts.empty()) return failure::badFileName;
       parts.pop_back();
     } else {
-      parts.push_back({separator, shapeComponent(raw, q.hasWildcard)});
+      parts.push_back({separator, std::string()});
+      if (!shapeComponent(raw, q.hasWildcard, parts.back().text)) return failure::badFileName;
     }
     if (end >= path.size()) break;
     separator = path[end];
@@ -140,7 +138,13 @@ QualifiedName qualifyName(std::string_view name, const Drives& drives) {
     if (k > 0) q.text += parts[k].separator;
     q.text += parts[k].text;
   }
-  if (q.text.size() > kMaxQualifiedLength) badFileName();
+  if (q.text.size() > kMaxQualifiedLength) return failure::badFileName;
+  return 0;
+}
+
+QualifiedName qualifyName(std::string_view name, const Drives& drives) {
+  QualifiedName q;
+  if (const int refused = qualifyNameOrRefuse(name, drives, q); refused != 0) raiseFailure(refused);
   return q;
 }
 

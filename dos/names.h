@@ -19,10 +19,15 @@ struct QualifiedName {
   std::vector<std::string> components() const;
 };
 
-// Throws RunError: "Bad file name" (64) for a bad character, a second dot,
-// ".." above the root, a component beginning with "." or ".." followed by
-// more, or more than 129 characters; "Device unavailable" (68) for a drive
-// letter without a mapping.
+// Qualifies `name` into `q`. 0, or the failure that refuses the name:
+// failure::badFileName (64) for a bad character, a second dot, ".." above
+// the root, a component beginning with "." or ".." followed by more, or
+// more than 129 characters; failure::deviceUnavailable (68) for a drive
+// letter without a mapping. The interpreter, which reports a refused name
+// and goes on, uses this one.
+int qualifyNameOrRefuse(std::string_view name, const Drives& drives, QualifiedName& q);
+
+// The same for the run's own names: a refusal throws RunError with it.
 QualifiedName qualifyName(std::string_view name, const Drives& drives);
 
 // Whether `dosName` (upper case NAME.EXT as stored, blanks at the end of

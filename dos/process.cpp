@@ -6,13 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <string_view>
+
+extern char** environ;
 
 namespace corvelan::dos {
 
 namespace {
-
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 constexpr std::string_view kDrivePrefix = "CORVELAN_DRIVE_";
 
@@ -30,15 +31,27 @@ std::vector<char*> pointers(const std::vector<std::string>& texts) {
 
 }  // namespace
 
+std::vector<std::string> processEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
+  return env;
+}
+
+std::string workingDirectory() {
+  std::vector<char> buffer(PATH_MAX + 1);
+  if (getcwd(buffer.data(), buffer.size()) == nullptr) return std::string();
+  return std::string(buffer.data());
+}
+
 std::vector<std::string> programEnvironment(const std::vector<std::string>& environment, const Drives& drives) {
   const std::string stateKey = std::string(kStateVariable) + "=";
   const std::string reportKey = std::string(kReportFdVariable) + "=";
   std::vector<std::string> out;
   out.reserve(environment.size() + 1);
   for (const std::string& e : environment) {
-    if (startsWith(e, stateKey) || startsWith(e, reportKey)) continue;
+    if (e.starts_with(stateKey) || e.starts_with(reportKey)) continue;
     const std::size_t letter = kDrivePrefix.size();
-    if (startsWith(e, kDrivePrefix) && e.size() > letter + 1 && e[letter + 1] == '=' && drives.isMapped(e[letter])) {
+    if (e.starts_with(kDrivePrefix) && e.size() > letter + 1 && e[letter + 1] == '=' && drives.isMapped(e[letter])) {
       out.push_back(e.substr(0, letter + 2) + drives.root(e[letter]));
       continue;
     }

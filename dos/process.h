@@ -1,5 +1,6 @@
-// Starting host programs from the DOS layer: the program's environment with
-// the current drive state, and the start itself.
+// The host process the DOS layer runs in, and starting host programs from
+// it: the process's environment and working directory, a program's
+// environment with the current drive state, and the start itself.
 #pragma once
 
 #include <string>
@@ -9,6 +10,11 @@
 #include "dos/drives.h"
 
 namespace corvelan::dos {
+
+// The environment strings of this process ("NAME=VALUE"), in order.
+std::vector<std::string> processEnvironment();
+// The host working directory of this process; empty when it cannot be read.
+std::string workingDirectory();
 
 // `environment` without the exchange strings of the interpreter, with every
 // mapped CORVELAN_DRIVE_<L> as an absolute root (the program starts in

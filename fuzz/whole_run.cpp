@@ -97,8 +97,9 @@ struct Station {
 // does not fit, a STATUS.BAT with as many lines as bytes, a partner name
 // that is no file name or names a drive that is not there.
 bool causedByInputs(int number) {
-  constexpr std::array<int, 6> kCaused = {failure::illegalFunctionCall, failure::overflow, failure::typeMismatch,
-                                          failure::fileAlreadyOpen,    failure::badFileName, failure::deviceUnavailable};
+  constexpr std::array<int, 7> kCaused = {failure::illegalFunctionCall, failure::overflow,    failure::outOfMemory,
+                                          failure::typeMismatch,        failure::fileAlreadyOpen, failure::badFileName,
+                                          failure::deviceUnavailable};
   return std::find(kCaused.begin(), kCaused.end(), number) != kCaused.end();
 }
 
@@ -141,15 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RecordedCommands commands;
   QuietConsole console;
   Run run{channels, commands};
-  int status = 0;
-  try {
-    runStages(run);
-    run.at(step::Ending::closeChannels);
-    status = endRun(run.place, channels, console);
-  } catch (const RunError& e) {
-    FUZZ_CHECK(fuzz::isTableFailure(e.failure()));
-    FUZZ_CHECK(causedByInputs(e.failure().number));
-    status = failRun(e.failure(), run.place, channels, console);
+  const RunEnding end = runToEnd(run, console);
+  const int status = end.status;
+  if (end.failure) {
+    FUZZ_CHECK(fuzz::isTableFailure(*end.failure));
+    FUZZ_CHECK(causedByInputs(end.failure->number));
     FUZZ_CHECK(console.output.find(" in module CORVELAN at address 000") != std::string::npos);
   }
   FUZZ_CHECK(status == 0 || status == 255);

@@ -69,7 +69,8 @@ std::string failureCauseLine(const RunFailure& failure, FailurePlace place, cons
     line += cause.hostError != 0 ? std::strerror(cause.hostError) : std::string(failureText(failure));
     return line;
   }
-  if (failure.number == failure::fileAlreadyOpen && place.high == 3 && place.low == 1) {
+  const FailurePlace openList = placeOf(step::PartnerScan::openList);
+  if (failure.number == failure::fileAlreadyOpen && place.high == openList.high && place.low == openList.low) {
     return line + "STATUS.BAT has as many lines as bytes (empty, or without a line end), so it is still open";
   }
   return line + std::string(failureText(failure));

@@ -48,16 +48,13 @@ std::string_view trimmed(std::string_view s) {
 
 // The host directory of a DOS directory name, "" when it is missing.
 std::string directoryOf(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name) {
-  try {
-    dos::HostName host;
-    const dos::QualifiedName q = dos::qualifyName(std::string(name) + "\\", drives);
-    if (dos::resolveHostName(fs, drives, q, host) < 0 || !host.exists || host.type != dos::HostEntry::Type::directory) {
-      return std::string();
-    }
-    return host.path;
-  } catch (const RunError&) {
+  dos::QualifiedName q;
+  dos::HostName host;
+  if (dos::qualifyNameOrRefuse(std::string(name) + "\\", drives, q) != 0 ||
+      dos::resolveHostName(fs, drives, q, host) < 0 || !host.exists || host.type != dos::HostEntry::Type::directory) {
     return std::string();
   }
+  return host.path;
 }
 
 std::string realPath(dos::FileSystem& fs, const std::string& path) {
@@ -93,13 +90,10 @@ void checkLogFolder(dos::FileSystem& fs, const dos::Drives& drives, Findings& ou
     return;
   }
   std::vector<dos::FoundFile> files;
-  try {
-    const int r = dos::findFiles(fs, drives, dos::qualifyName(std::string(kLogFolder) + "\\*.*", drives), files);
-    if (r < 0) {
-      add(out, Level::problem, std::string(kLogFolder) + " (" + folder + ") cannot be read: " + std::strerror(-r));
-      return;
-    }
-  } catch (const RunError&) {
+  dos::QualifiedName pattern;
+  if (dos::qualifyNameOrRefuse(std::string(kLogFolder) + "\\*.*", drives, pattern) != 0) return;
+  if (const int r = dos::findFiles(fs, drives, pattern, files); r < 0) {
+    add(out, Level::problem, std::string(kLogFolder) + " (" + folder + ") cannot be read: " + std::strerror(-r));
     return;
   }
   const std::string real = realPath(fs, folder);

@@ -18,24 +18,16 @@ namespace {
 constexpr std::size_t kMaxCommandLine = 124;
 constexpr std::string_view kComspec = "COMSPEC=";
 
-bool startsWith(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
-}
-
 // The host executable of the interpreter, or an empty text when the name
 // cannot be qualified or mapped, or names no executable file.
 std::string interpreterPath(dos::FileSystem& fs, const dos::Drives& drives, const std::string& dosName) {
-  try {
-    const dos::QualifiedName q = dos::qualifyName(dosName, drives);
-    if (q.hasWildcard) return std::string();
-    dos::HostName host;
-    if (dos::resolveHostName(fs, drives, q, host) < 0) return std::string();
-    if (!host.exists || host.type != dos::HostEntry::Type::regular) return std::string();
-    if (fs.checkExecutable(host.path) != 0) return std::string();
-    return host.path;
-  } catch (const RunError&) {
-    return std::string();
-  }
+  dos::QualifiedName q;
+  if (dos::qualifyNameOrRefuse(dosName, drives, q) != 0 || q.hasWildcard) return std::string();
+  dos::HostName host;
+  if (dos::resolveHostName(fs, drives, q, host) < 0) return std::string();
+  if (!host.exists || host.type != dos::HostEntry::Type::regular) return std::string();
+  if (fs.checkExecutable(host.path) != 0) return std::string();
+  return host.path;
 }
 
 // The host directory of the current DOS directory, where the interpreter
@@ -43,13 +35,8 @@ std::string interpreterPath(dos::FileSystem& fs, const dos::Drives& drives, cons
 std::string startDirectory(dos::FileSystem& fs, const dos::Drives& drives) {
   const char drive = drives.currentDrive();
   if (!drives.isMapped(drive)) return std::string();
-  try {
-    // The directory that holds a relative name is the current directory.
-    const dos::QualifiedName q = dos::qualifyName("X", drives);
-    std::string directory;
-    if (dos::resolveParentDirectory(fs, drives, q, directory) == 0) return directory;
-  } catch (const RunError&) {
-  }
+  std::string directory;
+  if (dos::currentHostDirectory(fs, drives, directory) == 0) return directory;
   return drives.root(drive);
 }
 
@@ -65,7 +52,7 @@ std::string commandTail(std::string_view commandLine) {
 
 std::string interpreterName(const std::vector<std::string>& environment) {
   for (const std::string& s : environment) {
-    if (startsWith(s, kComspec)) return s.substr(kComspec.size());
+    if (s.starts_with(kComspec)) return s.substr(kComspec.size());
   }
   return "\\COMMAND.COM";
 }

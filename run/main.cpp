@@ -7,9 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "base/version.h"
 #include "dos/drives.h"
 #include "dos/filesystem.h"
+#include "dos/process.h"
 #include "run/causes.h"
 #include "run/check.h"
 #include "run/command.h"
@@ -27,29 +26,15 @@
 #include "textio/channels.h"
 #include "textio/ending.h"
 
-extern char** environ;
-
 namespace {
-
-std::vector<std::string> processEnvironment() {
-  std::vector<std::string> env;
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
-  return env;
-}
-
-std::string workingDirectory() {
-  std::vector<char> buffer(PATH_MAX + 1);
-  if (getcwd(buffer.data(), buffer.size()) == nullptr) return std::string();
-  return std::string(buffer.data());
-}
 
 void writeStandardOutput(std::string_view text) { corvelan::standardConsole().write(text); }
 
 int runJob(const corvelan::Options& options) {
   using namespace corvelan;
   Console& console = standardConsole();
-  const std::vector<std::string> environment = processEnvironment();
-  dos::Drives drives = dos::Drives::fromEnvironment(environment, workingDirectory());
+  const std::vector<std::string> environment = dos::processEnvironment();
+  dos::Drives drives = dos::Drives::fromEnvironment(environment, dos::workingDirectory());
   dos::FileSystem& fs = dos::hostFileSystem();
   ChannelTable channels(fs, drives);
   InterpreterCommandRunner commands(fs, drives, environment);
@@ -58,29 +43,20 @@ int runJob(const corvelan::Options& options) {
   Run run{channels, watched};
   watched.watch(run);
   // The exact failure report, then its cause in words on standard error.
-  const auto failedRun = [&](const RunFailure& failure) {
-    const FailureCause cause = failureCause();
-    const FailurePlace place = run.place;
-    const int status = failRun(failure, place, channels, console);
-    notice(failureCauseLine(failure, place, cause, fs, drives, environment));
-    return status;
-  };
-
-  try {
-    runStages(run, &reporter);
-    run.at(step::Ending::closeChannels);
-    const int status = endRun(run.place, channels, console);
-    if (status == 0) {
-      reporter.atNormalEnd(run);
-    } else {
-      notice(failureCauseLine(RunFailure{}, run.place, failureCause(), fs, drives, environment));
-    }
-    return status;
-  } catch (const RunError& e) {
-    return failedRun(e.failure());
-  } catch (const std::bad_alloc&) {
-    return failedRun(RunFailure{FailureKind::numbered, failure::outOfMemory});
+  FailureCause cause;
+  FailurePlace place;
+  const RunEnding end = runToEnd(run, console, &reporter, [&](const RunFailure&) {
+    cause = failureCause();
+    place = run.place;
+  });
+  if (end.failure) {
+    notice(failureCauseLine(*end.failure, place, cause, fs, drives, environment));
+  } else if (end.status == 0) {
+    reporter.atNormalEnd(run);
+  } else {
+    notice(failureCauseLine(RunFailure{}, run.place, failureCause(), fs, drives, environment));
   }
+  return end.status;
 }
 
 }  // namespace
@@ -111,7 +87,7 @@ int main(int argc, char** argv) {
         const char* fbbconf = std::getenv("FBBCONF");
         if (fbbconf != nullptr) config = fbbconf;
       }
-      return reportCheck(checkStation(dos::hostFileSystem(), processEnvironment(), workingDirectory(), config));
+      return reportCheck(checkStation(dos::hostFileSystem(), dos::processEnvironment(), dos::workingDirectory(), config));
     }
     case Mode::dryRun:
       notice("this build has no --dry-run yet");

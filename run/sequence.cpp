@@ -1,6 +1,7 @@
 #include "run/sequence.h"
 
 #include <array>
+#include <new>
 #include <string_view>
 
 #include "report/messages.h"
@@ -86,6 +87,22 @@ void runStages(Run& run, StageObserver* observer) {
   }
   announce(Stage::finalCommands);
   runFinalCommands(run);
+}
+
+RunEnding runToEnd(Run& run, Console& console, StageObserver* observer,
+                   const std::function<void(const RunFailure&)>& beforeReport) {
+  RunFailure failure;
+  try {
+    runStages(run, observer);
+    run.at(step::Ending::closeChannels);
+    return RunEnding{endRun(run.place, run.channels, console), std::nullopt};
+  } catch (const RunError& e) {
+    failure = e.failure();
+  } catch (const std::bad_alloc&) {
+    failure = RunFailure{FailureKind::numbered, failure::outOfMemory};
+  }
+  if (beforeReport) beforeReport(failure);
+  return RunEnding{failRun(failure, run.place, run.channels, console), failure};
 }
 
 }  // namespace corvelan

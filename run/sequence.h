@@ -1,7 +1,12 @@
 // The run: one pass through six stages, top to bottom, exactly once.
 #pragma once
 
+#include <functional>
+#include <optional>
+
+#include "base/failure.h"
 #include "stage/run.h"
+#include "textio/ending.h"
 
 namespace corvelan {
 
@@ -29,5 +34,21 @@ class StageObserver {
 // done (the caller then ends the run); every failure is thrown as RunError.
 // Stage 5 is left out when stage 4 found no record, and is not announced.
 void runStages(Run& run, StageObserver* observer = nullptr);
+
+// How a run ended: its exit status, and the failure that stopped it (none
+// for a normal end, also when closing the channels then failed).
+struct RunEnding {
+  int status = 0;
+  std::optional<RunFailure> failure;
+};
+
+// The run from its first stage to its end, and the one place that catches
+// the run's failure: after the stages, endRun; a failure anywhere (RunError,
+// or memory that cannot be had, which is "Out of memory") ends the run
+// through failRun. `beforeReport` is told the failure while the run still
+// stands where it failed, before the report is written and the channels are
+// closed.
+RunEnding runToEnd(Run& run, Console& console, StageObserver* observer = nullptr,
+                   const std::function<void(const RunFailure&)>& beforeReport = {});
 
 }  // namespace corvelan

@@ -86,10 +86,8 @@ void checkInterpreter(dos::FileSystem& fs, const dos::Drives& drives, const std:
   const std::string fix = "; install corvelan-command there (ln -s /usr/bin/corvelan-command <C: directory>/COMMAND.COM) "
                           "or name it in COMSPEC";
   dos::QualifiedName q;
-  try {
-    q = dos::qualifyName(name, drives);
-  } catch (const RunError& e) {
-    if (e.failure().number == failure::deviceUnavailable) {
+  if (const int refused = dos::qualifyNameOrRefuse(name, drives, q); refused != 0) {
+    if (refused == failure::deviceUnavailable) {
       const char drive = name.size() >= 2 && name[1] == ':' ? dos::upperCase(name[0]) : drives.currentDrive();
       add(out, Level::problem,
           what + " is on drive " + std::string(1, drive) + ":, which is not mapped (" + driveVariable(drive) +

@@ -109,30 +109,26 @@ struct Handle {
 }  // namespace
 
 std::string hostPathOf(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name) {
-  try {
-    const dos::QualifiedName q = dos::qualifyName(name, drives);
-    dos::HostName host;
-    if (dos::resolveHostName(fs, drives, q, host) < 0) return std::string();
-    return host.path;
-  } catch (const RunError&) {
+  dos::QualifiedName q;
+  dos::HostName host;
+  if (dos::qualifyNameOrRefuse(name, drives, q) != 0 || dos::resolveHostName(fs, drives, q, host) < 0) {
     return std::string();
   }
+  return host.path;
 }
 
 StationFile readStationFile(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name,
                             const LineVisitor& visit) {
   StationFile file;
   dos::HostName host;
-  try {
-    const dos::QualifiedName q = dos::qualifyName(name, drives);
-    file.dosName = q.text;
-    const int resolved = dos::resolveHostName(fs, drives, q, host);
-    if (resolved < 0) {
-      file.error = -resolved;
-      return file;
-    }
-  } catch (const RunError&) {
+  dos::QualifiedName q;
+  if (dos::qualifyNameOrRefuse(name, drives, q) != 0) {
     file.error = ENOENT;
+    return file;
+  }
+  file.dosName = q.text;
+  if (const int resolved = dos::resolveHostName(fs, drives, q, host); resolved < 0) {
+    file.error = -resolved;
     return file;
   }
   file.hostPath = host.path;

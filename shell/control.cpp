@@ -143,11 +143,7 @@ void Interpreter::ifCommand(std::string_view rest) {
 
 bool Interpreter::exists(std::string_view name) {
   dos::QualifiedName q;
-  try {
-    q = dos::qualifyName(cutToEightThree(name), drives_);
-  } catch (const RunError&) {
-    return false;
-  }
+  if (dos::qualifyNameOrRefuse(cutToEightThree(name), drives_, q) != 0) return false;
   if (isNullDevice(name)) {
     // "IF EXIST C:\FBB\NUL": whether the directory is there.
     std::string directory;
@@ -194,12 +190,9 @@ void Interpreter::forCommand(std::string_view rest) {
     }
     dos::QualifiedName q;
     std::vector<dos::FoundFile> found;
-    try {
-      q = dos::qualifyName(cutToEightThree(item), drives_);
-    } catch (const RunError&) {
+    if (dos::qualifyNameOrRefuse(cutToEightThree(item), drives_, q) != 0 || dos::findFiles(fs_, drives_, q, found) < 0) {
       continue;
     }
-    if (dos::findFiles(fs_, drives_, q, found) < 0) continue;
     for (const dos::FoundFile& f : found) values.push_back(f.dosName);
   }
   inFor_ = true;

@@ -48,14 +48,10 @@ std::string cutToEightThree(std::string_view name) {
 }
 
 bool qualifyOrSay(std::string_view name, const dos::Drives& drives, dos::QualifiedName& q, std::string_view badName) {
-  try {
-    q = dos::qualifyName(cutToEightThree(name), drives);
-    return true;
-  } catch (const RunError& e) {
-    const bool drive = e.failure().number == failure::deviceUnavailable;
-    refuse(drive ? message::invalidDrive : badName, e.failure().number, name);
-    return false;
-  }
+  const int refused = dos::qualifyNameOrRefuse(cutToEightThree(name), drives, q);
+  if (refused == 0) return true;
+  refuse(refused == failure::deviceUnavailable ? message::invalidDrive : badName, refused, name);
+  return false;
 }
 
 bool isNullDevice(std::string_view name) {

@@ -47,10 +47,9 @@
 #include "dos/commandoutcome.h"
 #include "dos/drives.h"
 #include "dos/filesystem.h"
+#include "dos/process.h"
 #include "shell/console.h"
 #include "shell/interpreter.h"
-
-extern char** environ;
 
 namespace {
 
@@ -106,12 +105,6 @@ void report(int fd, const std::string& state) {
   ::close(fd);
 }
 
-std::string workingDirectory() {
-  std::vector<char> buffer(PATH_MAX + 1);
-  if (getcwd(buffer.data(), buffer.size()) == nullptr) return std::string();
-  return std::string(buffer.data());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,8 +113,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
 
-  std::vector<std::string> environment;
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) environment.emplace_back(*e);
+  const std::vector<std::string> environment = corvelan::dos::processEnvironment();
   const int reportFd = reportDescriptor(environment);
   if (reportFd < 0 && argc == 2 && std::string_view(argv[1]) == "--help") {
     writeAll(STDOUT_FILENO, kUsage);
@@ -137,7 +129,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  Drives drives = Drives::fromEnvironment(environment, workingDirectory());
+  Drives drives = Drives::fromEnvironment(environment, corvelan::dos::workingDirectory());
   const std::string state = valueOf(environment, corvelan::dos::kStateVariable);
   if (!state.empty()) drives.applyStateText(state);
 

@@ -24,8 +24,6 @@ bool isExecutableFile(dos::FileSystem& fs, const std::string& path) {
   return fs.entryType(path, type) == 0 && type == dos::HostEntry::Type::regular && fs.checkExecutable(path) == 0;
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
 // Whether the last component of a command word is a valid program name: a
 // name part of 1 to 8 characters a DOS name may hold, and no extension or
 // COM, EXE or BAT (given back in `extension`).
@@ -53,25 +51,22 @@ bool Interpreter::findProgram(const std::string& word, std::string& hostPath, bo
     const std::vector<std::string_view> suffixes =
         extension.empty() ? std::vector<std::string_view>{".COM", ".EXE", ".BAT"} : std::vector<std::string_view>{""};
     for (std::string_view suffix : suffixes) {
-      try {
-        const dos::QualifiedName q = dos::qualifyName(word + std::string(suffix), drives_);
-        dos::HostName host;
-        if (dos::resolveHostName(fs_, drives_, q, host) < 0 || !host.exists ||
-            host.type != dos::HostEntry::Type::regular) {
-          continue;
-        }
-        hostPath = host.path;
-        batch = endsWithBat(dos::componentDosName(q.components().back()));
-        return true;
-      } catch (const RunError&) {
-        break;  // a drive or directory the DOS layer refuses
+      dos::QualifiedName q;
+      if (dos::qualifyNameOrRefuse(word + std::string(suffix), drives_, q) != 0) break;  // a drive or name refused
+      dos::HostName host;
+      if (dos::resolveHostName(fs_, drives_, q, host) < 0 || !host.exists ||
+          host.type != dos::HostEntry::Type::regular) {
+        continue;
       }
+      hostPath = host.path;
+      batch = endsWithBat(dos::componentDosName(q.components().back()));
+      return true;
     }
   }
   // The host PATH, by the plain name.
   if (word.find_first_of("\\/:") != std::string::npos) return false;
   const auto path = std::find_if(environment_.begin(), environment_.end(),
-                                 [](const std::string& e) { return startsWith(e, "PATH="); });
+                                 [](const std::string& e) { return e.starts_with("PATH="); });
   if (path == environment_.end()) return false;
   std::string_view dirs = std::string_view(*path).substr(5);
   for (;;) {
@@ -95,13 +90,8 @@ void Interpreter::runHostProgram(const std::string& hostPath, const CommandLine&
   start.arguments.push_back(command.word);
   start.arguments.insert(start.arguments.end(), command.programArguments.begin(), command.programArguments.end());
   start.environment = dos::programEnvironment(environment_, drives_);
-  try {
-    dos::HostName here;
-    if (dos::resolveHostName(fs_, drives_, dos::qualifyName("", drives_), here) == 0 && here.exists) {
-      start.directory = here.path;
-    }
-  } catch (const RunError&) {
-  }
+  std::string here;
+  if (dos::currentHostDirectory(fs_, drives_, here) == 0) start.directory = here;
   // Every program gets a report descriptor: an interpreter started from
   // here (C:\COMMAND.COM /C CD C:\FBB) shares the drive and directories,
   // so what it leaves is the current state from now on.

@@ -22,6 +22,8 @@
 #include "run/command.h"
 #include "run/options.h"
 #include "run/reporter.h"
+#include "run/scratch.h"
+#include "run/stationfile.h"
 #include "run/sequence.h"
 #include "textio/channels.h"
 #include "textio/ending.h"
@@ -30,15 +32,23 @@ namespace {
 
 void writeStandardOutput(std::string_view text) { corvelan::standardConsole().write(text); }
 
-int runJob(const corvelan::Options& options) {
+struct JobResult {
+  int status = 0;
+  std::int64_t messages = 0;  // in C:\FBB\MAIL.IN at the normal end
+  std::string handOffPath;    // its host path
+};
+
+// The run itself, on the drives given. A dry run names the real hand-off
+// path in its summary.
+JobResult runJob(bool quiet, const std::vector<std::string>& environment, corvelan::dos::Drives drives,
+                 const std::string* dryRunHandOff) {
   using namespace corvelan;
   Console& console = standardConsole();
-  const std::vector<std::string> environment = dos::processEnvironment();
-  dos::Drives drives = dos::Drives::fromEnvironment(environment, dos::workingDirectory());
   dos::FileSystem& fs = dos::hostFileSystem();
   ChannelTable channels(fs, drives);
   InterpreterCommandRunner commands(fs, drives, environment);
-  RunReporter reporter(fs, drives, options.quiet);
+  RunReporter reporter(fs, drives, quiet);
+  if (dryRunHandOff != nullptr) reporter.setDryRun(*dryRunHandOff);
   WatchedCommands watched(commands, reporter);
   Run run{channels, watched};
   watched.watch(run);
@@ -53,10 +63,51 @@ int runJob(const corvelan::Options& options) {
     notice(failureCauseLine(*end.failure, place, cause, fs, drives, environment));
   } else if (end.status == 0) {
     reporter.atNormalEnd(run);
+    return JobResult{0, reporter.messagesHandedOver(), reporter.handOffPath()};
   } else {
     notice(failureCauseLine(RunFailure{}, run.place, failureCause(), fs, drives, environment));
   }
-  return end.status;
+  return JobResult{end.status, 0, {}};
+}
+
+// The whole job on a scratch copy of every mapped drive; its standard
+// output (the interpreter's messages, a failure report) goes to standard
+// error, and standard output gets the MAIL.IN it would hand over.
+int dryRun(const corvelan::Options& options) {
+  using namespace corvelan;
+  dos::FileSystem& fs = dos::hostFileSystem();
+  const std::vector<std::string> environment = dos::processEnvironment();
+  const dos::Drives real = dos::Drives::fromEnvironment(environment, dos::workingDirectory());
+  const std::string realHandOff = hostPathOf(fs, real, "C:\\FBB\\MAIL.IN");
+  const char* tmp = std::getenv("TMPDIR");
+  ScratchCopy copy;
+  std::string reason;
+  if (!makeScratchCopy(fs, real, environment, tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", copy, reason)) {
+    notice("dry run refused: " + reason + "; the station was not touched");
+    return kBadUsage;
+  }
+  // The copy's drives, with the current drive and directories of the real
+  // start.
+  dos::Drives drives = dos::Drives::fromEnvironment(copy.environment, "/");
+  drives.setCurrentDrive(real.currentDrive());
+  for (char d = 'A'; d <= 'Z'; ++d) {
+    if (real.isMapped(d)) drives.setCurrentDirectory(d, real.currentDirectory(d));
+  }
+
+  const int output = ::dup(STDOUT_FILENO);
+  if (output < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+    removeTree(fs, copy.top);
+    notice("dry run refused: standard output cannot be set aside");
+    return kBadUsage;
+  }
+  const JobResult job = runJob(options.quiet, copy.environment, drives, &realHandOff);
+  ::dup2(output, STDOUT_FILENO);
+  ::close(output);
+
+  std::string mail;
+  if (job.status == 0 && job.messages > 0 && readHostFile(fs, job.handOffPath, mail)) writeStandardOutput(mail);
+  removeTree(fs, copy.top);
+  return job.status;
 }
 
 }  // namespace
@@ -90,10 +141,11 @@ int main(int argc, char** argv) {
       return reportCheck(checkStation(dos::hostFileSystem(), dos::processEnvironment(), dos::workingDirectory(), config));
     }
     case Mode::dryRun:
-      notice("this build has no --dry-run yet");
-      return kBadUsage;
+      return dryRun(options);
     case Mode::run:
       break;
   }
-  return runJob(options);
+  const std::vector<std::string> environment = dos::processEnvironment();
+  return runJob(options.quiet, environment, dos::Drives::fromEnvironment(environment, dos::workingDirectory()), nullptr)
+      .status;
 }

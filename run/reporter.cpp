@@ -100,8 +100,11 @@ void RunReporter::atNormalEnd(const Run& run) {
     const std::string title = run.context.reportNumber + "/" + trimLeadingBlanks(run.context.reportSuffix);
     const StationFile handedOver = readStationFile(fs_, drives_, "C:\\FBB\\MAIL.IN");
     const std::int64_t messages = handedOver.present ? joined_ : 0;
+    handedOver_ = messages;
+    handOffPath_ = handedOver.hostPath;
     const std::string where = handedOver.dosName + " (" +
                               (shownHandOff_.empty() ? handedOver.hostPath : shownHandOff_) + ")";
+    const std::string handed = dryRun_ ? " would be handed over" : " handed over";
     if (messages == 0) {
       std::string why;
       if (inputsRead_ && list_.partnerCount() == 0) {
@@ -117,15 +120,16 @@ void RunReporter::atNormalEnd(const Run& run) {
       } else {
         why = "MAIL.IN did not reach " + where;
       }
-      notice("warning: no message handed over: " + why);
+      notice("warning: no message" + handed + ": " + why);
     } else if (rows_ == 0) {
       notice("warning: no partner found in LOG.T has messages in the period: the report's table has no row");
     }
     if (quiet_) return;
     std::string summary = "report " + printable(title) + ": " + std::to_string(list_.partnerCount()) +
                           " partner line(s) read, " + std::to_string(records_) + " found in LOG.T, " +
-                          std::to_string(messages) + " message(s) handed over";
+                          std::to_string(messages) + " message(s)" + handed;
     if (messages > 0) summary += " in " + where;
+    if (messages > 0 && dryRun_) summary += "; this dry run printed them on standard output";
     notice(summary);
   } catch (const std::exception&) {
   }

@@ -24,8 +24,15 @@ class RunReporter : public StageObserver {
   // A command line of stage 1 or 6 that the interpreter reports as failed
   // (but a DEL that found nothing) is a warning.
   void commandEnded(FailurePlace place, std::string_view commandLine, const dos::CommandOutcome& outcome);
-  // A dry run shows the real host path of C:\FBB\MAIL.IN in its summary.
-  void setHandOffShownAs(std::string hostPath) { shownHandOff_ = std::move(hostPath); }
+  // A dry run hands nothing over: its summary names the real host path of
+  // C:\FBB\MAIL.IN and says that the messages are on standard output.
+  void setDryRun(std::string realHandOff) {
+    dryRun_ = true;
+    shownHandOff_ = std::move(realHandOff);
+  }
+  // After atNormalEnd: the messages in C:\FBB\MAIL.IN, and its host path.
+  std::int64_t messagesHandedOver() const { return handedOver_; }
+  const std::string& handOffPath() const { return handOffPath_; }
 
  private:
   void readInputs(const Run& run);
@@ -36,6 +43,9 @@ class RunReporter : public StageObserver {
   const dos::Drives& drives_;
   bool quiet_;
   std::string shownHandOff_;
+  bool dryRun_ = false;
+  std::int64_t handedOver_ = 0;
+  std::string handOffPath_;
   bool inputsRead_ = false;
   PartnerList list_;
   bool logEmpty_ = false;

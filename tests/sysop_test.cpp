@@ -274,6 +274,53 @@ TEST_F(SysopTest, CheckOnAGoodAndOnABrokenStation) {
   EXPECT_EQ(station.snapshot(), broken);
 }
 
+// A dry run works on a scratch copy: the station and what its links lead to
+// stay byte for byte, and what it prints is what the next real run hands
+// over.
+TEST_F(SysopTest, DryRunChangesNothingAndPrintsWhatTheNextRunHandsOver) {
+  standardStation();
+  // The BBS's own tree, reached through links as on a real station.
+  Station bbs;
+  bbs.write("log/FBBLOG.REP", station.read("FBB/SYSTEM/LOG/FBBLOG.REP"));
+  bbs.write("mail/old.txt", "imported long ago\r\n");
+  station.remove("FBB/SYSTEM/LOG");
+  ASSERT_EQ(symlink(bbs.path("log").c_str(), station.path("FBB/SYSTEM/LOG").c_str()), 0);
+  station.write("FBB/STATS/LOG.WRI", "the report of last time\r\n");
+  Station scratch;  // TMPDIR of the dry run, to see that the copy goes
+  const std::vector<std::string> scratchBefore = scratch.list("");
+  const auto before = station.snapshot();
+  const auto bbsBefore = bbs.snapshot();
+
+  const Station::Result dry = station.run({"TMPDIR=" + scratch.root()}, "", {"--dry-run"});
+  EXPECT_EQ(dry.status, 0) << dry.errors;
+  EXPECT_EQ(station.snapshot(), before);
+  EXPECT_EQ(bbs.snapshot(), bbsBefore);
+  EXPECT_EQ(scratch.list(""), scratchBefore);  // the copy is gone
+  EXPECT_NE(dry.errors.find("2 message(s) would be handed over in C:\\FBB\\MAIL.IN (" + station.path("FBB/mail.in") +
+                            "); this dry run printed them on standard output\n"), std::string::npos) << dry.errors;
+  EXPECT_EQ(dry.output.rfind("SP EA4ABC  \r\nReporte N\xA7 07/94 de CORVELAN\r\n", 0), 0u) << dry.output;
+
+  const Station::Result real = station.run();
+  EXPECT_EQ(real.status, 0);
+  EXPECT_EQ(station.readDos("FBB", "MAIL.IN"), dry.output);
+}
+
+TEST_F(SysopTest, DryRunRefusesAStationTooLargeToCopy) {
+  standardStation();
+  const auto before = station.snapshot();
+  station.write("FBB/SYSTEM/LOG/BIG.DAT", "");
+  ASSERT_EQ(truncate(station.path("FBB/SYSTEM/LOG/BIG.DAT").c_str(), 300LL << 20), 0);
+  Station scratch;
+  const std::vector<std::string> scratchBefore = scratch.list("");
+  const Station::Result r = station.run({"TMPDIR=" + scratch.root()}, "", {"--dry-run"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(r.errors, "corvelan: dry run refused: the mapped drives hold more than 256 MiB; the station was not touched\n");
+  EXPECT_EQ(scratch.list(""), scratchBefore);
+  station.remove("FBB/SYSTEM/LOG/BIG.DAT");
+  EXPECT_EQ(station.snapshot(), before);
+}
+
 TEST_F(SysopTest, SummaryAtTheEndUnlessQuiet) {
   standardStation();
   Station::Result r = station.run();

@@ -3,18 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "base/failure.h"
+#include "testsupport/failures.h"
 
 namespace corvelan {
 namespace {
-
-int failureOf(auto&& f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e.failure().number;
-  }
-  return 0;
-}
 
 TEST(Text, SubstringBounds) {
   struct Case { int start, length; const char* want; };
@@ -22,9 +14,9 @@ TEST(Text, SubstringBounds) {
   for (const Case& c : cases) EXPECT_EQ(substring("ABC", c.start, c.length), c.want) << c.start << "," << c.length;
   EXPECT_EQ(substring("", 1, 0), "");
   EXPECT_EQ(substring("", 1, 9), "");
-  EXPECT_EQ(failureOf([] { substring("ABC", 0, 1); }), failure::illegalFunctionCall);
-  EXPECT_EQ(failureOf([] { substring("ABC", 1, -1); }), failure::illegalFunctionCall);
-  EXPECT_EQ(failureOf([] { substring("ABC", 5, -1); }), failure::illegalFunctionCall);
+  EXPECT_EQ(testsupport::failureOf([] { substring("ABC", 0, 1); }), failure::illegalFunctionCall);
+  EXPECT_EQ(testsupport::failureOf([] { substring("ABC", 1, -1); }), failure::illegalFunctionCall);
+  EXPECT_EQ(testsupport::failureOf([] { substring("ABC", 5, -1); }), failure::illegalFunctionCall);
 }
 
 TEST(Text, ColumnRanges) {
@@ -40,8 +32,8 @@ TEST(Text, LeftRightTrim) {
   EXPECT_EQ(rightPart("ABC", 2), "BC");
   EXPECT_EQ(rightPart("ABC", 0), "");
   EXPECT_EQ(rightPart("ABC", 5), "ABC");
-  EXPECT_EQ(failureOf([] { leftPart("ABC", -1); }), failure::illegalFunctionCall);
-  EXPECT_EQ(failureOf([] { rightPart("ABC", -1); }), failure::illegalFunctionCall);
+  EXPECT_EQ(testsupport::failureOf([] { leftPart("ABC", -1); }), failure::illegalFunctionCall);
+  EXPECT_EQ(testsupport::failureOf([] { rightPart("ABC", -1); }), failure::illegalFunctionCall);
   EXPECT_EQ(trimLeadingBlanks("  A B "), "A B ");
   EXPECT_EQ(trimLeadingBlanks("\tA"), "\tA");
   EXPECT_EQ(trimLeadingBlanks("   "), "");
@@ -49,7 +41,7 @@ TEST(Text, LeftRightTrim) {
 
 TEST(Text, JoinLimit) {
   EXPECT_EQ(joinTexts(Text(16384, 'a'), Text(16383, 'b')).size(), 32767u);
-  EXPECT_EQ(failureOf([] { joinTexts(Text(16384, 'a'), Text(16384, 'b')); }), failure::illegalFunctionCall);
+  EXPECT_EQ(testsupport::failureOf([] { joinTexts(Text(16384, 'a'), Text(16384, 'b')); }), failure::illegalFunctionCall);
   EXPECT_EQ(joinTexts(Text(32767, 'a'), "").size(), 32767u);
 }
 

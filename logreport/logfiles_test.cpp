@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "testsupport/temp_directory.h"
+
 namespace corvelan::logreport {
 namespace {
 
@@ -15,11 +17,8 @@ namespace fs = std::filesystem;
 class LogFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/corvelan-logfiles.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = directory_.path();
   }
-  void TearDown() override { fs::remove_all(dir_); }
   void write(const std::string& name, const std::string& bytes) {
     fs::create_directories((dir_ / name).parent_path());
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
@@ -32,6 +31,7 @@ class LogFiles : public ::testing::Test {
     if (notes != nullptr) *notes = n;
     return out;
   }
+  testsupport::TempDirectory directory_{"corvelan-logfiles"};
   fs::path dir_;
 };
 

@@ -9,23 +9,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "testsupport/temp_directory.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class Program : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/corvelan-logreport.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = directory_.path();
     const char* build = std::getenv("CORVELAN_BUILD_DIR");
     ASSERT_NE(build, nullptr);
     program_ = fs::absolute(fs::path(build) / "corvelan-logreport").string();
@@ -34,7 +27,6 @@ class Program : public ::testing::Test {
           "02P F:EA4BBS T:EA1ABC@ [144] S:Reporte\r\n112910000402XD\r\n");
     write("fbb.conf", "version = FBB7.0.11\ncallsign = EA4BBS.MAD.ESP.EU\nssid = 0\n");
   }
-  void TearDown() override { fs::remove_all(dir_); }
   void write(const std::string& name, const std::string& bytes) {
     fs::create_directories((dir_ / name).parent_path());
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
@@ -44,10 +36,11 @@ class Program : public ::testing::Test {
     const std::string command = "cd '" + dir_.string() + "' && env " + environment + " '" + program_ + "' " +
                                 arguments + " >out.txt 2>err.txt </dev/null";
     const int status = std::system(command.c_str());
-    out_ = slurp(dir_ / "out.txt");
-    err_ = slurp(dir_ / "err.txt");
+    out_ = corvelan::testsupport::readFile((dir_ / "out.txt").string());
+    err_ = corvelan::testsupport::readFile((dir_ / "err.txt").string());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  corvelan::testsupport::TempDirectory directory_{"corvelan-logreport"};
   fs::path dir_;
   std::string program_, out_, err_;
 };
@@ -64,7 +57,7 @@ TEST_F(Program, WritesLogTFromAPatternAndTellsTheSkippedLines) {
 TEST_F(Program, OutputFileConfigFromTheEnvironmentAndCallsignOption) {
   ASSERT_EQ(run("-o LOG.T -f 2026-11-01 logs", "FBBCONF=fbb.conf"), 0) << err_;
   EXPECT_EQ(out_, "");
-  const std::string logt = slurp(dir_ / "LOG.T");
+  const std::string logt = corvelan::testsupport::readFile((dir_ / "LOG.T").string());
   EXPECT_NE(logt.find(":EA4BBS\r\n"), std::string::npos);
   ASSERT_EQ(run("-c EB1XYZ -f 2026-11-01 logs"), 0) << err_;
   EXPECT_NE(out_.find(":EB1XYZ\r\n"), std::string::npos);

@@ -11,18 +11,14 @@
 #include "base/failure.h"
 #include "numbers/freeformat.h"
 #include "numbers/numparse.h"
+#include "testsupport/failures.h"
 
 namespace corvelan {
 namespace {
 
 // The failure number a parse stops with, 0 when it does not stop.
 int failureOf(std::string_view text) {
-  try {
-    parseNumericPrefix(text);
-  } catch (const RunError& e) {
-    return e.failure().number;
-  }
-  return 0;
+  return testsupport::failureOf([&] { parseNumericPrefix(text); });
 }
 
 std::uint64_t bitsOf(double x) { return std::bit_cast<std::uint64_t>(x); }

@@ -47,14 +47,6 @@ double realAdd(double a, double b) {
   return stored(difference, negative);
 }
 
-double realSubtract(double a, double b) { return realAdd(a, -b); }
-
-double realMultiply(double a, double b) {
-  if (!isOrdinary(a) || !isOrdinary(b)) return checkedSpecial(a * b);
-  return stored(extended::multiply(extended::fromDouble(a), extended::fromDouble(b)),
-                std::signbit(a) != std::signbit(b));
-}
-
 double realDivide(double a, double b) {
   if (b == 0) {
     // 0 / 0 is an invalid operation, which decides over division by zero.
@@ -64,13 +56,6 @@ double realDivide(double a, double b) {
   if (!isOrdinary(a) || !isOrdinary(b)) return checkedSpecial(a / b);
   return stored(extended::divide(extended::fromDouble(a), extended::fromDouble(b)),
                 std::signbit(a) != std::signbit(b));
-}
-
-long long integerDivide(long long a, long long b) {
-  if (b == 0) raiseFailure(failure::divisionByZero);
-  // The one quotient no integer holds.
-  if (a == std::numeric_limits<long long>::min() && b == -1) raiseFailure(failure::overflow);
-  return a / b;
 }
 
 std::int16_t roundToInt16(double value) {

@@ -18,12 +18,9 @@ Ordering compareReals(double a, double b);
 // underflow is silent. Each result is formed with a 64-bit significand and
 // then rounded to an 8-byte real (two roundings, to nearest, ties to even);
 // a result that is not a number is "Overflow" whatever its operands.
+// The run adds (the partner figures and the totals) and divides (the
+// average rate); it neither subtracts nor multiplies.
 double realAdd(double a, double b);
-double realSubtract(double a, double b);
-double realMultiply(double a, double b);
 double realDivide(double a, double b);
-// Integer division, toward zero: a zero divisor is "Division by zero", the
-// one quotient no 64-bit integer holds (the lowest divided by -1) "Overflow".
-long long integerDivide(long long a, long long b);
 
 }  // namespace corvelan

@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cfloat>
-#include <climits>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -10,18 +9,10 @@
 
 #include "base/failure.h"
 #include "numbers/realmath.h"
+#include "testsupport/failures.h"
 
 namespace corvelan {
 namespace {
-
-int failureOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e.failure().number;
-  }
-  return 0;
-}
 
 std::uint64_t bitsOf(double x) { return std::bit_cast<std::uint64_t>(x); }
 
@@ -37,48 +28,35 @@ TEST(RealMath, Failures) {
       {"1/0", [] { realDivide(1, 0); }, failure::divisionByZero},
       {"-1/-0", [] { realDivide(-1, -0.0); }, failure::divisionByZero},
       {"tiny/0", [] { realDivide(kTiny, 0); }, failure::divisionByZero},
-      {"max*2", [] { realMultiply(DBL_MAX, 2); }, failure::overflow},
       {"max+max", [] { realAdd(DBL_MAX, DBL_MAX); }, failure::overflow},
-      {"-max-max", [] { realSubtract(-DBL_MAX, DBL_MAX); }, failure::overflow},
+      {"-max-max", [] { realAdd(-DBL_MAX, -DBL_MAX); }, failure::overflow},
       {"max/0.5", [] { realDivide(DBL_MAX, 0.5); }, failure::overflow},
       {"inf-inf", [] { realAdd(kInf, -kInf); }, failure::overflow},
-      {"0*inf", [] { realMultiply(0, kInf); }, failure::overflow},
       {"inf/inf", [] { realDivide(kInf, kInf); }, failure::overflow},
       {"nan+1", [] { realAdd(kNaN, 1); }, failure::overflow},
-      {"int 1/0", [] { integerDivide(1, 0); }, failure::divisionByZero},
-      {"int 0/0", [] { integerDivide(0, 0); }, failure::divisionByZero},
-      {"int min/-1", [] { integerDivide(LLONG_MIN, -1); }, failure::overflow},
       {"compare nan", [] { compareReals(kNaN, 1); }, failure::overflow},
       {"compare to nan", [] { compareReals(1, kNaN); }, failure::overflow},
       // Sums that round to the largest real are no overflow.
       {"max+ulp/2", [] { realAdd(DBL_MAX, std::ldexp(1.0, 969)); }, 0},
-      {"max*1", [] { realMultiply(DBL_MAX, 1); }, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(failureOf(c.op), c.failure) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(testsupport::failureOf(c.op), c.failure) << c.what;
   EXPECT_EQ(realAdd(DBL_MAX, std::ldexp(1.0, 969)), DBL_MAX);
-  EXPECT_EQ(integerDivide(-7, 2), -3);
-  EXPECT_EQ(integerDivide(7, -2), -3);
 }
 
 TEST(RealMath, UnderflowIsSilent) {
   EXPECT_EQ(realDivide(1e-320, 1e10), 0.0);
-  EXPECT_EQ(realMultiply(1e-200, 1e-200), 0.0);
-  EXPECT_TRUE(std::signbit(realMultiply(-1e-200, 1e-200)));
-  EXPECT_EQ(realMultiply(1e-160, 1e-160), 1e-320);
   EXPECT_EQ(realAdd(1e-320, 1e-320), 2e-320);
-  EXPECT_EQ(realSubtract(DBL_MIN, std::nextafter(DBL_MIN, 0.0)), kTiny);
+  EXPECT_EQ(realAdd(DBL_MIN, -std::nextafter(DBL_MIN, 0.0)), kTiny);
   EXPECT_EQ(realDivide(kTiny, 2), 0.0);                 // a tie, to even 0
   EXPECT_EQ(realDivide(3 * kTiny, 2), 2 * kTiny);       // a tie, to even 2
-  EXPECT_EQ(realMultiply(kTiny, 0.75), kTiny);
 }
 
 TEST(RealMath, SignsOfZeroAndSpecialOperands) {
   EXPECT_EQ(bitsOf(realAdd(-0.0, -0.0)), bitsOf(-0.0));
   EXPECT_EQ(bitsOf(realAdd(-0.0, 0.0)), 0u);
   EXPECT_EQ(bitsOf(realAdd(1.5, -1.5)), 0u);
-  EXPECT_EQ(bitsOf(realSubtract(-2.0, -2.0)), 0u);
-  EXPECT_EQ(bitsOf(realSubtract(-0.0, 0.0)), bitsOf(-0.0));
-  EXPECT_EQ(bitsOf(realMultiply(-1, 0)), bitsOf(-0.0));
+  EXPECT_EQ(bitsOf(realAdd(-2.0, 2.0)), 0u);
+  EXPECT_EQ(bitsOf(realAdd(-0.0, -0.0)), bitsOf(-0.0));
   EXPECT_EQ(bitsOf(realDivide(0, -5)), bitsOf(-0.0));
   EXPECT_EQ(realAdd(kInf, 1), kInf);
   EXPECT_EQ(realDivide(1, kInf), 0.0);
@@ -90,7 +68,6 @@ TEST(RealMath, ResultsAreRoundedTwice) {
   // 64-bit significand drops 2^-80 first and the tie then goes to even 1.
   const double b = std::ldexp(1.0, -53) + std::ldexp(1.0, -80);
   EXPECT_EQ(realAdd(1.0, b), 1.0);
-  EXPECT_EQ(realSubtract(1.0, -b), 1.0);
   // Averages as the partner table forms them.
   EXPECT_EQ(realDivide(realAdd(realAdd(12.5, 7.25), 3.1), 3), (12.5 + 7.25 + 3.1) / 3);
 }
@@ -116,14 +93,13 @@ TEST(RealMath, SameResultsAsTheHardwareExtendedFormat) {
     auto check = [&](const char* what, auto op, long double exact) {
       const double want = static_cast<double>(exact);
       if (std::isinf(want) || std::isnan(want)) {
-        EXPECT_NE(failureOf([&] { op(); }), 0) << what << " " << a << " " << b;
+        EXPECT_NE(testsupport::failureOf([&] { op(); }), 0) << what << " " << a << " " << b;
       } else {
         EXPECT_EQ(bitsOf(op()), bitsOf(want)) << what << " " << std::hexfloat << a << " " << b;
       }
     };
     check("sum", [&] { return realAdd(a, b); }, la + lb);
-    check("difference", [&] { return realSubtract(a, b); }, la - lb);
-    check("product", [&] { return realMultiply(a, b); }, la * lb);
+    check("difference", [&] { return realAdd(a, -b); }, la - lb);
     if (b != 0) check("quotient", [&] { return realDivide(a, b); }, la / lb);
     if (HasFailure()) return;
   }
@@ -135,7 +111,7 @@ TEST(RealMath, RoundToInt16) {
                         {2.4999999999999996, 2}, {-32768.5, -32768}, {32767.4, 32767}, {-32768, -32768}, {32767, 32767}};
   for (const Case& c : cases) EXPECT_EQ(roundToInt16(c.value), c.want) << c.value;
   for (double bad : {32767.5, 32768.0, -32768.50000000001, -32769.0, 1e300, -kInf, kNaN}) {
-    EXPECT_EQ(failureOf([&] { roundToInt16(bad); }), failure::overflow) << bad;
+    EXPECT_EQ(testsupport::failureOf([&] { roundToInt16(bad); }), failure::overflow) << bad;
   }
 }
 

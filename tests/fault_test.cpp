@@ -100,17 +100,6 @@ std::string reportsIn(const std::string& output) {
   return output.substr(start == std::string::npos ? 0 : start);
 }
 
-std::string bytesOfFile(const std::string& path) {
-  std::string bytes;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    std::fclose(f);
-  }
-  return bytes;
-}
-
 // The messages of a MAIL.IN, each from its "SP " line.
 std::vector<std::string> messagesOf(const std::string& mail) {
   std::vector<std::string> out;
@@ -202,7 +191,7 @@ class FaultStation {
          it.increment(ec)) {
       if (it->path() == stats) it.disable_recursion_pending();
       if (it->is_symlink(ec) || !it->is_regular_file(ec) || it->path().parent_path() == fbb) continue;
-      files[fs::relative(it->path(), station.root()).string()] = bytesOfFile(it->path().string());
+      files[fs::relative(it->path(), station.root()).string()] = testsupport::readFile(it->path().string());
     }
     return files;
   }
@@ -643,32 +632,25 @@ TEST(Interpreter, ThatDiesIsNoFailure) {
 // reach it, through a link or otherwise.
 class OutsideDirectory {
  public:
-  OutsideDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvelan-outside.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    dir_ = pattern;
+  OutsideDirectory() : dir_("corvelan-outside") {
     std::FILE* f = std::fopen(path("victim.txt").c_str(), "wb");
     std::fputs("a private file\n", f);
     std::fclose(f);
     before_ = files();
   }
-  ~OutsideDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string path(const std::string& name) const { return dir_.path(name); }
   // Every entry with its contents.
   std::map<std::string, std::string> files() const {
     std::map<std::string, std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir_)) {
-      out[e.path().filename().string()] = bytesOfFile(e.path().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      out[e.path().filename().string()] = testsupport::readFile(e.path().string());
     }
     return out;
   }
   void expectUnchanged() const { EXPECT_EQ(files(), before_); }
 
  private:
-  std::string dir_;
+  testsupport::TempDirectory dir_;
   std::map<std::string, std::string> before_;
 };
 

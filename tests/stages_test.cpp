@@ -14,6 +14,7 @@
 #include "stats/scan.h"
 #include "tests/logt.h"
 #include "tests/station.h"
+#include "testsupport/failures.h"
 
 namespace corvelan {
 namespace {
@@ -46,14 +47,6 @@ struct StageTest : public ::testing::Test {
 
   void put(std::string_view name, std::string_view bytes) { station.write("FBB/STATS/" + std::string(name), bytes); }
   std::string stats(std::string_view name) { return station.readDos("FBB/STATS", name); }
-  int failureOf(auto&& step) {
-    try {
-      step();
-    } catch (const RunError& e) {
-      return e.failure().number;
-    }
-    return 0;
-  }
   // Stage 3 and the close that starts stage 4.
   void scan() {
     scanPartners(run);
@@ -161,7 +154,7 @@ TEST_F(StageTest, OverflowingFigureLeavesNoPartOfItsLine) {
   put("LOG.T", logReport("EA4BBS", "01/03", "31/03",
                          {{"EA4ABC", "1", "1", "1", "1", "1"}, {"EA1DEF", "1", "", "", "", "1E999"}}));
   put("STATUS.2SA", dosText("EA4ABC\nEA1DEF\n"));
-  EXPECT_EQ(failureOf([&] { scanPartners(run); }), failure::overflow);
+  EXPECT_EQ(testsupport::failureOf([&] { scanPartners(run); }), failure::overflow);
   channels.closeAllChannels();
   EXPECT_EQ(stats("STATUS.SYS").find("EA1DEF"), std::string::npos);
   EXPECT_EQ(stats("STATUS.SYS").substr(0, 6), "EA4ABC");
@@ -318,7 +311,7 @@ TEST_F(StageTest, EqualPartnerFieldsShareOneFile) {
 TEST_F(StageTest, PartnerNameWithAPathStopsTheRun) {
   put("STATUS.SYS", kRecordEA4ABC + record("..\\..\\X", "1", "1", "1"));
   put("MSG.TXT", dosText("\n/EX\n"));
-  EXPECT_EQ(failureOf([&] { writePartnerMessages(run); }), failure::badFileName);
+  EXPECT_EQ(testsupport::failureOf([&] { writePartnerMessages(run); }), failure::badFileName);
   channels.closeAllChannels();
   EXPECT_NE(stats("EA4ABC.PMI"), "<missing>");
   EXPECT_NE(stats("STATUS.SYS"), "<missing>");
@@ -330,7 +323,7 @@ TEST_F(StageTest, MessageFileThatCannotBeCreated) {
   put("STATUS.SYS", kRecordEA4ABC + record("EA1DEF", "1", "1", "1") + record("EA2GHI", "1", "1", "1"));
   put("MSG.TXT", dosText("\n/EX\n"));
   station.makeDirectory("FBB/STATS/EA1DEF.PMI");
-  EXPECT_NE(failureOf([&] { writePartnerMessages(run); }), 0);
+  EXPECT_NE(testsupport::failureOf([&] { writePartnerMessages(run); }), 0);
   channels.closeAllChannels();
   EXPECT_NE(stats("EA4ABC.PMI"), "<missing>");
   EXPECT_EQ(stats("EA2GHI.PMI"), "<missing>");

@@ -24,11 +24,6 @@ std::string buildDirectory() {
   return dir != nullptr ? dir : "build";
 }
 
-std::string sourceDirectory() {
-  const char* dir = std::getenv("CORVELAN_SOURCE_DIR");
-  return dir != nullptr ? dir : ".";
-}
-
 std::string dosText(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -38,50 +33,19 @@ std::string dosText(std::string_view text) {
   return out;
 }
 
-Station::Station() {
-  std::string pattern = (fs::temp_directory_path() / "corvelan-station.XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  top_ = pattern;
-  root_ = top_ + "/C";
+Station::Station() : top_("corvelan-station"), root_(top_.path("C")) {
   fs::create_directories(root_ + "/FBB/STATS");
   fs::create_directories(root_ + "/FBB/SYSTEM/LOG");
   fs::create_symlink(fs::absolute(buildDirectory() + "/corvelan-command"), root_ + "/COMMAND.COM");
 }
 
-Station::~Station() {
-  std::error_code ignored;
-  // Make everything removable again, whatever a test did to it.
-  for (auto it = fs::recursive_directory_iterator(top_, ignored); it != fs::recursive_directory_iterator();
-       it.increment(ignored)) {
-    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-  }
-  fs::remove_all(top_, ignored);
-}
-
 std::string Station::path(std::string_view relative) const { return root_ + "/" + std::string(relative); }
 
-void Station::write(std::string_view relative, std::string_view bytes) const {
-  const fs::path p = path(relative);
-  fs::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + p.string());
-}
+void Station::write(std::string_view relative, std::string_view bytes) const { writeFile(path(relative), bytes); }
 
-std::string Station::read(std::string_view relative) const {
-  std::ifstream in(path(relative), std::ios::binary);
-  if (!in) return "<missing>";
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string Station::read(std::string_view relative) const { return readFile(path(relative)); }
 
-bool Station::exists(std::string_view relative) const {
-  struct stat st;
-  return lstat(path(relative).c_str(), &st) == 0;
-}
+bool Station::exists(std::string_view relative) const { return pathExists(path(relative)); }
 
 std::string Station::find(std::string_view dir, std::string_view name) const {
   auto lower = [](std::string_view t) {

@@ -8,16 +8,16 @@
 #include <string_view>
 #include <vector>
 
+#include "testsupport/temp_directory.h"
+
 namespace corvelan::testsupport {
 
 // The directory of the built executables (CORVELAN_BUILD_DIR).
 std::string buildDirectory();
-std::string sourceDirectory();
 
 class Station {
  public:
   Station();
-  ~Station();
   Station(const Station&) = delete;
   Station& operator=(const Station&) = delete;
 
@@ -54,8 +54,8 @@ class Station {
              const std::vector<std::string>& arguments = {}) const;
 
  private:
+  TempDirectory top_;
   std::string root_;
-  std::string top_;
 };
 
 // Runs a program and collects its standard output and standard error.

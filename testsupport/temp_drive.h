@@ -6,18 +6,18 @@
 #include <string_view>
 
 #include "dos/drives.h"
+#include "testsupport/temp_directory.h"
 
 namespace corvelan::testsupport {
 
 class TempDrive {
  public:
   TempDrive();
-  ~TempDrive();
   TempDrive(const TempDrive&) = delete;
   TempDrive& operator=(const TempDrive&) = delete;
 
   dos::Drives& drives() { return drives_; }
-  const std::string& root() const { return root_; }
+  const std::string& root() const { return directory_.path(); }
   std::string path(std::string_view relative) const;  // host path below C:, "/" separated
 
   void write(std::string_view relative, std::string_view bytes) const;
@@ -26,7 +26,7 @@ class TempDrive {
   void makeDirectory(std::string_view relative) const;
 
  private:
-  std::string root_;
+  TempDirectory directory_;  // first: the drive table is made from it
   dos::Drives drives_;
 };
 

@@ -9,6 +9,7 @@
 
 #include "base/failure.h"
 #include "testsupport/fake_filesystem.h"
+#include "testsupport/failures.h"
 #include "testsupport/temp_drive.h"
 
 namespace corvelan {
@@ -20,15 +21,6 @@ using testsupport::FsCall;
 using testsupport::TempDrive;
 
 constexpr int kNoFailure = 0;
-
-int failureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunError& e) {
-    return e.failure().number;
-  }
-  return kNoFailure;
-}
 
 class Channels : public ::testing::Test {
  protected:
@@ -84,7 +76,7 @@ TEST_F(Channels, LinesEndAtCarriageReturnsThatDoNotFollowLineFeeds) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes.substr(0, 16)));
     openInput(c.bytes);
     EXPECT_EQ(readAllLines(table, 1), c.lines);
-    EXPECT_EQ(failureOf([&] { table.readLine(1); }), failure::inputPastEndOfFile);
+    EXPECT_EQ(testsupport::failureOf([&] { table.readLine(1); }), failure::inputPastEndOfFile);
     table.closeChannels({1});
   }
 }
@@ -99,18 +91,18 @@ TEST_F(Channels, EndOfDataByteHidesTheRestButNotFromTheSize) {
 TEST_F(Channels, LinesAndFieldsHoldAtMost32766Bytes) {
   openInput(std::string(32766, 'a') + "\r\n" + std::string(32767, 'b') + "\r\n");
   EXPECT_EQ(table.readLine(1).size(), 32766u);
-  EXPECT_EQ(failureOf([&] { table.readLine(1); }), failure::illegalFunctionCall);
+  EXPECT_EQ(testsupport::failureOf([&] { table.readLine(1); }), failure::illegalFunctionCall);
   table.closeChannels({1});
 
   // The opening quote counts toward the limit of a quoted field.
   openInput(std::string(1, '"').append(32765, 'c').append("\",\"").append(32766, 'd').append("\""));
   EXPECT_EQ(table.readField(1).size(), 32765u);
-  EXPECT_EQ(failureOf([&] { table.readField(1); }), failure::illegalFunctionCall);
+  EXPECT_EQ(testsupport::failureOf([&] { table.readField(1); }), failure::illegalFunctionCall);
   table.closeChannels({1});
 
   // The blanks and tabs that trimming removes count as well.
   openInput(std::string(1, '\t').append(32766, 'e'));
-  EXPECT_EQ(failureOf([&] { table.readField(1); }), failure::illegalFunctionCall);
+  EXPECT_EQ(testsupport::failureOf([&] { table.readField(1); }), failure::illegalFunctionCall);
 }
 
 struct FieldCase {
@@ -149,7 +141,7 @@ TEST_F(Channels, FieldsAreSplitAtCommasAndLineEnds) {
 TEST_F(Channels, FieldOfBlanksBeforeTheEndIsPastTheEnd) {
   openInput("   ");
   EXPECT_FALSE(table.atEndOfFile(1));
-  EXPECT_EQ(failureOf([&] { table.readField(1); }), failure::inputPastEndOfFile);
+  EXPECT_EQ(testsupport::failureOf([&] { table.readField(1); }), failure::inputPastEndOfFile);
 }
 
 TEST_F(Channels, ReadingTakesOneReadPer512BytesAndTheEndTestNoneInBetween) {
@@ -199,7 +191,7 @@ TEST_F(Channels, OpeningChecksComeInTheirOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " on " + std::to_string(c.channel));
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(testsupport::failureOf([&] {
                 c.writing ? table.openForWriting(c.channel, c.name) : table.openForReading(c.channel, c.name);
               }),
               c.failure);
@@ -215,14 +207,14 @@ TEST_F(Channels, OneFileHasManyReadersOrOneWriter) {
   table.openForReading(2, "msg.txt");
   EXPECT_EQ(table.readLine(2), "L1");
   EXPECT_EQ(table.readLine(1), "L2");
-  EXPECT_EQ(failureOf([&] { table.openForWriting(3, "msg.txt"); }), failure::fileAlreadyOpen);
-  EXPECT_EQ(failureOf([&] { table.openForWriting(3, "C:\\MSG.TXT"); }), failure::fileAlreadyOpen);
+  EXPECT_EQ(testsupport::failureOf([&] { table.openForWriting(3, "msg.txt"); }), failure::fileAlreadyOpen);
+  EXPECT_EQ(testsupport::failureOf([&] { table.openForWriting(3, "C:\\MSG.TXT"); }), failure::fileAlreadyOpen);
 
   table.closeChannels({1, 2, 7});
   table.openForWriting(3, "MSG.TXT");
-  EXPECT_EQ(failureOf([&] { table.openForReading(1, "MSG.TXT"); }), failure::fileAlreadyOpen);
+  EXPECT_EQ(testsupport::failureOf([&] { table.openForReading(1, "MSG.TXT"); }), failure::fileAlreadyOpen);
   // Blanks at the end of the name part name the same file.
-  EXPECT_EQ(failureOf([&] { table.openForWriting(1, "MSG  .TXT"); }), failure::fileAlreadyOpen);
+  EXPECT_EQ(testsupport::failureOf([&] { table.openForWriting(1, "MSG  .TXT"); }), failure::fileAlreadyOpen);
 }
 
 TEST_F(Channels, BlanksAtTheEndOfANamePartNameTheSameFile) {
@@ -241,16 +233,16 @@ TEST_F(Channels, ChannelWithoutFileOrOfTheOtherDirection) {
   drive.write("in.txt", "x");
   table.openForReading(1, "IN.TXT");
   table.openForWriting(2, "OUT.TXT");
-  EXPECT_EQ(failureOf([&] { table.readLine(3); }), failure::badFileNameOrNumber);
-  EXPECT_EQ(failureOf([&] { table.readField(0); }), failure::badFileNameOrNumber);
-  EXPECT_EQ(failureOf([&] { table.atEndOfFile(3); }), failure::badFileNameOrNumber);
-  EXPECT_EQ(failureOf([&] { table.fileSize(256); }), failure::badFileNameOrNumber);
-  EXPECT_EQ(failureOf([&] { table.checkForOutput(3); }), failure::badFileNameOrNumber);
-  EXPECT_EQ(failureOf([&] { table.readLine(2); }), failure::inputPastEndOfFile);
-  EXPECT_EQ(failureOf([&] { table.readField(2); }), failure::inputPastEndOfFile);
-  EXPECT_EQ(failureOf([&] { table.atEndOfFile(2); }), failure::badFileMode);
-  EXPECT_EQ(failureOf([&] { table.checkForOutput(1); }), failure::badFileMode);
-  EXPECT_EQ(failureOf([&] { table.writeBytes(1, "x"); }), failure::badFileMode);
+  EXPECT_EQ(testsupport::failureOf([&] { table.readLine(3); }), failure::badFileNameOrNumber);
+  EXPECT_EQ(testsupport::failureOf([&] { table.readField(0); }), failure::badFileNameOrNumber);
+  EXPECT_EQ(testsupport::failureOf([&] { table.atEndOfFile(3); }), failure::badFileNameOrNumber);
+  EXPECT_EQ(testsupport::failureOf([&] { table.fileSize(256); }), failure::badFileNameOrNumber);
+  EXPECT_EQ(testsupport::failureOf([&] { table.checkForOutput(3); }), failure::badFileNameOrNumber);
+  EXPECT_EQ(testsupport::failureOf([&] { table.readLine(2); }), failure::inputPastEndOfFile);
+  EXPECT_EQ(testsupport::failureOf([&] { table.readField(2); }), failure::inputPastEndOfFile);
+  EXPECT_EQ(testsupport::failureOf([&] { table.atEndOfFile(2); }), failure::badFileMode);
+  EXPECT_EQ(testsupport::failureOf([&] { table.checkForOutput(1); }), failure::badFileMode);
+  EXPECT_EQ(testsupport::failureOf([&] { table.writeBytes(1, "x"); }), failure::badFileMode);
 }
 
 TEST_F(Channels, OldContentsGoAtTheFirstWriteOutEvenWithNothingWritten) {
@@ -346,7 +338,7 @@ TEST_F(Channels, PiecesWrittenInTurnAreEachPieceWritten) {
       ChannelTable channels(disk, drive.drives());
       channels.openForWriting(1, "OUT.TXT");
       channels.writeBytes(1, "head");
-      failures[inTurn] = failureOf([&] {
+      failures[inTurn] = testsupport::failureOf([&] {
         if (inTurn == 1) {
           channels.writeBytesInTurn(1, pieces);
         } else {
@@ -354,7 +346,7 @@ TEST_F(Channels, PiecesWrittenInTurnAreEachPieceWritten) {
         }
         positions[inTurn] = channels.printPosition(1);
       });
-      atClose[inTurn] = failureOf([&] { channels.closeAllChannels(); });
+      atClose[inTurn] = testsupport::failureOf([&] { channels.closeAllChannels(); });
       written[inTurn] = drive.read("out.txt");
     }
     EXPECT_EQ(written[1], written[0]) << capacity;
@@ -384,7 +376,7 @@ TEST_F(Channels, FailedWriteOutFreesTheChannelAndLosesItsBytes) {
     ChannelTable channels(faulty, drive.drives());
     channels.openForWriting(1, "OUT.TXT");
     channels.writeBytes(1, std::string(512, 'w'));
-    EXPECT_EQ(failureOf([&] { channels.writeBytes(1, "more"); }), c.failure);
+    EXPECT_EQ(testsupport::failureOf([&] { channels.writeBytes(1, "more"); }), c.failure);
     EXPECT_FALSE(channels.isOpen(1));
     EXPECT_EQ(faulty.openHandles(), 0);
     channels.closeAllChannels();  // nothing is written again
@@ -398,7 +390,7 @@ TEST_F(Channels, WriteOutAtCloseFailsAfterFreeingTheChannel) {
   table.openForWriting(2, "B.TXT");
   table.openForWriting(3, "C.TXT");
   for (int ch : {1, 2, 3}) table.writeBytes(ch, "data");
-  EXPECT_EQ(failureOf([&] { table.closeAllChannels(); }), failure::diskFull);
+  EXPECT_EQ(testsupport::failureOf([&] { table.closeAllChannels(); }), failure::diskFull);
   EXPECT_FALSE(table.isOpen(1));
   EXPECT_FALSE(table.isOpen(2));
   EXPECT_TRUE(table.isOpen(3));
@@ -412,11 +404,11 @@ TEST_F(Channels, RefusedOpensLeaveTheChannelFree) {
   fs.inject(Fault::refusing(FsCall::openForWriting, EACCES).on("new.txt"));
   fs.inject(Fault::refusing(FsCall::openForReading, EMFILE));
   drive.write("in.txt", "x");
-  EXPECT_EQ(failureOf([&] { table.openForWriting(1, "NEW.TXT"); }), failure::pathFileAccessError);
+  EXPECT_EQ(testsupport::failureOf([&] { table.openForWriting(1, "NEW.TXT"); }), failure::pathFileAccessError);
   EXPECT_FALSE(table.isOpen(1));
   // Created before the refused reopening, and left empty.
   EXPECT_EQ(drive.read("new.txt"), "");
-  EXPECT_EQ(failureOf([&] { table.openForReading(1, "IN.TXT"); }), failure::tooManyFiles);
+  EXPECT_EQ(testsupport::failureOf([&] { table.openForReading(1, "IN.TXT"); }), failure::tooManyFiles);
   EXPECT_FALSE(table.isOpen(1));
   EXPECT_EQ(fs.openHandles(), 0);
 }
@@ -434,16 +426,16 @@ TEST_F(Channels, DeletingMatchesNormalFilesInNameOrder) {
   EXPECT_TRUE(drive.exists("keep.txt"));
   EXPECT_TRUE(drive.exists("dir.pmi"));
 
-  EXPECT_EQ(failureOf([&] { table.deleteFiles("*.PMI"); }), failure::fileNotFound);
-  EXPECT_EQ(failureOf([&] { table.deleteFiles("NOTHERE.TXT"); }), failure::fileNotFound);
-  EXPECT_EQ(failureOf([&] { table.deleteFiles("NODIR\\*.*"); }), failure::fileNotFound);
-  EXPECT_EQ(failureOf([&] { table.deleteFiles("A.B.C"); }), failure::badFileName);
+  EXPECT_EQ(testsupport::failureOf([&] { table.deleteFiles("*.PMI"); }), failure::fileNotFound);
+  EXPECT_EQ(testsupport::failureOf([&] { table.deleteFiles("NOTHERE.TXT"); }), failure::fileNotFound);
+  EXPECT_EQ(testsupport::failureOf([&] { table.deleteFiles("NODIR\\*.*"); }), failure::fileNotFound);
+  EXPECT_EQ(testsupport::failureOf([&] { table.deleteFiles("A.B.C"); }), failure::badFileName);
 }
 
 TEST_F(Channels, DeletingStopsAtAFileOpenOnAChannel) {
   for (const char* name : {"a.pmi", "b.pmi", "c.pmi"}) drive.write(name, "");
   table.openForReading(1, "B.PMI");
-  EXPECT_EQ(failureOf([&] { table.deleteFiles("*.PMI"); }), failure::fileAlreadyOpen);
+  EXPECT_EQ(testsupport::failureOf([&] { table.deleteFiles("*.PMI"); }), failure::fileAlreadyOpen);
   EXPECT_FALSE(drive.exists("a.pmi"));  // deleted before stays deleted
   EXPECT_TRUE(drive.exists("b.pmi"));
   EXPECT_TRUE(drive.exists("c.pmi"));
@@ -454,8 +446,8 @@ TEST_F(Channels, DeleteRefusalsAreNamed) {
   drive.write("b.pmi", "");
   fs.inject(Fault::refusing(FsCall::removeFile, EACCES).on("a.pmi"));
   fs.inject(Fault::refusing(FsCall::removeFile, ELOOP).on("b.pmi"));
-  EXPECT_EQ(failureOf([&] { table.deleteFiles("A.PMI"); }), failure::pathFileAccessError);
-  EXPECT_EQ(failureOf([&] { table.deleteFiles("B.PMI"); }), failure::fileNotFound);
+  EXPECT_EQ(testsupport::failureOf([&] { table.deleteFiles("A.PMI"); }), failure::pathFileAccessError);
+  EXPECT_EQ(testsupport::failureOf([&] { table.deleteFiles("B.PMI"); }), failure::fileNotFound);
 }
 
 }  // namespace

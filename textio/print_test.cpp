@@ -8,6 +8,7 @@
 
 #include "base/failure.h"
 #include "dos/filesystem.h"
+#include "testsupport/failures.h"
 #include "testsupport/temp_drive.h"
 
 namespace corvelan {
@@ -16,15 +17,6 @@ namespace {
 using testsupport::TempDrive;
 
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-
-int failureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunError& e) {
-    return e.failure().number;
-  }
-  return 0;
-}
 
 class Print : public ::testing::Test {
  protected:
@@ -171,9 +163,9 @@ TEST_F(Print, FixedFieldLastsOneStatement) {
 }
 
 TEST_F(Print, FixedFieldRefusesTextAndBadFormats) {
-  EXPECT_EQ(failureOf([&] { out().setFieldFormat("######").printText("A"); }), failure::typeMismatch);
+  EXPECT_EQ(testsupport::failureOf([&] { out().setFieldFormat("######").printText("A"); }), failure::typeMismatch);
   // A bad format shows at the number item, after the column move is written.
-  EXPECT_EQ(failureOf([&] { out().setFieldFormat("").moveToColumn(4).printNumber(1); }),
+  EXPECT_EQ(testsupport::failureOf([&] { out().setFieldFormat("").moveToColumn(4).printNumber(1); }),
             failure::illegalFunctionCall);
   EXPECT_EQ(written(), blanks(3));
 }
@@ -182,9 +174,9 @@ TEST_F(Print, StatementChecksItsChannelFirst) {
   drive.write("in.txt", "x");
   table.openForReading(2, "IN.TXT");
   for (int channel : {0, 3, 256, -1}) {
-    EXPECT_EQ(failureOf([&] { OutputStatement(table, channel); }), failure::badFileNameOrNumber) << channel;
+    EXPECT_EQ(testsupport::failureOf([&] { OutputStatement(table, channel); }), failure::badFileNameOrNumber) << channel;
   }
-  EXPECT_EQ(failureOf([&] { OutputStatement(table, 2); }), failure::badFileMode);
+  EXPECT_EQ(testsupport::failureOf([&] { OutputStatement(table, 2); }), failure::badFileMode);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/failure.h"
@@ -110,7 +111,9 @@ void Interpreter::ifCommand(std::string_view rest) {
         refuse(message::syntaxError, failure::illegalFunctionCall);
         return;
       }
-      holds = operand.size() <= 3 && errorLevel_ >= std::stoi(std::string(operand));
+      // Leading zeros do not count; anything above 255 is more than every errorlevel.
+      const std::string_view digits = operand.substr(std::min(operand.find_first_not_of('0'), operand.size() - 1));
+      holds = digits.size() <= 3 && errorLevel_ >= std::stoi(std::string(digits));
     } else {
       holds = exists(operand);
     }

@@ -1,5 +1,7 @@
 // corvelan-command run as the program runs it, on throwaway station trees.
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -527,6 +529,7 @@ TEST(BatchLanguage, LoopsConditionsAndTheEnvironment) {
                 "IF ERRORLEVEL 3 ECHO three\r\n"
                 "ECHO built-in commands keep it\r\n"
                 "IF NOT ERRORLEVEL 4 ECHO not four\r\n"
+                "IF ERRORLEVEL 0003 IF NOT ERRORLEVEL 256 ECHO leading zeros\r\n"
                 "FAIL 259\r\n"
                 "IF ERRORLEVEL 3 IF NOT ERRORLEVEL 4 ECHO low 8 bits\r\n");
   EXPECT_EQ(runLine(station, "JOB").output,
@@ -536,6 +539,7 @@ TEST(BatchLanguage, LoopsConditionsAndTheEnvironment) {
             "three\r\n"
             "built-in commands keep it\r\n"
             "not four\r\n"
+            "leading zeros\r\n"
             "low 8 bits\r\n");
   EXPECT_EQ(station.read("FBB/SYSTEM/LOG/eb1zzz.pmi"), "SP EB1ZZZ\r\n");
 
@@ -632,6 +636,73 @@ TEST(BatchLanguage, DirectoryListing) {
   EXPECT_EQ(runLine(station, "DIR C:\\*.PMI").output,
             "\r\n Volume in drive C has no label\r\n Directory of C:\\\r\n\r\nFile not found\r\n");
   EXPECT_EQ(runLine(station, "DIR /W").output, "Invalid switch - /W\r\n");
+}
+
+// The interpreter on a terminal: the bytes it wrote before `key` was typed
+// (once `waitFor` had appeared), whether it was still running then, and the
+// rest.
+struct OnTerminal {
+  bool started = false;  // false: the host gives no pseudo-terminal
+  std::string before;
+  bool waited = false;
+  std::string after;
+};
+
+std::string readFor(int fd, std::string& got, std::string_view until) {
+  while (got.find(until) == std::string::npos) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 10000) <= 0) break;
+    char buffer[256];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+OnTerminal onTerminal(const Station& station, const std::string& line, std::string_view waitFor) {
+  const std::string program = std::filesystem::absolute(testsupport::buildDirectory() + "/corvelan-command").string();
+  std::vector<std::string> args = {program, "/C " + line};
+  std::vector<std::string> env = {"CORVELAN_DRIVE_C=" + station.root(), "PATH=/usr/bin:/bin"};
+  std::vector<char*> argv, envp;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string directory = station.path("FBB/STATS");
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  OnTerminal out;
+  if (pid < 0) return out;
+  out.started = true;
+  readFor(terminal, out.before, waitFor);
+  out.waited = waitpid(pid, nullptr, WNOHANG) == 0;
+  if (write(terminal, "x", 1) != 1) out.waited = false;
+  std::string rest;
+  readFor(terminal, rest, "\n");
+  out.after = rest;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  close(terminal);
+  return out;
+}
+
+TEST(BatchLanguage, OnATerminalPauseWaitsForAKeyAndClsClears) {
+  Station station;
+  const OnTerminal paused = onTerminal(station, "PAUSE", "continue . . .");
+  if (!paused.started) GTEST_SKIP() << "no pseudo-terminal on this host";
+  EXPECT_EQ(paused.before, "Press any key to continue . . .");
+  EXPECT_TRUE(paused.waited);
+  // The key itself is not shown; the terminal makes the LF of CR LF a CR LF.
+  EXPECT_EQ(paused.after, "\r\r\n");
+  const OnTerminal cleared = onTerminal(station, "CLS", "[2J");
+  EXPECT_EQ(cleared.before, "\x1b[H\x1b[2J");
 }
 
 // The command lines of a whole run, one after the other on one station,

@@ -233,23 +233,25 @@ void Interpreter::setVariable(const CommandLine& command) {
 }
 
 void Interpreter::pause() {
+  // On a terminal: one key, without waiting for the line end and without
+  // showing it; the terminal is set so before the message appears.
+  const bool terminal = isatty(STDIN_FILENO) == 1;
+  termios saved;
+  const bool raw = terminal && tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (raw) {
+    termios oneKey = saved;
+    oneKey.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    oneKey.c_cc[VMIN] = 1;
+    oneKey.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &oneKey);
+  }
   writeOut(message::pressAnyKey);
-  if (isatty(STDIN_FILENO) == 1) {
-    // One key, without waiting for the line end.
-    termios saved;
-    const bool raw = tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (raw) {
-      termios oneKey = saved;
-      oneKey.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-      oneKey.c_cc[VMIN] = 1;
-      oneKey.c_cc[VTIME] = 0;
-      tcsetattr(STDIN_FILENO, TCSANOW, &oneKey);
-    }
+  if (terminal) {
     char key;
     while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
     }
-    if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   }
+  if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   say("");
 }
 

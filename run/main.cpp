@@ -22,6 +22,7 @@
 #include "run/command.h"
 #include "run/options.h"
 #include "run/reporter.h"
+#include "run/safeguards.h"
 #include "run/scratch.h"
 #include "run/stationfile.h"
 #include "run/sequence.h"
@@ -52,13 +53,17 @@ JobResult runJob(bool quiet, const std::vector<std::string>& environment, corvel
   WatchedCommands watched(commands, reporter);
   Run run{channels, watched};
   watched.watch(run);
+  Safeguards safeguards(fs, drives, handoffWaitSeconds(environment));
   // The exact failure report, then its cause in words on standard error.
   FailureCause cause;
   FailurePlace place;
-  const RunEnding end = runToEnd(run, console, &reporter, [&](const RunFailure&) {
-    cause = failureCause();
-    place = run.place;
-  });
+  const RunEnding end = runToEnd(
+      run, console, &reporter,
+      [&](const RunFailure&) {
+        cause = failureCause();
+        place = run.place;
+      },
+      &safeguards);
   if (end.failure) {
     notice(failureCauseLine(*end.failure, place, cause, fs, drives, environment));
   } else if (end.status == 0) {

@@ -33,10 +33,16 @@ constexpr std::array<std::string_view, step::kFinalCommands> kFinalCommands = {
 };
 
 template <std::size_t N>
-void runCommands(Run& run, Stage stage, const std::array<std::string_view, N>& lines) {
+void runCommands(Run& run, Stage stage, const std::array<std::string_view, N>& lines, Safeguards* safeguards) {
   for (std::size_t i = 0; i < N; ++i) {
-    run.at(stage, static_cast<std::uint16_t>(i + 1));
-    run.commands.runCommand(lines[i]);
+    const auto n = static_cast<std::uint16_t>(i + 1);
+    run.at(stage, n);
+    if (safeguards != nullptr && stage == Stage::preparation && n == step::kLogFolderCopy) safeguards->checkLogFolder();
+    if (safeguards != nullptr && stage == Stage::finalCommands && n == step::kHandOff) {
+      safeguards->handOver(run, lines[i]);
+    } else {
+      run.commands.runCommand(lines[i]);
+    }
   }
 }
 
@@ -50,7 +56,9 @@ std::string_view finalCommand(int n) {
   return n >= 1 && n <= static_cast<int>(kFinalCommands.size()) ? kFinalCommands[n - 1] : std::string_view();
 }
 
-void runPreparationCommands(Run& run) { runCommands(run, Stage::preparation, kPreparationCommands); }
+void runPreparationCommands(Run& run, Safeguards* safeguards) {
+  runCommands(run, Stage::preparation, kPreparationCommands, safeguards);
+}
 
 void readReportNumber(Run& run) {
   ChannelTable& ch = run.channels;
@@ -68,14 +76,17 @@ void readReportNumber(Run& run) {
   // report number empty; the partner list's open then finds it in use.
 }
 
-void runFinalCommands(Run& run) { runCommands(run, Stage::finalCommands, kFinalCommands); }
+void runFinalCommands(Run& run, Safeguards* safeguards) {
+  runCommands(run, Stage::finalCommands, kFinalCommands, safeguards);
+}
 
-void runStages(Run& run, StageObserver* observer) {
+void runStages(Run& run, StageObserver* observer, Safeguards* safeguards) {
   const auto announce = [&](Stage stage) {
     if (observer != nullptr) observer->beforeStage(run, stage);
   };
+  if (safeguards != nullptr) safeguards->lockStation(run);
   announce(Stage::preparation);
-  runPreparationCommands(run);
+  runPreparationCommands(run, safeguards);
   announce(Stage::reportNumber);
   readReportNumber(run);
   announce(Stage::partnerScan);
@@ -86,14 +97,14 @@ void runStages(Run& run, StageObserver* observer) {
     writePartnerMessages(run);
   }
   announce(Stage::finalCommands);
-  runFinalCommands(run);
+  runFinalCommands(run, safeguards);
 }
 
 RunEnding runToEnd(Run& run, Console& console, StageObserver* observer,
-                   const std::function<void(const RunFailure&)>& beforeReport) {
+                   const std::function<void(const RunFailure&)>& beforeReport, Safeguards* safeguards) {
   RunFailure failure;
   try {
-    runStages(run, observer);
+    runStages(run, observer, safeguards);
     run.at(step::Ending::closeChannels);
     return RunEnding{endRun(run.place, run.channels, console), std::nullopt};
   } catch (const RunError& e) {

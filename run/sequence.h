@@ -5,17 +5,20 @@
 #include <optional>
 
 #include "base/failure.h"
+#include "run/safeguards.h"
 #include "stage/run.h"
 #include "textio/ending.h"
 
 namespace corvelan {
 
-// Stage 1: the twelve preparation command lines.
-void runPreparationCommands(Run& run);
+// Stage 1: the twelve preparation command lines; with safeguards, the log
+// folder is looked at before it is copied.
+void runPreparationCommands(Run& run, Safeguards* safeguards = nullptr);
 // Stage 2: the report number, from the last line of STATUS.BAT.
 void readReportNumber(Run& run);
-// Stage 6: the five final command lines.
-void runFinalCommands(Run& run);
+// Stage 6: the five final command lines; with safeguards, the hand-off of
+// MAIL.IN is theirs.
+void runFinalCommands(Run& run, Safeguards* safeguards = nullptr);
 
 // The command line n (from 1) of stage 1 and of stage 6; empty when there
 // is none.
@@ -33,7 +36,8 @@ class StageObserver {
 // The whole run, stages 1 to 6. Returns normally when the last stage is
 // done (the caller then ends the run); every failure is thrown as RunError.
 // Stage 5 is left out when stage 4 found no record, and is not announced.
-void runStages(Run& run, StageObserver* observer = nullptr);
+// With safeguards, the station is locked before stage 1 (run/safeguards.h).
+void runStages(Run& run, StageObserver* observer = nullptr, Safeguards* safeguards = nullptr);
 
 // How a run ended: its exit status, and the failure that stopped it (none
 // for a normal end, also when closing the channels then failed).
@@ -47,8 +51,9 @@ struct RunEnding {
 // or memory that cannot be had, which is "Out of memory") ends the run
 // through failRun. `beforeReport` is told the failure while the run still
 // stands where it failed, before the report is written and the channels are
-// closed.
+// closed. With safeguards, the station is guarded as runStages says.
 RunEnding runToEnd(Run& run, Console& console, StageObserver* observer = nullptr,
-                   const std::function<void(const RunFailure&)>& beforeReport = {});
+                   const std::function<void(const RunFailure&)>& beforeReport = {},
+                   Safeguards* safeguards = nullptr);
 
 }  // namespace corvelan

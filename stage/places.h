@@ -29,6 +29,12 @@ namespace step {
 // In stages 1 and 6, step n is command line n.
 inline constexpr std::uint16_t kPreparationCommands = 12;
 inline constexpr std::uint16_t kFinalCommands = 5;
+// Step 0 of stage 1, before its first command line: the station's lock.
+inline constexpr std::uint16_t kStationLock = 0;
+// The copy of the log folder (stage 1), looked at before it runs, and the
+// hand-off of MAIL.IN to the BBS (stage 6).
+inline constexpr std::uint16_t kLogFolderCopy = 5;
+inline constexpr std::uint16_t kHandOff = 2;
 
 enum class ReportNumber : std::uint16_t { openBatch = 1, readBatch = 2 };
 
@@ -93,6 +99,7 @@ struct PlaceEntry {
 };
 
 inline constexpr PlaceEntry kPlaces[] = {
+    {placeOf(Stage::preparation, step::kStationLock), "stage 1, before its first command line: the station's lock"},
     {placeOf(Stage::preparation, 1), "stage 1, preparation command line n", step::kPreparationCommands},
     {placeOf(step::ReportNumber::openBatch), "stage 2, opening STATUS.BAT"},
     {placeOf(step::ReportNumber::readBatch), "stage 2, reading STATUS.BAT"},

@@ -7,8 +7,10 @@
 #include <linux/capability.h>
 #include <linux/fs.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,10 +18,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/limited_run.h"
@@ -711,6 +715,208 @@ TEST(NotAFile, FifoAtEachInputIsRefusedAtOnce) {
     EXPECT_LT(r.seconds, 10);
     s.expectNothingChangedOutside();
   }
+}
+
+const std::string kHandOff = "0006:0002";
+
+// The files of the stats directory a stopped hand-off keeps.
+void expectMailKept(const FaultStation& s, std::size_t messages) {
+  EXPECT_EQ(messagesOf(s.stats("MAIL.IN")).size(), messages);
+  for (std::size_t i = 1; i <= messages; ++i) {
+    EXPECT_EQ(s.stats(partnerName(static_cast<int>(i)) + ".PMI").substr(0, 3), "SP ");
+  }
+}
+
+// The station's interpreter, but for the hand-off line, where `instead`
+// runs first (a shell text; it may end the interpreter itself).
+void interpreterWithHandOff(FaultStation& s, const std::string& instead) {
+  const std::string real = std::filesystem::absolute(testsupport::buildDirectory() + "/corvelan-command").string();
+  s.station.write("DOS/WRAP.COM", "#!/bin/bash\nif [ \"$1\" = '/C COPY *.IN C:\\FBB' ]; then\n" + instead +
+                                      "\nfi\nexec '" + real + "' \"$@\"\n");
+  chmod(s.station.path("DOS/WRAP.COM").c_str(), 0755);
+  s.keepOutside();
+}
+
+TEST(LogFolder, NamesTheCopyMustNotBringIn) {
+  for (const std::string name : {"status.bat", "STATUS.2SA", "EVIL.BAT", "tool.com", "RUN.EXE", "EXTRA.PMI", "x.in"}) {
+    FaultStation s;
+    s.quietStation(listOf(2), logOf(partners(2)));
+    s.station.write("FBB/SYSTEM/LOG/" + name, "@ECHO OFF\r\necho planted > ../../../planted.txt\r\n");
+    s.keepOutside();
+    const std::map<std::string, std::string> stats = s.station.snapshot();
+    const LimitedResult r = s.run();
+    s.expectFailure(r, "Permission denied", "0001:0005");
+    EXPECT_NE(r.errors.find("C:\\FBB\\SYSTEM\\LOG holds "), std::string::npos) << r.errors;
+    EXPECT_EQ(s.station.snapshot(), stats) << name;  // nothing copied, nothing run
+    s.expectNothingChangedOutside();
+  }
+}
+
+TEST(HandOff, ThatDoesNotCompleteStopsBeforeAnyDelete) {
+  struct Case {
+    std::string what;
+    std::string failure;
+    std::function<void(FaultStation&)> setUp;
+  };
+  const Case cases[] = {
+      {"disk full", "Disk full", [](FaultStation& s) { interpreterWithHandOff(s, "ulimit -f 0"); }},
+      {"interpreter killed", "Path/File access error",
+       [](FaultStation& s) { interpreterWithHandOff(s, "kill -KILL $$"); }},
+      {"mail.in a directory", "Path/File access error",
+       [](FaultStation& s) { s.station.makeDirectory("FBB/mail.in"); }},
+      {"mail.in a FIFO", "Path/File access error",
+       [](FaultStation& s) { ASSERT_EQ(mkfifo(s.station.path("FBB/mail.in").c_str(), 0644), 0); }},
+      {"mail.in a link to nothing", "Path/File access error",
+       [](FaultStation& s) { ASSERT_EQ(symlink("nowhere", s.station.path("FBB/mail.in").c_str()), 0); }},
+  };
+  for (const Case& c : cases) {
+    FaultStation s;
+    s.quietStation(listOf(2), logOf(partners(2)));
+    interpreterWithHandOff(s, ":");
+    c.setUp(s);
+    s.keepOutside();
+    const LimitedResult r = s.run({}, {"COMSPEC=C:\\DOS\\WRAP.COM", "CORVELAN_HANDOFF_WAIT=5"});
+    s.expectFailure(r, c.failure, kHandOff);
+    EXPECT_NE(r.errors.find("hand it over by hand"), std::string::npos) << c.what << "\n" << r.errors;
+    EXPECT_LT(r.seconds, 5) << c.what;  // nothing that cannot be imported is waited for
+    expectMailKept(s, 2);
+    EXPECT_NE(s.stats("LOG.WRI"), "<missing>") << c.what;
+    EXPECT_EQ(s.station.find("FBB", "mail.lck"), "") << c.what;
+    s.expectNothingChangedOutside();
+  }
+}
+
+TEST(HandOff, ThatCannotWriteTheBbsDirectory) {
+  if (!testsupport::canDropCapabilities()) GTEST_SKIP() << "cannot take capabilities from the program";
+  FaultStation s;
+  s.quietStation(listOf(2), logOf(partners(2)));
+  chmod(s.station.path("FBB").c_str(), 0555);
+  Limits limits;
+  limits.capabilitiesDropped = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH};
+  const LimitedResult r = s.run(limits);
+  chmod(s.station.path("FBB").c_str(), 0755);
+  s.expectFailure(r, "Path/File access error", kHandOff);
+  EXPECT_NE(r.errors.find("mail.lck cannot be created"), std::string::npos) << r.errors;
+  expectMailKept(s, 2);
+  s.expectNothingChangedOutside();
+}
+
+TEST(HandOff, WithoutMessagesThereIsNothingToHandOver) {
+  // No partner found: no MAIL.IN, and COPY *.IN finding nothing is no failure.
+  FaultStation s;
+  s.quietStation(listOf(2), logOf({}));
+  s.station.write("FBB/mail.in", "the last period's, not yet taken");
+  s.keepOutside();
+  const LimitedResult r = s.run({}, {"CORVELAN_HANDOFF_WAIT=0"});
+  s.expectCompleted(r);
+  EXPECT_EQ(s.station.read("FBB/mail.in"), "the last period's, not yet taken");
+}
+
+TEST(HandOff, WaitsForTheBbsToTakeTheWaitingMailIn) {
+  // The BBS takes the previous mail.in a little later; the run then hands
+  // over its own, holding mail.lck while the interpreter puts it in place.
+  FaultStation s;
+  s.quietStation(listOf(2), logOf(partners(2)));
+  s.station.write("FBB/mail.in", "SP EA4OLD\r\nold\r\n/EX\r\n");
+  interpreterWithHandOff(s, "[ -e ../mail.lck ] && echo held > ../lock.seen");
+  bool taken = false;
+  Limits limits;
+  limits.whileRunning = [&](pid_t, double seconds) {
+    if (!taken && seconds > 0.5 && s.station.exists("FBB/STATS/log.wri")) {
+      s.station.remove("FBB/mail.in");
+      taken = true;
+    }
+  };
+  const LimitedResult r = s.run(limits, {"COMSPEC=C:\\DOS\\WRAP.COM", "CORVELAN_HANDOFF_WAIT=60"});
+  s.expectCompleted(r);
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(s.messagesInMail(), 2u);
+  EXPECT_EQ(s.station.read("FBB/lock.seen"), "held\n");
+  EXPECT_EQ(s.station.find("FBB", "mail.lck"), "");
+  EXPECT_EQ(s.stats("MAIL.IN"), "<missing>");
+}
+
+TEST(HandOff, NeverReplacesAMailInTheBbsHasNotTaken) {
+  struct Case {
+    std::string file;  // in C:\FBB
+    std::string why;
+  };
+  for (const Case& c : {Case{"mail.in", "has not taken the previous"}, Case{"mail.lck", "has been held for 1 s"}}) {
+    FaultStation s;
+    s.quietStation(listOf(2), logOf(partners(2)));
+    s.station.write("FBB/" + c.file, "the BBS's");
+    s.keepOutside();
+    const LimitedResult r = s.run({}, {"CORVELAN_HANDOFF_WAIT=1"});
+    s.expectFailure(r, "Permission denied", kHandOff);
+    EXPECT_NE(r.errors.find(c.why), std::string::npos) << r.errors;
+    EXPECT_GE(r.seconds, 1);
+    EXPECT_EQ(s.station.read("FBB/" + c.file), "the BBS's");
+    EXPECT_EQ(s.station.list("FBB"), (std::vector<std::string>{"STATS", "SYSTEM", c.file}));
+    expectMailKept(s, 2);
+    s.expectNothingChangedOutside();
+  }
+}
+
+TEST(HandOff, ALockLeftForAnHourIsRemoved) {
+  FaultStation s;
+  s.quietStation(listOf(2), logOf(partners(2)));
+  s.station.write("FBB/mail.lck", "");
+  const timeval old[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+  ASSERT_EQ(utimes(s.station.path("FBB/mail.lck").c_str(), old), 0);
+  s.keepOutside();
+  const LimitedResult r = s.run({}, {"CORVELAN_HANDOFF_WAIT=0"});
+  s.expectCompleted(r);
+  EXPECT_EQ(s.messagesInMail(), 2u);
+  EXPECT_EQ(s.station.find("FBB", "mail.lck"), "");
+}
+
+TEST(OneRunAtATime, TwoStartedTogether) {
+  // Whichever gets the station first hands over one whole MAIL.IN; the
+  // other stops cleanly: at once, or at the hand-off when the first has
+  // already left its MAIL.IN for the BBS (which is not there to take it).
+  const std::string list = listOf(3);
+  const std::string log = logOf(partners(3));
+  const std::vector<std::string> complete = completeFilesOf(list, log).messages;
+  int stoppedAtOnce = 0;
+  for (int round = 0; round < 12; ++round) {
+    FaultStation s;
+    s.quietStation(list, log);
+    LimitedResult results[2];
+    std::thread second([&] { results[1] = s.run({}, {"CORVELAN_HANDOFF_WAIT=0"}); });
+    results[0] = s.run({}, {"CORVELAN_HANDOFF_WAIT=0"});
+    second.join();
+    const int winner = results[0].status == 0 ? 0 : 1;
+    const LimitedResult& loser = results[1 - winner];
+    s.expectCompleted(results[winner]);
+    EXPECT_EQ(loser.status, 255);
+    const std::string report = reportsIn(loser.output);
+    if (report == failureLine("Permission denied", "0001:0000")) {
+      ++stoppedAtOnce;
+      EXPECT_NE(loser.errors.find("another run holds the station"), std::string::npos) << loser.errors;
+    } else {
+      EXPECT_EQ(report, failureLine("Permission denied", kHandOff)) << loser.output;
+    }
+    EXPECT_EQ(messagesOf(s.station.readDos("FBB", "MAIL.IN")), complete) << "round " << round;
+    s.expectNothingChangedOutside();
+  }
+  std::printf("stopped at once in %d of 12 rounds\n", stoppedAtOnce);
+}
+
+TEST(OneRunAtATime, ASecondRunChangesNothing) {
+  // The station is held (as by a run that is still going): the run stops at
+  // once and every file stays as it was.
+  FaultStation s;
+  s.quietStation(listOf(2), logOf(partners(2)));
+  const int held = open(s.station.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const std::map<std::string, std::string> before = s.station.snapshot();
+  const LimitedResult r = s.run();
+  close(held);
+  s.expectFailure(r, "Permission denied", "0001:0000");
+  EXPECT_NE(r.errors.find("another run holds the station"), std::string::npos) << r.errors;
+  EXPECT_EQ(s.station.snapshot(), before);
+  EXPECT_LT(r.seconds, 5);
 }
 
 }  // namespace

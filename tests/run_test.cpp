@@ -176,6 +176,34 @@ TEST_F(RunTest, ComspecNamesTheInterpreter) {
   EXPECT_NE(station.find("FBB", "MAIL.IN"), "");
 }
 
+// A STATUS.BAT as sysops wrote them on DOS: variables, labels, IF and FOR.
+TEST_F(RunTest, ABatchFileWithLabelsLoopsAndConditions) {
+  standardStation();
+  station.write("FBB/STATS/STATUS.BAT", dosText("@ECHO OFF\n"
+                                                "SET REPORT=LOG.T\n"
+                                                "IF NOT EXIST FBBLOG.* GOTO NOLOG\n"
+                                                "IF EXIST %REPORT% DEL %REPORT%\n"
+                                                "FOR %%F IN (FBBLOG.*) DO COPY %%F %REPORT%\n"
+                                                "GOTO END\n"
+                                                ":NOLOG\n"
+                                                "ECHO no logs > %REPORT%\n"
+                                                ":END\n"
+                                                "REM Reporte 07\n"));
+  const Station::Result r = station.run();
+  EXPECT_EQ(r.status, 0) << r.output;
+  const std::string mail = station.readDos("FBB", "MAIL.IN");
+  const std::string head = "SP EA4ABC  \r\nReporte N\xA7 07/94 de CORVELAN\r\n";
+  EXPECT_EQ(mail.substr(0, head.size()), head);
+  EXPECT_NE(mail.find("* EA4ABC   :       12  :     3456  :   789     *\r\n"), std::string::npos);
+  EXPECT_EQ(mail.find('\x1a'), std::string::npos);
+  EXPECT_EQ(station.read("FBB/STATS/log.wri"), station.read("FBB/SYSTEM/LOG/FBBLOG.REP"));
+
+  // Without logs the batch takes its other road.
+  station.remove("FBB/SYSTEM/LOG/FBBLOG.REP");
+  EXPECT_EQ(station.run().status, 0);
+  EXPECT_EQ(station.readDos("FBB/STATS", "LOG.WRI"), "no logs \r\n");
+}
+
 // One current drive and one current directory per drive serve the program
 // and every command: what a command leaves, the next command line and the
 // program start from.

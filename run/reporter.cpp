@@ -47,6 +47,8 @@ void RunReporter::beforeStage(const Run& run, Stage stage) {
 void RunReporter::commandEnded(FailurePlace place, std::string_view commandLine,
                                const dos::CommandOutcome& outcome) {
   if (!outcome.failed()) return;
+  const FailurePlace join = placeOf(step::PartnerMessages::joinMessages);
+  if (place.high == join.high && place.low == join.low) joinCause_ = outcome.cause;
   const bool watched = place.high == static_cast<std::uint16_t>(Stage::preparation) ||
                        place.high == static_cast<std::uint16_t>(Stage::finalCommands);
   if (!watched) return;
@@ -117,6 +119,7 @@ void RunReporter::atNormalEnd(const Run& run) {
         why = "every partner found in LOG.T has fewer than 4 characters";
       } else if (!joinedFile_) {
         why = "COPY *.PMI MAIL.IN made no MAIL.IN";
+        if (!joinCause_.empty()) why += " (" + printable(joinCause_, 200) + ")";
       } else {
         why = "MAIL.IN did not reach " + where;
       }

@@ -55,6 +55,7 @@ class RunReporter : public StageObserver {
   std::int64_t rows_ = 0;
   std::int64_t joined_ = 0;
   bool joinedFile_ = false;
+  std::string joinCause_;  // the interpreter's cause when the join failed
 };
 
 // The run's command runner, with every outcome shown to the reporter.

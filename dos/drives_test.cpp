@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "tests/station.h"
+#include "testsupport/station_tree.h"
 
 namespace corvelan::dos {
 namespace {
 
-using testsupport::Station;
+using testsupport::StationTree;
 
 TEST(Drives, CurrentDriveAndDirectoryFromTheHostWorkingDirectory) {
-  Station station;
+  StationTree station;
   station.makeDirectory("FBB/STATS/toolongname/X");
   station.makeDirectory("../d");
   ASSERT_EQ(symlink(station.root().c_str(), station.path("../c-link").c_str()), 0);

@@ -5,12 +5,12 @@
 
 #include <cerrno>
 
-#include "tests/station.h"
+#include "testsupport/station_tree.h"
 
 namespace corvelan::dos {
 namespace {
 
-using testsupport::Station;
+using testsupport::StationTree;
 
 TEST(HostNames, DosNameOfAHostEntry) {
   struct Case {
@@ -59,7 +59,7 @@ class HostTree : public ::testing::Test {
     return names;
   }
 
-  Station station;
+  StationTree station;
   Drives drives;
 };
 

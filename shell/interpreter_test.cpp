@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/station.h"
+#include "testsupport/station_tree.h"
 
 namespace corvelan::shell {
 namespace {
 
-using testsupport::Station;
+using testsupport::StationTree;
 using Tree = std::map<std::string, std::string>;  // host path below C: -> bytes
 
 constexpr int kReportFd = 9;
@@ -32,7 +32,7 @@ struct Ran {
 
 // Runs the interpreter with `arguments` in the host directory `cwd` below
 // C:, with the report descriptor and `extra` environment strings.
-Ran interpret(const Station& station, const std::vector<std::string>& arguments, const std::string& cwd = "FBB/STATS",
+Ran interpret(const StationTree& station, const std::vector<std::string>& arguments, const std::string& cwd = "FBB/STATS",
               const std::vector<std::string>& extra = {}) {
   const std::string program = std::filesystem::absolute(testsupport::buildDirectory() + "/corvelan-command").string();
   std::vector<std::string> env = {"CORVELAN_DRIVE_C=" + station.root(),
@@ -87,14 +87,14 @@ Ran interpret(const Station& station, const std::vector<std::string>& arguments,
   return ran;
 }
 
-Ran runLine(const Station& station, const std::string& line, const std::string& cwd = "FBB/STATS",
+Ran runLine(const StationTree& station, const std::string& line, const std::string& cwd = "FBB/STATS",
             const std::vector<std::string>& extra = {}) {
   return interpret(station, {"/C " + line}, cwd, extra);
 }
 
 // Every regular file below C: with its bytes, and every directory but the
 // station's own (FBB, FBB\STATS, FBB\SYSTEM, FBB\SYSTEM\LOG) as "path/".
-Tree treeOf(const Station& station) {
+Tree treeOf(const StationTree& station) {
   Tree tree;
   for (const auto& [path, bytes] : station.snapshot()) tree[path] = bytes;
   std::error_code ec;
@@ -107,7 +107,7 @@ Tree treeOf(const Station& station) {
   return tree;
 }
 
-void plant(const Station& station, const Tree& tree) {
+void plant(const StationTree& station, const Tree& tree) {
   for (const auto& [path, bytes] : tree) {
     if (!path.empty() && path.back() == '/') {
       station.makeDirectory(path);
@@ -288,7 +288,7 @@ TEST(Interpreter, BuiltInCommands) {
       {{}, "", {}, ""},
   };
   for (const Case& c : cases) {
-    Station station;
+    StationTree station;
     plant(station, c.before);
     const Ran ran = runLine(station, c.line);
     std::string output;
@@ -300,7 +300,7 @@ TEST(Interpreter, BuiltInCommands) {
 }
 
 TEST(Interpreter, TailAndState) {
-  Station station;
+  StationTree station;
   // The arguments are joined into one tail; "/c" also counts.
   EXPECT_EQ(interpret(station, {"/c", "CD", "\\FBB"}).report, "C;C=FBB");
   // Without /C nothing runs, and the state is still reported.
@@ -315,7 +315,7 @@ TEST(Interpreter, TailAndState) {
 }
 
 // A program on the host PATH that shows what it was given.
-void installShowProgram(const Station& station) {
+void installShowProgram(const StationTree& station) {
   station.write("../bin/SHOWENV",
                 "#!/bin/sh\n"
                 "echo \"args: $*\"\n"
@@ -327,7 +327,7 @@ void installShowProgram(const Station& station) {
 }
 
 TEST(Interpreter, ProgramsOnTheHostPathAndInTheCurrentDirectory) {
-  Station station;
+  StationTree station;
   installShowProgram(station);
   station.write("FBB/IN.TXT", "input bytes\n");
   const Ran ran = runLine(station, "SHOWENV FBBLOG.* /x <IN.TXT", "FBB");
@@ -353,7 +353,7 @@ TEST(Interpreter, ProgramsOnTheHostPathAndInTheCurrentDirectory) {
 }
 
 TEST(Interpreter, BatchFilesRunLineByLineWithRedirection) {
-  Station station;
+  StationTree station;
   installShowProgram(station);
   station.write("FBB/STATS/FBBLOG.REP", "log report\r\n");
   station.write("FBB/STATS/STATUS.BAT",
@@ -410,7 +410,7 @@ TEST(Interpreter, ReportsTheOutcomeOfTheLine) {
       {"C:\\COMMAND.COM /C DEL *.@", "FAILED 53 File not found - C:\\FBB\\STATS\\*.@"},
   };
   for (const Case& c : cases) {
-    Station station;
+    StationTree station;
     station.write("FBB/STATS/A.TXT", "a");
     station.write("FBB/STATS/B.TXT", "b");
     station.makeDirectory("FBB/STATS/SUB/A.TXT");
@@ -435,7 +435,7 @@ TEST(Interpreter, WritesNothingThroughALink) {
   };
   for (const bool dangling : {false, true}) {
     for (const Case& c : cases) {
-      Station station;
+      StationTree station;
       station.write("FBB/STATS/A.TXT", "a");
       station.write("OUTSIDE/PRIVATE.TXT", "private");
       const std::string linkPath = station.path("FBB/STATS/link.txt");
@@ -453,7 +453,7 @@ TEST(Interpreter, WritesNothingThroughALink) {
 // A copy killed before its end leaves its temporary; the next copy into
 // that directory removes it, but not one that a running copy holds.
 TEST(Interpreter, CopyRemovesTemporariesLeftBehind) {
-  Station station;
+  StationTree station;
   station.write("FBB/STATS/A.TXT", "a");
   station.write("FBB/.corvelan-copy.left01", "half a file");
   station.write("FBB/.corvelan-copy.held01", "being written");
@@ -467,7 +467,7 @@ TEST(Interpreter, CopyRemovesTemporariesLeftBehind) {
 }
 
 TEST(Interpreter, BatchNamedInABatchTakesItsPlaceCallReturns) {
-  Station station;
+  StationTree station;
   station.write("FBB/STATS/A.BAT", "@ECHO OFF\r\nECHO a1\r\nB\r\nECHO a2\r\n");
   station.write("FBB/STATS/B.BAT", "@ECHO OFF\r\nECHO b\r\n");
   station.write("FBB/STATS/C.BAT", "@ECHO OFF\r\nECHO c1\r\nCALL B.BAT\r\nECHO c2\r\n");
@@ -479,13 +479,13 @@ TEST(Interpreter, BatchNamedInABatchTakesItsPlaceCallReturns) {
 }
 
 // A program in the current DOS directory, made of a shell script.
-void installProgram(const Station& station, const std::string& relative, const std::string& script) {
+void installProgram(const StationTree& station, const std::string& relative, const std::string& script) {
   station.write(relative, "#!/bin/sh\n" + script);
   chmod(station.path(relative).c_str(), 0755);
 }
 
 TEST(BatchLanguage, ParametersShiftLabelsAndGoto) {
-  Station station;
+  StationTree station;
   station.write("FBB/STATS/PARTNERS.BAT",
                 "@ECHO OFF\r\n"
                 ":next\r\n"
@@ -511,7 +511,7 @@ TEST(BatchLanguage, ParametersShiftLabelsAndGoto) {
 }
 
 TEST(BatchLanguage, LoopsConditionsAndTheEnvironment) {
-  Station station;
+  StationTree station;
   installProgram(station, "FBB/STATS/SHOWVAR.EXE", "echo \"station=$STATION logs=$LOGS args=$*\"\n");
   installProgram(station, "FBB/STATS/FAIL.EXE", "exit $1\n");
   station.write("FBB/STATS/EA4ABC.PMI", "SP EA4ABC\r\n");
@@ -560,7 +560,7 @@ TEST(BatchLanguage, LoopsConditionsAndTheEnvironment) {
 }
 
 TEST(BatchLanguage, ExitPipesAndPause) {
-  Station station;
+  StationTree station;
   installProgram(station, "FBB/STATS/UPPER.COM", "tr a-z A-Z\n");
   station.write("FBB/STATS/NOTE.TXT", "hola\r\n");
   // EXIT ends the interpreter, also from a called batch file; the state is
@@ -586,7 +586,7 @@ TEST(BatchLanguage, ExitPipesAndPause) {
 }
 
 TEST(BatchLanguage, EachLineIsReadWhenItRuns) {
-  Station station;
+  StationTree station;
   // A batch file that appends to itself runs the appended line.
   station.write("FBB/STATS/GROW.BAT", "@ECHO OFF\r\nECHO ECHO appended>> GROW.BAT\r\n");
   EXPECT_EQ(runLine(station, "GROW").output, "appended\r\n");
@@ -603,7 +603,7 @@ TEST(BatchLanguage, EachLineIsReadWhenItRuns) {
 }
 
 TEST(BatchLanguage, DirectoryListing) {
-  Station station;
+  StationTree station;
   station.write("FBB/STATS/LOG.T", "12345");
   station.write("FBB/STATS/STATUS.BAT", std::string(1234, 'x'));
   station.makeDirectory("FBB/STATS/OLD");
@@ -708,7 +708,7 @@ TEST(BatchLanguage, OnATerminalPauseWaitsForAKeyAndClsClears) {
 // The command lines of a whole run, one after the other on one station,
 // each interpreter started with the state the one before reported.
 TEST(Interpreter, TheRunsCommandLines) {
-  Station station;
+  StationTree station;
   std::string state = "C;C=";
   auto run = [&](const std::vector<std::string>& lines) {
     for (const std::string& line : lines) state = runLine(station, line, "", {"CORVELAN_DOS_STATE=" + state}).report;

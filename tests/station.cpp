@@ -19,86 +19,13 @@ namespace corvelan::testsupport {
 
 namespace fs = std::filesystem;
 
-std::string buildDirectory() {
-  const char* dir = std::getenv("CORVELAN_BUILD_DIR");
-  return dir != nullptr ? dir : "build";
-}
-
-std::string dosText(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
-Station::Station() : top_("corvelan-station"), root_(top_.path("C")) {
-  fs::create_directories(root_ + "/FBB/STATS");
-  fs::create_directories(root_ + "/FBB/SYSTEM/LOG");
-  fs::create_symlink(fs::absolute(buildDirectory() + "/corvelan-command"), root_ + "/COMMAND.COM");
-}
-
-std::string Station::path(std::string_view relative) const { return root_ + "/" + std::string(relative); }
-
-void Station::write(std::string_view relative, std::string_view bytes) const { writeFile(path(relative), bytes); }
-
-std::string Station::read(std::string_view relative) const { return readFile(path(relative)); }
-
-bool Station::exists(std::string_view relative) const { return pathExists(path(relative)); }
-
-std::string Station::find(std::string_view dir, std::string_view name) const {
-  auto lower = [](std::string_view t) {
-    std::string out(t);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-  };
-  for (const std::string& entry : list(dir)) {
-    if (lower(entry) == lower(name)) return entry;
-  }
-  return std::string();
-}
-
-std::string Station::readDos(std::string_view dir, std::string_view name) const {
-  const std::string entry = find(dir, name);
-  if (entry.empty()) return "<missing>";
-  return read(std::string(dir) + "/" + entry);
-}
-
-void Station::remove(std::string_view relative) const {
-  std::error_code ignored;
-  fs::remove_all(path(relative), ignored);
-}
-
-void Station::makeDirectory(std::string_view relative) const { fs::create_directories(path(relative)); }
-
-std::vector<std::string> Station::list(std::string_view relative) const {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(path(relative), ec)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::map<std::string, std::string> Station::snapshot() const {
-  std::map<std::string, std::string> files;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root_, ec); it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (it->is_symlink(ec) || !it->is_regular_file(ec)) continue;
-    const std::string rel = fs::relative(it->path(), root_).string();
-    files[rel] = read(rel);
-  }
-  return files;
-}
-
 void Station::writeStandardBatch(std::string_view reportNumberLine) const {
   write("FBB/STATS/STATUS.BAT", dosText("@ECHO OFF\nCOPY FBBLOG.REP LOG.T\n" + std::string(reportNumberLine) + "\n"));
 }
 
 Station::Result Station::run(const std::vector<std::string>& environment, std::string_view workingDirectory,
                              const std::vector<std::string>& arguments) const {
-  std::vector<std::string> env = {"CORVELAN_DRIVE_C=" + root_, "PATH=" + fs::absolute(buildDirectory()).string() +
+  std::vector<std::string> env = {"CORVELAN_DRIVE_C=" + root(), "PATH=" + fs::absolute(buildDirectory()).string() +
                                                                    ":/usr/local/bin:/usr/bin:/bin"};
   for (const std::string& e : environment) {
     const std::string key = e.substr(0, e.find('=') + 1);
@@ -109,7 +36,7 @@ Station::Result Station::run(const std::vector<std::string>& environment, std::s
       env.push_back(e);
     }
   }
-  const std::string cwd = workingDirectory.empty() ? root_ : std::string(workingDirectory);
+  const std::string cwd = workingDirectory.empty() ? root() : std::string(workingDirectory);
   std::vector<std::string> argv = {fs::absolute(buildDirectory() + "/corvelan").string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return runProgram(argv, env, cwd);

@@ -660,7 +660,7 @@ std::string readFor(int fd, std::string& got, std::string_view until) {
   return got;
 }
 
-OnTerminal onTerminal(const Station& station, const std::string& line, std::string_view waitFor) {
+OnTerminal onTerminal(const StationTree& station, const std::string& line, std::string_view waitFor) {
   const std::string program = std::filesystem::absolute(testsupport::buildDirectory() + "/corvelan-command").string();
   std::vector<std::string> args = {program, "/C " + line};
   std::vector<std::string> env = {"CORVELAN_DRIVE_C=" + station.root(), "PATH=/usr/bin:/bin"};
@@ -694,7 +694,7 @@ OnTerminal onTerminal(const Station& station, const std::string& line, std::stri
 }
 
 TEST(BatchLanguage, OnATerminalPauseWaitsForAKeyAndClsClears) {
-  Station station;
+  StationTree station;
   const OnTerminal paused = onTerminal(station, "PAUSE", "continue . . .");
   if (!paused.started) GTEST_SKIP() << "no pseudo-terminal on this host";
   EXPECT_EQ(paused.before, "Press any key to continue . . .");

@@ -2,6 +2,9 @@
 // the BBS's weekly system logs. STATUS.BAT runs it in the stats directory
 // on the copied logs: "corvelan-logreport FBBLOG*.* > LOG.T".
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -44,10 +47,20 @@ bool readWholeFile(const std::string& path, std::string& text) {
   return true;
 }
 
+// The report file, created or cut; a symbolic link at its name is refused,
+// never written through.
+std::FILE* openOutput(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* out = ::fdopen(fd, "wb");
+  if (out == nullptr) ::close(fd);
+  return out;
+}
+
 bool writeOutput(const std::string& path, const std::string& text) {
-  std::FILE* out = path.empty() ? stdout : std::fopen(path.c_str(), "wb");
+  std::FILE* out = path.empty() ? stdout : openOutput(path);
   if (out == nullptr) {
-    say(path + ": " + std::strerror(errno));
+    say(path + ": " + (errno == ELOOP ? std::string("a symbolic link, not written through") : std::strerror(errno)));
     return false;
   }
   const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();

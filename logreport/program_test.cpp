@@ -88,6 +88,11 @@ TEST_F(Program, HelpAndRefusals) {
   EXPECT_EQ(err_, "corvelan-logreport: bogus: no such log file\n");
   EXPECT_EQ(run("-c EA4BBS -o /nonexistent/LOG.T logs"), 1);
   EXPECT_EQ(out_, "");
+  // A link at the report's name is not written through.
+  fs::create_symlink(dir_ / "private.txt", dir_ / "LOG.T");
+  EXPECT_EQ(run("-c EA4BBS -o LOG.T logs"), 1);
+  EXPECT_NE(err_.find("LOG.T: a symbolic link, not written through"), std::string::npos) << err_;
+  EXPECT_FALSE(fs::exists(dir_ / "private.txt"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "textio/channels.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -363,24 +364,90 @@ int ChannelTable::printPosition(int channel) const { return openChannel(channel)
 
 void ChannelTable::writeBytes(int channel, std::string_view bytes) {
   checkForOutput(channel);
-  put(*channels_[channel], bytes, nullptr);
+  put(*channels_[channel], bytes);
 }
 
 void ChannelTable::writeBytesInTurn(int channel, std::span<const std::string_view> pieces) {
   checkForOutput(channel);
   TextChannel& ch = *channels_[channel];
-  std::string staged;
+
+  // Where the write-outs of writeBytes piece by piece fall: the buffer's
+  // bytes and the pieces form one stream, of which the write-outs take the
+  // first `writtenOut` bytes, in whole buffers or, for a piece of 512 bytes
+  // or more meeting a full buffer, the rest of that piece; the rest of the
+  // stream stays in the buffer.
+  std::size_t position = ch.position;
+  std::size_t writtenOut = 0;
   for (const std::string_view piece : pieces) {
-    put(ch, piece, &staged);
-    if (staged.size() >= kStagedWriteOuts) {
-      writeToFile(ch, staged.data(), staged.size());
-      staged.clear();
+    std::size_t remaining = piece.size();
+    while (remaining > 0) {
+      if (position == kBufferSize) {
+        writtenOut += kBufferSize;
+        position = 0;
+        if (remaining >= kBufferSize) {
+          writtenOut += remaining;
+          break;
+        }
+      }
+      const std::size_t take = std::min(remaining, kBufferSize - position);
+      position += take;
+      remaining -= take;
     }
   }
-  if (!staged.empty()) writeToFile(ch, staged.data(), staged.size());
+
+  // The print position after the last piece.
+  unsigned column = ch.column;
+  std::size_t from = 0;
+  for (std::size_t i = pieces.size(); i-- > 0;) {
+    if (memrchr(pieces[i].data(), kCarriageReturn, pieces[i].size()) != nullptr) {
+      from = i;
+      column = 0;
+      break;
+    }
+  }
+  for (std::size_t i = from; i < pieces.size(); ++i) {
+    std::string_view piece = pieces[i];
+    if (const void* cr = memrchr(piece.data(), kCarriageReturn, piece.size())) {
+      piece.remove_prefix(static_cast<std::size_t>(static_cast<const char*>(cr) - piece.data()) + 1);
+    }
+    for (const char c : piece) column += static_cast<unsigned char>(c) >= kBlank ? 1u : 0u;
+  }
+  ch.column = static_cast<std::uint8_t>(column);
+
+  // The stream goes out: its first bytes in writes of up to a megabyte (the
+  // first write-out cutting the file first), the rest into the buffer.
+  if (writtenOut > 0 && ch.cutPending) {
+    ch.cutPending = false;
+    const int cut = fs_.cutToZero(ch.handle);
+    if (cut < 0) abandonWriteOut(ch, -cut);
+  }
+  std::string out;
+  out.reserve(std::min(writtenOut, kStagedWriteOuts));
+  std::size_t toWrite = writtenOut;
+  const auto emit = [&](std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (toWrite == 0) {
+        std::memcpy(ch.buffer + ch.position, bytes.data(), bytes.size());
+        ch.position += bytes.size();
+        return;
+      }
+      const std::size_t take = std::min({bytes.size(), toWrite, kStagedWriteOuts - out.size()});
+      out.append(bytes.data(), take);
+      bytes.remove_prefix(take);
+      toWrite -= take;
+      if (out.size() == kStagedWriteOuts || toWrite == 0) {
+        writeToFile(ch, out.data(), out.size());
+        out.clear();
+      }
+    }
+  };
+  const std::string buffered(ch.buffer, ch.position);
+  ch.position = 0;
+  emit(buffered);
+  for (const std::string_view piece : pieces) emit(piece);
 }
 
-void ChannelTable::put(TextChannel& ch, std::string_view bytes, std::string* staged) {
+void ChannelTable::put(TextChannel& ch, std::string_view bytes) {
   // The print position counts the bytes from 0x20 up after the last 0x0D.
   std::size_t counted = 0;
   if (const void* cr = memrchr(bytes.data(), kCarriageReturn, bytes.size())) {
@@ -397,17 +464,9 @@ void ChannelTable::put(TextChannel& ch, std::string_view bytes, std::string* sta
   std::size_t remaining = bytes.size();
   while (remaining > 0) {
     if (ch.position == kBufferSize) {
-      if (staged != nullptr) {
-        stageWriteOut(ch, *staged);
-      } else {
-        writeOut(ch);
-      }
+      writeOut(ch);
       if (remaining >= kBufferSize) {
-        if (staged != nullptr) {
-          staged->append(next, remaining);
-        } else {
-          writeToFile(ch, next, remaining);
-        }
+        writeToFile(ch, next, remaining);
         return;
       }
     }
@@ -417,16 +476,6 @@ void ChannelTable::put(TextChannel& ch, std::string_view bytes, std::string* sta
     next += take;
     remaining -= take;
   }
-}
-
-void ChannelTable::stageWriteOut(TextChannel& ch, std::string& staged) {
-  if (ch.cutPending) {
-    ch.cutPending = false;
-    const int cut = fs_.cutToZero(ch.handle);
-    if (cut < 0) abandonWriteOut(ch, -cut);
-  }
-  staged.append(ch.buffer, ch.position);
-  ch.position = 0;
 }
 
 void ChannelTable::writeOut(TextChannel& ch) {

@@ -71,10 +71,7 @@ class ChannelTable {
   bool refill(TextChannel& ch);
   int nextByte(TextChannel& ch);
   void writeOut(TextChannel& ch);
-  // writeBytes on an open writing channel; with `staged`, the write-outs
-  // (the cut of the first one made at once) are appended there instead.
-  void put(TextChannel& ch, std::string_view bytes, std::string* staged);
-  void stageWriteOut(TextChannel& ch, std::string& staged);
+  void put(TextChannel& ch, std::string_view bytes);  // writeBytes on an open writing channel
   void writeToFile(TextChannel& ch, const char* bytes, std::size_t count);
   [[noreturn]] void abandonWriteOut(TextChannel& ch, int error);
   void closeChannel(int channel);

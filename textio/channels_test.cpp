@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -316,18 +317,29 @@ class SmallDisk : public FaultyFileSystem {
 };
 
 TEST_F(Channels, PiecesWrittenInTurnAreEachPieceWritten) {
-  // Pieces of every size around the buffer's, line ends among them; on a
-  // disk that holds everything or that fills somewhere.
-  std::vector<std::string> texts;
-  std::size_t total = 0;
-  for (std::size_t size : {40u, 2u, 511u, 0u, 1u, 512u, 700u, 3u, 1500u, 90u, 2u, 512u, 1024u, 7u}) {
-    std::string text(size, static_cast<char>('a' + texts.size()));
-    if (size > 2) text[size / 2] = '\r';
-    texts.push_back(text);
-    total += size;
-  }
-  const std::vector<std::string_view> pieces(texts.begin(), texts.end());
-  for (std::size_t capacity : {total + 1, total, std::size_t{0}, std::size_t{100}, std::size_t{1500}, std::size_t{3000}}) {
+  // Pieces of every size around the buffer's, line ends among them, after
+  // a head of any length; on a disk that holds everything or fills
+  // somewhere.
+  std::mt19937 random(5);
+  const auto pick = [&](std::size_t low, std::size_t high) {
+    return std::uniform_int_distribution<std::size_t>(low, high)(random);
+  };
+  for (int round = 0; round < 150; ++round) {
+    std::vector<std::string> texts;
+    std::size_t total = 0;
+    const std::size_t count = pick(0, 20);
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t size = pick(0, 4) == 0 ? pick(500, 1600) : pick(0, 60);
+      std::string text(size, static_cast<char>('a' + k));
+      if (size > 2 && pick(0, 2) == 0) text[pick(0, size - 1)] = '\r';
+      if (size > 2 && pick(0, 4) == 0) text[pick(0, size - 1)] = '\t';
+      texts.push_back(text);
+      total += size;
+    }
+    const std::string head(pick(0, 700), 'h');
+    total += head.size();
+    const std::vector<std::string_view> pieces(texts.begin(), texts.end());
+    const std::size_t capacity = pick(0, 1) == 0 ? total + 1 : pick(0, total);
     std::string written[2];
     int failures[2];  // while writing
     int atClose[2] = {kNoFailure, kNoFailure};
@@ -337,8 +349,8 @@ TEST_F(Channels, PiecesWrittenInTurnAreEachPieceWritten) {
       SmallDisk disk(capacity);
       ChannelTable channels(disk, drive.drives());
       channels.openForWriting(1, "OUT.TXT");
-      channels.writeBytes(1, "head");
       failures[inTurn] = testsupport::failureOf([&] {
+        channels.writeBytes(1, head);
         if (inTurn == 1) {
           channels.writeBytesInTurn(1, pieces);
         } else {
@@ -349,10 +361,11 @@ TEST_F(Channels, PiecesWrittenInTurnAreEachPieceWritten) {
       atClose[inTurn] = testsupport::failureOf([&] { channels.closeAllChannels(); });
       written[inTurn] = drive.read("out.txt");
     }
-    EXPECT_EQ(written[1], written[0]) << capacity;
-    EXPECT_EQ(failures[1], failures[0]) << capacity;
-    EXPECT_EQ(atClose[1], atClose[0]) << capacity;
-    EXPECT_EQ(positions[1], positions[0]) << capacity;
+    EXPECT_EQ(written[1], written[0]) << round;
+    EXPECT_EQ(failures[1], failures[0]) << round;
+    EXPECT_EQ(atClose[1], atClose[0]) << round;
+    EXPECT_EQ(positions[1], positions[0]) << round;
+    if (::testing::Test::HasFailure()) break;
   }
 }
 

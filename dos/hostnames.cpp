@@ -73,6 +73,16 @@ std::vector<Visible> visibleEntries(const std::vector<HostEntry>& entries) {
   return all;
 }
 
+// False when the host name cannot have the DOS name, found without building
+// its DOS name: up to the DOS name's first blank or dot, the DOS name is the
+// host name upper-cased.
+bool mayHaveDosName(std::string_view hostName, std::string_view dosName) {
+  for (std::size_t i = 0; i < dosName.size() && dosName[i] != ' ' && dosName[i] != '.'; ++i) {
+    if (i >= hostName.size() || upperCase(hostName[i]) != dosName[i]) return false;
+  }
+  return true;
+}
+
 // The entry of `directory` that the DOS name means, or nullptr. 0 or -errno
 // of the listing.
 int findEntry(FileSystem& fs, const std::string& directory, const std::string& dosName,
@@ -84,6 +94,7 @@ int findEntry(FileSystem& fs, const std::string& directory, const std::string& d
   bool any = false;
   Visible best{};
   for (const HostEntry& e : entries) {
+    if (!mayHaveDosName(e.name, dosName)) continue;
     if (dosNameOfHostEntry(e.name) != dosName) continue;
     Visible v = visible(dosName, e);
     if (!any || visibleBefore(v, best)) best = std::move(v);

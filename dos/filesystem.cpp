@@ -155,6 +155,11 @@ class HostFileSystem final : public FileSystem {
     return fd < 0 ? refusal() : fd;
   }
 
+  long copyBytes(int from, int to, std::size_t count) override {
+    const ssize_t n = retried([&] { return ::copy_file_range(from, nullptr, to, nullptr, count, 0); });
+    return n < 0 ? refusal() : static_cast<long>(n);
+  }
+
   long readBytes(int handle, char* buffer, std::size_t count) override {
     const ssize_t n = retried([&] { return ::read(handle, buffer, count); });
     return n < 0 ? refusal() : static_cast<long>(n);

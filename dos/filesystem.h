@@ -80,6 +80,11 @@ class FileSystem {
   // The null device: reading gives nothing, what is written is dropped.
   virtual int openNullDevice(bool forOutput) = 0;  // handle
   virtual long readBytes(int handle, char* buffer, std::size_t count) = 0;
+  // Copies up to `count` bytes from the position of `from` to the position
+  // of `to` within the host, both positions moving on: the bytes copied (0
+  // at the end of `from`), or -errno; -ENOSYS where the host cannot, and on
+  // any refusal the caller reads and writes instead, to learn which it was.
+  virtual long copyBytes(int from, int to, std::size_t count) = 0;
   virtual long writeBytes(int handle, const char* bytes, std::size_t count) = 0;  // may be short
   virtual int cutToZero(int handle) = 0;                 // length 0, position 0
   virtual std::int64_t position(int handle) = 0;

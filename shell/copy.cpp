@@ -27,6 +27,7 @@ namespace corvelan::shell {
 namespace {
 
 constexpr std::size_t kCopyBuffer = 64 * 1024;
+constexpr std::size_t kHostCopy = std::size_t{1} << 30;
 
 // How a file is copied: binary, byte for byte; ASCII, a source up to its
 // first 0x1A and a destination with one 0x1A added at its end. Unset is
@@ -121,6 +122,13 @@ int writeAll(dos::FileSystem& fs, int handle, const char* bytes, std::size_t cou
 Refusal appendFile(dos::FileSystem& fs, int out, const std::string& path, bool ascii, std::vector<char>& buffer) {
   const dos::UniqueFd in(fs, fs.openForReading(path));
   if (!in) return readRefusal(-in.error());
+  // A binary copy is made by the host where it can; whatever it does not
+  // copy (all of it, or the rest after a refusal) is read and written.
+  while (!ascii) {
+    const long n = fs.copyBytes(in.get(), out, kHostCopy);
+    if (n == 0) return {};
+    if (n < 0) break;
+  }
   for (;;) {
     long n = fs.readBytes(in.get(), buffer.data(), buffer.size());
     if (n < 0) return readRefusal(static_cast<int>(-n));

@@ -105,6 +105,9 @@ int FaultyFileSystem::openNullDevice(bool forOutput) {
   return opened(host_.openNullDevice(forOutput), forOutput ? "NUL:output" : "NUL:input");
 }
 
+// Copies go through reads and writes, so that their faults and counts apply.
+long FaultyFileSystem::copyBytes(int, int, std::size_t) { return -ENOSYS; }
+
 long FaultyFileSystem::readBytes(int handle, char* buffer, std::size_t count) {
   readSizes_.push_back(count);
   if (const Fault* f = faultFor(FsCall::read, pathOf(handle))) return -f->error;

@@ -110,6 +110,7 @@ class FaultyFileSystem : public dos::FileSystem {
   int isSymbolicLink(const std::string& hostPath) override;
   int openNullDevice(bool forOutput) override;
   long readBytes(int handle, char* buffer, std::size_t count) override;
+  long copyBytes(int from, int to, std::size_t count) override;  // -ENOSYS: read and write
   long writeBytes(int handle, const char* bytes, std::size_t count) override;
   int cutToZero(int handle) override;
   std::int64_t position(int handle) override;

@@ -192,6 +192,9 @@ int MemoryFileSystem::openNullDevice(bool forOutput) {
   return open(newNode(false), !forOutput, forOutput, false);
 }
 
+// Copies go through reads and writes, so that their faults and counts apply.
+long MemoryFileSystem::copyBytes(int, int, std::size_t) { return -ENOSYS; }
+
 long MemoryFileSystem::readBytes(int h, char* buffer, std::size_t count) {
   Open* o = handle(h);
   if (o == nullptr || !o->reading) return -EBADF;

@@ -100,7 +100,7 @@ void RunReporter::countJoinedMessages() {
 void RunReporter::atNormalEnd(const Run& run) {
   try {
     const std::string title = run.context.reportNumber + "/" + trimLeadingBlanks(run.context.reportSuffix);
-    const StationFile handedOver = readStationFile(fs_, drives_, "C:\\FBB\\MAIL.IN");
+    const StationFile handedOver = findStationFile(fs_, drives_, "C:\\FBB\\MAIL.IN");
     const std::int64_t messages = handedOver.present ? joined_ : 0;
     handedOver_ = messages;
     handOffPath_ = handedOver.hostPath;

@@ -117,35 +117,55 @@ std::string hostPathOf(dos::FileSystem& fs, const dos::Drives& drives, std::stri
   return host.path;
 }
 
-StationFile readStationFile(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name,
-                            const LineVisitor& visit) {
-  StationFile file;
+namespace {
+
+// Finds and opens the file `name` for reading: its handle, or -1 with the
+// reason in `file`.
+int openStationFile(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name, StationFile& file) {
   dos::HostName host;
   dos::QualifiedName q;
   if (dos::qualifyNameOrRefuse(name, drives, q) != 0) {
     file.error = ENOENT;
-    return file;
+    return -1;
   }
   file.dosName = q.text;
   if (const int resolved = dos::resolveHostName(fs, drives, q, host); resolved < 0) {
     file.error = -resolved;
-    return file;
+    return -1;
   }
   file.hostPath = host.path;
   if (!host.exists) {
     file.error = ENOENT;
-    return file;
+    return -1;
   }
   if (host.type != dos::HostEntry::Type::regular) {
     file.error = host.type == dos::HostEntry::Type::directory ? EISDIR : EINVAL;
-    return file;
+    return -1;
   }
-  Handle h{fs, fs.openForReading(host.path)};
-  if (h.fd < 0) {
-    file.error = -h.fd;
-    h.fd = -1;
-    return file;
+  const int fd = fs.openForReading(host.path);
+  if (fd < 0) {
+    file.error = -fd;
+    return -1;
   }
+  return fd;
+}
+
+}  // namespace
+
+StationFile findStationFile(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name) {
+  StationFile file;
+  const int fd = openStationFile(fs, drives, name, file);
+  if (fd < 0) return file;
+  fs.closeFile(fd);
+  file.present = true;
+  return file;
+}
+
+StationFile readStationFile(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name,
+                            const LineVisitor& visit) {
+  StationFile file;
+  Handle h{fs, openStationFile(fs, drives, name, file)};
+  if (h.fd < 0) return file;
   LineSplitter splitter(file, visit);
   std::string buffer(kChunk, '\0');
   bool first = true;

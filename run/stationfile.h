@@ -40,6 +40,9 @@ using LineVisitor = std::function<void(std::int64_t lineNumber, std::string_view
 StationFile readStationFile(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name,
                             const LineVisitor& visit = {});
 
+// The same without reading it: `present` when it opens for reading.
+StationFile findStationFile(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name);
+
 // Bytes in a form that can be shown on one line: printable ASCII as it is
 // (" as \"), \r, \n, \t, and \xHH for the rest; at most `limit`
 // bytes shown, then "...".

@@ -14,6 +14,8 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 constexpr std::string_view kJoinedWords[] = {"CD", "CHDIR", "MD", "MKDIR", "RD", "RMDIR", "DIR"};
 
 std::size_t wordEnd(std::string_view r) {
+  // "ECHO." writes what follows the dot: "ECHO.text", "ECHO." alone.
+  if (r.size() >= 5 && sameWord(r.substr(0, 5), "ECHO.")) return 5;
   std::size_t end = 0;
   while (end < r.size() && !isDelimiter(r[end])) ++end;
   for (std::string_view name : kJoinedWords) {
@@ -116,7 +118,7 @@ CommandLine parseCommandLine(std::string_view line) {
   const std::size_t end = wordEnd(r);
   out.word = std::string(r.substr(0, end));
   std::size_t textStart = end;
-  if (textStart < r.size() && isDelimiter(r[textStart])) ++textStart;
+  if (textStart < r.size() && isDelimiter(r[textStart]) && !sameWord(out.word, "ECHO.")) ++textStart;
   out.text = std::string(r.substr(textStart));
   out.arguments = splitWords(out.text, isDelimiter);
   out.programArguments = splitWords(out.text, isBlank);

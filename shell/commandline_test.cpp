@@ -35,6 +35,9 @@ TEST(CommandLine, WordArgumentsAndRedirections) {
       {"DEL,*.A", "DEL", "*.A", {"*.A"}, "", "", false, false},
       {"MD\\FBB\\NEW", "MD", "\\FBB\\NEW", {"\\FBB\\NEW"}, "", "", false, false},
       {"DIR/P", "DIR", "/P", {"/P"}, "", "", false, false},
+      {"ECHO.", "ECHO.", "", {}, "", "", false, false},
+      {"echo.Hola, EA4ABC", "echo.", "Hola, EA4ABC", {"Hola", "EA4ABC"}, "", "", false, false},
+      {"ECHO. two", "ECHO.", " two", {"two"}, "", "", false, false},
       {"", "", "", {}, "", "", false, false},
   };
   for (const Case& c : cases) {

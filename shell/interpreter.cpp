@@ -81,6 +81,16 @@ void Interpreter::executeLine(std::string_view line) {
   if (first >= text.size()) return;
   jumped_ = false;
   if (batch_ != nullptr && echo_ && text[first] != '@') showCommand(text);
+  // A "|" in a remark is part of the remark: a line put out of use with REM
+  // runs no command. Its redirection is made, as "REM > LOG.T" makes an
+  // empty LOG.T.
+  std::string word;
+  std::string_view rest;
+  splitFirstWord(text, word, rest);
+  if (sameWord(word, "REM")) {
+    executeSegment(text);
+    return;
+  }
   runPipeline(splitPipeline(text));
 }
 

@@ -227,6 +227,8 @@ TEST(Interpreter, BuiltInCommands) {
       {{{"FBB/STATS/A.T", "a"}}, "REN A.T \\B.T", {{"FBB/STATS/A.T", "a"}}, "Invalid file name\n"},
       // REM, ECHO, "@", and what is no command.
       {{}, "REM DEL *.*", {}, ""},
+      {{{"FBB/STATS/LOG.T", "log"}}, "REM LOGTOOL | ECHO x > LOG.T", {{"FBB/STATS/LOG.T", ""}}, ""},
+      {{}, "ECHO.Hola", {}, "Hola\n"},
       {{}, "@ECHO OFF", {}, ""},
       {{}, "ECHO Hola  EA4ABC", {}, "Hola  EA4ABC\n"},
       {{}, "ECHO", {}, "ECHO is on\n"},

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/notice.h"
 #include "stage/reading.h"
 #include "textio/print.h"
 
@@ -128,7 +129,15 @@ void writePartnerMessages(Run& run) {
   ch.deleteFiles("STATUS.SYS");
   ch.deleteFiles("MSG.TXT");
   run.at(step::PartnerMessages::joinMessages);
-  run.commands.runCommand("COPY *.PMI MAIL.IN");
+  const dos::CommandOutcome joined = run.commands.runCommand("COPY *.PMI MAIL.IN");
+  // No message file (every name too short for one) makes no MAIL.IN, as it
+  // always did. A join that fails otherwise leaves no MAIL.IN, or an old one,
+  // to hand over, and the message files would be deleted: the run stops.
+  if (joined.failed() && joined.failure != failure::fileNotFound) {
+    notice("COPY *.PMI MAIL.IN did not complete: " + joined.cause +
+           "; the message files are kept in the stats directory");
+    raiseFailure(joined.failure);
+  }
 }
 
 }  // namespace corvelan

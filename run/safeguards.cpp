@@ -80,7 +80,16 @@ void Safeguards::lockStation(Run& run) {
   if (!drives_.isMapped('C')) return;  // no station: the first command line fails
   const std::string& root = drives_.root('C');
   stationLock_ = dos::UniqueFd(fs_, fs_.lockExclusive(root));
-  if (stationLock_) return;
+  if (stationLock_) {
+    std::vector<dos::FoundFile> mail;
+    if (filesMatching(std::string(kStatsDirectory) + "\\*.IN", mail)) {
+      for (const dos::FoundFile& f : mail) {
+        dos::EntryStatus status;
+        if (fs_.entryStatus(f.hostPath, status) == 0) leftMail_.push_back(status);
+      }
+    }
+    return;
+  }
   const int error = -stationLock_.error();
   if (error == EWOULDBLOCK) {
     notice("another run holds the station (C: is " + root + "): this run stops before it changes anything");
@@ -114,6 +123,17 @@ void Safeguards::checkLogFolder() {
 dos::CommandOutcome Safeguards::handOver(Run& run, std::string_view commandLine) {
   std::vector<dos::FoundFile> mail;
   if (!filesMatching("*.IN", mail) || mail.empty()) return run.commands.runCommand(commandLine);  // nothing to hand over
+  for (const dos::FoundFile& f : mail) {
+    dos::EntryStatus now;
+    if (fs_.entryStatus(f.hostPath, now) != 0) continue;
+    for (const dos::EntryStatus& left : leftMail_) {
+      if (left.device == now.device && left.inode == now.inode && left.modified == now.modified) {
+        stopHandOff(failure::permissionDenied, f.dosName + " was in the stats directory before this run (a hand-off "
+                                               "that stopped) and this run made no new one: it is not handed over "
+                                               "a second time");
+      }
+    }
+  }
 
   // The BBS's lock, held from the wait to the end of the command line.
   struct HeldLock {

@@ -36,15 +36,19 @@ class Safeguards {
 
   // Before stage 1. Another run holding the station stops this one at once
   // with "Permission denied" at 0001:0000, before it changes anything. A
-  // lock that cannot be had for another reason lets the run go on.
+  // lock that cannot be had for another reason lets the run go on. The
+  // *.IN files the stats directory holds now are noted: they are a stopped
+  // hand-off's, never handed over by a later run.
   void lockStation(Run& run);
   // Before the copy of the log folder (0001:0005): "Permission denied" when
   // it holds a name the copy must not bring in; nothing has been copied.
   void checkLogFolder();
   // Runs the hand-off command line (0006:0002). Stops the run, with MAIL.IN
-  // and the message files kept, when it does not complete or when the BBS
-  // has not taken the previous mail.in within the wait. With no *.IN in the
-  // stats directory there is nothing to hand over: the line just runs.
+  // and the message files kept, when it does not complete, when the BBS
+  // has not taken the previous mail.in within the wait, or when a *.IN to
+  // hand over is one the run found at its start (this run made no new one).
+  // With no *.IN in the stats directory there is nothing to hand over: the
+  // line just runs.
   dos::CommandOutcome handOver(Run& run, std::string_view commandLine);
 
  private:
@@ -60,6 +64,7 @@ class Safeguards {
   const dos::Drives& drives_;
   int waitSeconds_;
   dos::UniqueFd stationLock_;
+  std::vector<dos::EntryStatus> leftMail_;  // the *.IN found at the start
 };
 
 }  // namespace corvelan

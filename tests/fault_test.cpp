@@ -738,11 +738,12 @@ void expectMailKept(const FaultStation& s, std::size_t messages) {
   }
 }
 
-// The station's interpreter, but for the hand-off line, where `instead`
-// runs first (a shell text; it may end the interpreter itself).
-void interpreterWithHandOff(FaultStation& s, const std::string& instead) {
+// The station's interpreter, but for the hand-off line (or `line`), where
+// `instead` runs first (a shell text; it may end the interpreter itself).
+void interpreterWithHandOff(FaultStation& s, const std::string& instead,
+                            const std::string& line = "COPY *.IN C:\\FBB") {
   const std::string real = std::filesystem::absolute(testsupport::buildDirectory() + "/corvelan-command").string();
-  s.station.write("DOS/WRAP.COM", "#!/bin/bash\nif [ \"$1\" = '/C COPY *.IN C:\\FBB' ]; then\n" + instead +
+  s.station.write("DOS/WRAP.COM", "#!/bin/bash\nif [ \"$1\" = '/C " + line + "' ]; then\n" + instead +
                                       "\nfi\nexec '" + real + "' \"$@\"\n");
   chmod(s.station.path("DOS/WRAP.COM").c_str(), 0755);
   s.keepOutside();
@@ -795,6 +796,39 @@ TEST(HandOff, ThatDoesNotCompleteStopsBeforeAnyDelete) {
     EXPECT_EQ(s.station.find("FBB", "mail.lck"), "") << c.what;
     s.expectNothingChangedOutside();
   }
+}
+
+TEST(HandOff, AJoinThatFailsKeepsTheMessageFiles) {
+  FaultStation s;
+  s.quietStation(listOf(2), logOf(partners(2)));
+  interpreterWithHandOff(s, "ulimit -f 0", "COPY *.PMI MAIL.IN");
+  const LimitedResult r = s.run({}, {"COMSPEC=C:\\DOS\\WRAP.COM"});
+  s.expectFailure(r, "Disk full", "0005:0007");
+  EXPECT_NE(r.errors.find("COPY *.PMI MAIL.IN did not complete"), std::string::npos) << r.errors;
+  EXPECT_EQ(s.stats("EB0001.PMI").substr(0, 3), "SP ");
+  EXPECT_EQ(s.stats("EB0002.PMI").substr(0, 3), "SP ");
+  EXPECT_EQ(s.station.find("FBB", "mail.in"), "");
+  s.expectNothingChangedOutside();
+}
+
+TEST(HandOff, AMailInLeftByAStoppedHandOffIsNotHandedOverAgain) {
+  // Last period's hand-off stopped and kept its MAIL.IN; this period finds
+  // no partner, so it makes none of its own.
+  FaultStation s;
+  s.quietStation(listOf(2), logOf({}));
+  s.station.write("FBB/STATS/mail.in", "SP EB0001  \r\nlast period's\r\n/EX\r\n");
+  s.keepOutside();
+  const LimitedResult r = s.run({}, {"CORVELAN_HANDOFF_WAIT=0"});
+  s.expectFailure(r, "Permission denied", kHandOff);
+  EXPECT_NE(r.errors.find("not handed over a second time"), std::string::npos) << r.errors;
+  EXPECT_EQ(s.station.find("FBB", "mail.in"), "");
+  EXPECT_EQ(s.stats("MAIL.IN"), "SP EB0001  \r\nlast period's\r\n/EX\r\n");
+  // With partners found, the join replaces it and the new one goes.
+  FaultStation t;
+  t.quietStation(listOf(2), logOf(partners(2)));
+  t.station.write("FBB/STATS/mail.in", "SP EB0001  \r\nlast period's\r\n/EX\r\n");
+  t.expectCompleted(t.run({}, {"CORVELAN_HANDOFF_WAIT=0"}));
+  EXPECT_EQ(t.messagesInMail(), 2u);
 }
 
 TEST(HandOff, ThatCannotWriteTheBbsDirectory) {

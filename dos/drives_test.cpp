@@ -32,6 +32,8 @@ TEST(Drives, CurrentDriveAndDirectoryFromTheHostWorkingDirectory) {
       {{c}, station.path("FBB/STATS/toolongname/X"), "C;C="},  // no DOS name: the root
       {{"CORVELAN_DRIVE_C=" + station.path("../c-link/")}, station.path("FBB"), "C;C=FBB"},
       {{"CORVELAN_DRIVE_D=" + station.path("../d")}, station.path("FBB"), "C;D="},
+      // Two letters on one root: the earlier letter is current, each keeps its own directory.
+      {{"CORVELAN_DRIVE_E=" + station.root(), c}, station.path("FBB"), "C;C=FBB;E="},
       {{"CORVELAN_DRIVE_d=/x", "CORVELAN_DRIVE_DX=/x", "CORVELAN_DRIVE_E=", "CORVELAN_DRIVE_1=/x"}, "/", "C"},
   };
   for (const Case& k : cases) {

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "tests/limited_run.h"
-#include "tests/logt.h"
+#include "testsupport/logt.h"
 #include "tests/station.h"
 
 namespace corvelan {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/logt.h"
+#include "testsupport/logt.h"
 #include "tests/station.h"
 
 namespace corvelan {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/logt.h"
+#include "testsupport/logt.h"
 #include "tests/station.h"
 
 namespace corvelan {

@@ -1,4 +1,4 @@
-#include "tests/logt.h"
+#include "testsupport/logt.h"
 
 namespace corvelan::testsupport {
 

@@ -1,4 +1,4 @@
-// Stages 3 to 5 in process, on a temporary C: tree, with the command lines
+// Stages 4 and 5 in process, on a station tree, with the command lines
 // recorded instead of run.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,158 +7,26 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "dos/drives.h"
-#include "dos/filesystem.h"
 #include "report/messages.h"
 #include "report/reporttext.h"
-#include "stats/scan.h"
-#include "tests/logt.h"
-#include "tests/station.h"
 #include "testsupport/failures.h"
+#include "testsupport/stage_fixture.h"
 
 namespace corvelan {
 namespace {
 
 using testsupport::dosText;
-using testsupport::LogPartner;
-using testsupport::logReport;
-using testsupport::Station;
+using testsupport::kRecordEA4ABC;
+using testsupport::record;
 
-class RecordedCommands : public CommandRunner {
- public:
-  dos::CommandOutcome runCommand(std::string_view line) override {
-    lines.emplace_back(line);
-    return dos::CommandOutcome::completed();
-  }
-  std::vector<std::string> lines;
-};
-
-// A STATUS.SYS line with the figures' texts at their usual columns.
-std::string record(const std::string& name, const std::string& messages, const std::string& bytes,
-                   const std::string& rate) {
-  return testsupport::ColumnLine().at(1, name).at(16, messages).at(30, bytes).at(44, rate + " ").str() + "\r\n";
-}
-
-struct StageTest : public ::testing::Test {
-  StageTest()
-      : drives(dos::Drives::fromEnvironment({"CORVELAN_DRIVE_C=" + station.root()}, station.root() + "/FBB/STATS")),
-        channels(dos::hostFileSystem(), drives),
-        run{channels, commands} {}
-
-  void put(std::string_view name, std::string_view bytes) { station.write("FBB/STATS/" + std::string(name), bytes); }
-  std::string stats(std::string_view name) { return station.readDos("FBB/STATS", name); }
-  // Stage 3 and the close that starts stage 4.
-  void scan() {
-    scanPartners(run);
-    channels.closeAllChannels();
-  }
+struct StageTest : testsupport::StageFixture {
   // Stage 4 on the STATUS.SYS in place; true when the report was completed.
   bool writeReport() {
     const bool complete = writeReportText(run);
     channels.closeAllChannels();
     return complete;
   }
-
-  Station station;
-  dos::Drives drives;
-  ChannelTable channels;
-  RecordedCommands commands;
-  corvelan::Run run;
 };
-
-const std::string kRecordEA4ABC = "EA4ABC" + std::string(8, ' ') + " 12 " + std::string(10, ' ') + " 3456 " +
-                                  std::string(8, ' ') + " 789 \r\n";
-
-TEST_F(StageTest, ScanWritesOneRecordPerPartnerFound) {
-  put("LOG.T", logReport("EA4BBS", "01/03", "31/03",
-                         {{"EA4ABC", "7", "3000", "5", "456", "789"}, {"EA1DEF", "", "", "", "", ""}}));
-  put("STATUS.2SA", dosText("EA4ABC\n\nEA9NOT\nEA1DEF\n94\n"));
-  scan();
-  EXPECT_EQ(stats("STATUS.SYS"), kRecordEA4ABC + "EA1DEF" + std::string(8, ' ') + " 0 " + std::string(11, ' ') +
-                                     " 0 " + std::string(11, ' ') + " 0 \r\n");
-  EXPECT_EQ(run.context.stationCallsign, "EA4BBS");
-  EXPECT_EQ(run.context.periodStart, "01/03");
-  EXPECT_EQ(run.context.periodEnd, "31/03");
-  EXPECT_EQ(run.context.reportSuffix, "94");
-}
-
-TEST_F(StageTest, MatchIsAFixedWindowAtColumnThree) {
-  put("LOG.T", logReport("EA4BBS", "01/03", "31/03",
-                         {{"EA4ABC", "1", "10", "", "", "5"},
-                          {"EA4ABC", "2", "20", "", "", "6"},
-                          {" EA1XX", "3", "30", "", "", "7"},
-                          {"EB2YY", " 1 2", "", "", "", ""}}));
-  // EA4AB matches the EA4ABC line; a partner on two lines gets the first;
-  // a leading blank is compared with its blank; blanks inside a figure pass.
-  put("STATUS.2SA", dosText("EA4AB\nEA4ABC\n EA1XX\nEB2YY\n#\n"));
-  scan();
-  EXPECT_EQ(stats("STATUS.SYS"), record("EA4AB", "1", "10", "5") + record("EA4ABC", "1", "10", "5") +
-                                     record(" EA1XX", "3", "30", "7") + record("EB2YY", "12", "0", "0"));
-  EXPECT_EQ(run.context.reportSuffix, "");
-}
-
-TEST_F(StageTest, ReportSuffixFromTheLastLine) {
-  struct Case {
-    std::string last;
-    std::string suffix;
-  };
-  const Case cases[] = {{"94", "94"}, {"#", ""}, {"ABCDE", ""}, {"EA4A", "EA4A"}};
-  for (const Case& c : cases) {
-    run.context = RunContext{};
-    put("LOG.T", logReport("EA4BBS", "01/03", "31/03", {{"EA4ABC", "1", "1", "1", "1", "1"}}));
-    put("STATUS.2SA", dosText("EA4ABC\n" + c.last + "\n"));
-    scan();
-    EXPECT_EQ(run.context.reportSuffix, c.suffix) << c.last;
-  }
-}
-
-TEST_F(StageTest, ShortHeaderLinesGiveEmptyTexts) {
-  put("LOG.T", dosText("title\nshort line 2\n\n\n\nshort line 6\n  EA4ABC         1\n"));
-  put("STATUS.2SA", dosText("EA4ABC\n"));
-  run.context.stationCallsign = "OLD";
-  scan();
-  EXPECT_EQ(run.context.stationCallsign, "");
-  EXPECT_EQ(run.context.periodStart, "");
-  EXPECT_EQ(run.context.periodEnd, "");
-  EXPECT_EQ(stats("STATUS.SYS").substr(0, 17), "EA4ABC         1 ");
-}
-
-TEST_F(StageTest, EmptyLogEndsTheScanAtOnce) {
-  put("LOG.T", "");
-  put("STATUS.2SA", dosText("EA4ABC\nEA1DEF\n94\n"));
-  scanPartners(run);
-  EXPECT_TRUE(channels.isOpen(1));
-  EXPECT_TRUE(channels.isOpen(3));
-  channels.closeAllChannels();
-  EXPECT_EQ(stats("STATUS.SYS"), "");
-  EXPECT_EQ(run.context.reportSuffix, "");
-  EXPECT_EQ(run.context.currentLine, "EA4ABC");
-}
-
-TEST_F(StageTest, ListWithAsManyLinesAsBytesEndsAsAtItsEnd) {
-  put("LOG.T", logReport("EA4BBS", "01/03", "31/03", {{"X", "1", "1", "1", "1", "1"}}));
-  put("STATUS.2SA", "X");
-  scan();
-  EXPECT_EQ(run.context.reportSuffix, "X");
-  EXPECT_EQ(stats("STATUS.SYS").substr(0, 1), "X");
-
-  run.context = RunContext{};
-  run.context.currentLine = "07X";  // the last line of STATUS.BAT
-  put("STATUS.2SA", "");
-  scan();
-  EXPECT_EQ(run.context.reportSuffix, "07X");
-  EXPECT_EQ(stats("STATUS.SYS"), "");
-}
-
-TEST_F(StageTest, OverflowingFigureLeavesNoPartOfItsLine) {
-  put("LOG.T", logReport("EA4BBS", "01/03", "31/03",
-                         {{"EA4ABC", "1", "1", "1", "1", "1"}, {"EA1DEF", "1", "", "", "", "1E999"}}));
-  put("STATUS.2SA", dosText("EA4ABC\nEA1DEF\n"));
-  EXPECT_EQ(testsupport::failureOf([&] { scanPartners(run); }), failure::overflow);
-  channels.closeAllChannels();
-  EXPECT_EQ(stats("STATUS.SYS").find("EA1DEF"), std::string::npos);
-  EXPECT_EQ(stats("STATUS.SYS").substr(0, 6), "EA4ABC");
-}
 
 // Line 3 of MSG.TXT for a station callsign.
 std::string bannerFor(StageTest& t, const std::string& callsign) {
@@ -265,7 +133,7 @@ std::string messageHead(const std::string& field, const std::string& title) {
 
 TEST_F(StageTest, MessagesForEveryLongEnoughRecord) {
   put("STATUS.SYS", kRecordEA4ABC + record("EA4ABC-12", "0", "0", "0") + record("F6A", "5", "5", "5") +
-                        record("EB1ZZZ", "0", "0", "0"));
+                        record("F6AB", "5", "5", "5") + record("EB1ZZZ", "0", "0", "0"));
   put("MSG.TXT", dosText("\nbody\n/EX\n"));
   run.context.reportNumber = "07";
   run.context.reportSuffix = "  94";
@@ -275,6 +143,8 @@ TEST_F(StageTest, MessagesForEveryLongEnoughRecord) {
   EXPECT_EQ(stats("EA4ABC-1.PMI"), messageHead("EA4ABC-1", "07/94 de CORVELAN") + body);
   EXPECT_EQ(stats("EB1ZZZ.PMI"), messageHead("EB1ZZZ  ", "07/94 de CORVELAN") + body);
   EXPECT_EQ(station.find("FBB/STATS", "F6A.PMI"), "");
+  // Four characters are the fewest that get a message.
+  EXPECT_EQ(stats("F6AB.PMI"), messageHead("F6AB    ", "07/94 de CORVELAN") + body);
   EXPECT_EQ(station.find("FBB/STATS", "STATUS.SYS"), "");
   EXPECT_EQ(station.find("FBB/STATS", "MSG.TXT"), "");
   EXPECT_EQ(commands.lines, std::vector<std::string>{"COPY *.PMI MAIL.IN"});

@@ -8,7 +8,7 @@
 #include "base/failure.h"
 #include "dos/drives.h"
 #include "dos/filesystem.h"
-#include "tests/station.h"
+#include "testsupport/station_tree.h"
 
 namespace corvelan {
 namespace {
@@ -34,7 +34,7 @@ TEST(CommandTail, InterpreterFromTheFirstComspec) {
 
 // The runner on a station, with the interpreter named by COMSPEC.
 struct RunnerOnStation {
-  testsupport::Station station;
+  testsupport::StationTree station;
   dos::Drives drives = dos::Drives::fromEnvironment({"CORVELAN_DRIVE_C=" + station.root()}, station.root());
 
   dos::CommandOutcome run(const std::string& line, const std::string& comspec = "C:\\COMMAND.COM") {

@@ -294,19 +294,19 @@ int reportCheck(const Findings& findings) {
   for (const Finding& f : findings) {
     switch (f.level) {
       case Level::ok:
-        notice("ok: " + f.text);
+        tellSysop("ok: " + f.text);
         break;
       case Level::warning:
         ++warnings;
-        notice("warning: " + f.text);
+        tellSysop("warning: " + f.text);
         break;
       case Level::problem:
         ++problems;
-        notice("problem: " + f.text);
+        tellSysop("problem: " + f.text);
         break;
     }
   }
-  notice("check: " + std::to_string(problems) + " problem(s), " + std::to_string(warnings) + " warning(s)");
+  tellSysop("check: " + std::to_string(problems) + " problem(s), " + std::to_string(warnings) + " warning(s)");
   return problems == 0 ? 0 : 1;
 }
 

@@ -65,12 +65,12 @@ JobResult runJob(bool quiet, const std::vector<std::string>& environment, corvel
       },
       &safeguards);
   if (end.failure) {
-    notice(failureCauseLine(*end.failure, place, cause, fs, drives, environment));
+    tellSysop(failureCauseLine(*end.failure, place, cause, fs, drives, environment));
   } else if (end.status == 0) {
     reporter.atNormalEnd(run);
     return JobResult{0, reporter.messagesHandedOver(), reporter.handOffPath()};
   } else {
-    notice(failureCauseLine(RunFailure{}, run.place, failureCause(), fs, drives, environment));
+    tellSysop(failureCauseLine(RunFailure{}, run.place, failureCause(), fs, drives, environment));
   }
   return JobResult{end.status, 0, {}};
 }
@@ -88,7 +88,7 @@ int dryRun(const corvelan::Options& options) {
   ScratchCopy copy;
   std::string reason;
   if (!makeScratchCopy(fs, real, environment, tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", copy, reason)) {
-    notice("dry run refused: " + reason + "; the station was not touched");
+    tellSysop("dry run refused: " + reason + "; the station was not touched");
     return kBadUsage;
   }
   // The copy's drives, with the current drive and directories of the real
@@ -102,7 +102,7 @@ int dryRun(const corvelan::Options& options) {
   const int output = ::dup(STDOUT_FILENO);
   if (output < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
     removeTree(fs, copy.top);
-    notice("dry run refused: standard output cannot be set aside");
+    tellSysop("dry run refused: standard output cannot be set aside");
     return kBadUsage;
   }
   const JobResult job = runJob(options.quiet, copy.environment, drives, &realHandOff);
@@ -134,8 +134,8 @@ int main(int argc, char** argv) {
       writeStandardOutput("corvelan " + std::string(kVersion) + "\n");
       return 0;
     case Mode::usageError:
-      notice(options.error);
-      notice(kUsageLine);
+      tellSysop(options.error);
+      tellSysop(kUsageLine);
       return kBadUsage;
     case Mode::check: {
       std::string config = options.configPath;

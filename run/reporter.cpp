@@ -22,10 +22,10 @@ void tell(const Findings& findings) {
       ++left;
       continue;
     }
-    notice("warning: " + f.text);
+    tellSysop("warning: " + f.text);
     ++shown;
   }
-  if (left > 0) notice("warning: " + std::to_string(left) + " more warning(s) like these; corvelan --check lists them");
+  if (left > 0) tellSysop("warning: " + std::to_string(left) + " more warning(s) like these; corvelan --check lists them");
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ void RunReporter::commandEnded(FailurePlace place, std::string_view commandLine,
   if (!watched) return;
   if (commandLine.rfind("DEL ", 0) == 0 && outcome.failure == failure::fileNotFound) return;
   try {
-    notice("warning: stage " + std::to_string(place.high) + ", command line " + std::to_string(place.low) + ", " +
+    tellSysop("warning: stage " + std::to_string(place.high) + ", command line " + std::to_string(place.low) + ", " +
            printable(commandLine) + ", failed: " + printable(outcome.cause, 200) + " (" +
            std::string(failureText(RunFailure{FailureKind::numbered, outcome.failure})) + ")");
   } catch (const std::exception&) {
@@ -123,9 +123,9 @@ void RunReporter::atNormalEnd(const Run& run) {
       } else {
         why = "MAIL.IN did not reach " + where;
       }
-      notice("warning: no message" + handed + ": " + why);
+      tellSysop("warning: no message" + handed + ": " + why);
     } else if (rows_ == 0) {
-      notice("warning: no partner found in LOG.T has messages in the period: the report's table has no row");
+      tellSysop("warning: no partner found in LOG.T has messages in the period: the report's table has no row");
     }
     if (quiet_) return;
     std::string summary = "report " + printable(title) + ": " + std::to_string(list_.partnerCount()) +
@@ -133,7 +133,7 @@ void RunReporter::atNormalEnd(const Run& run) {
                           std::to_string(messages) + " message(s)" + handed;
     if (messages > 0) summary += " in " + where;
     if (messages > 0 && dryRun_) summary += "; this dry run printed them on standard output";
-    notice(summary);
+    tellSysop(summary);
   } catch (const std::exception&) {
   }
 }

@@ -143,6 +143,20 @@ bool makeScratchCopy(dos::FileSystem& fs, const dos::Drives& drives, const std::
     reason = "no scratch directory can be made in " + temporaryDirectory;
     return false;
   }
+  // A copy inside a drive would change that drive while it lasts.
+  std::string realTop;
+  fs.resolvePath(copy.top, realTop);
+  for (char d = 'A'; d <= 'Z'; ++d) {
+    std::string realRoot;
+    if (!drives.isMapped(d) || fs.resolvePath(drives.root(d), realRoot) != 0) continue;
+    if (realRoot == "/" || realTop.rfind(realRoot + "/", 0) == 0) {
+      fs.removeDirectory(copy.top);
+      copy.top.clear();
+      reason = temporaryDirectory + " lies inside drive " + std::string(1, d) + ": (" + drives.root(d) +
+               "); set TMPDIR to a directory outside the station";
+      return false;
+    }
+  }
   dos::EntryStatus top;
   fs.entryStatus(copy.top, top);
   const Identity scratch{top.device, top.inode};

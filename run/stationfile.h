@@ -48,6 +48,12 @@ StationFile findStationFile(dos::FileSystem& fs, const dos::Drives& drives, std:
 // bytes shown, then "...".
 std::string printable(std::string_view bytes, std::size_t limit = 48);
 
+// A notice as one line: every byte below 0x20 (a line feed in a host path,
+// an escape sequence) as \xHH, the rest as it is.
+std::string oneLine(std::string_view message);
+// notice() of that line.
+void tellSysop(std::string_view message);
+
 // The same, in double quotes.
 std::string quoted(std::string_view bytes, std::size_t limit = 48);
 

@@ -44,5 +44,39 @@ TEST(StationFile, SameLinesAsTheChannels) {
   }
 }
 
+TEST(StationFile, CountsLineFeedsWithoutCarriageReturn) {
+  testsupport::TempDrive drive;
+  const std::pair<std::string, std::int64_t> cases[] = {
+      {"A\r\nB\r\n", 0}, {"A\nB\n", 2}, {"A\n\rB\r\n", 1}, {"A\r\n\nB", 1}, {"A\n\x1A\n", 1},
+  };
+  for (const auto& [text, count] : cases) {
+    drive.write("in.txt", text);
+    const StationFile file = readStationFile(dos::hostFileSystem(), drive.drives(), "IN.TXT");
+    EXPECT_EQ(file.bareLineFeeds, count) << testing::PrintToString(text);
+  }
+}
+
+TEST(StationFile, MissingDirectoryAndByteOrderMark) {
+  testsupport::TempDrive drive;
+  StationFile f = readStationFile(dos::hostFileSystem(), drive.drives(), "NONE.TXT");
+  EXPECT_FALSE(f.present);
+  EXPECT_EQ(f.error, ENOENT);
+  drive.makeDirectory("DIR.TXT");
+  f = readStationFile(dos::hostFileSystem(), drive.drives(), "DIR.TXT");
+  EXPECT_FALSE(f.present);
+  EXPECT_EQ(f.error, EISDIR);
+  drive.write("BOM.TXT", "\xEF\xBB\xBF" "EA4ABC\r\n");
+  f = readStationFile(dos::hostFileSystem(), drive.drives(), "BOM.TXT");
+  EXPECT_TRUE(f.byteOrderMark);
+  EXPECT_EQ(f.lines, 1);
+}
+
+TEST(StationFile, PrintableForm) {
+  EXPECT_EQ(printable("EA4ABC"), "EA4ABC");
+  EXPECT_EQ(printable("C:\\FBB \"x\"\r\n\t\x1B\xA7"), "C:\\FBB \\\"x\\\"\\r\\n\\t\\x1B\\xA7");
+  EXPECT_EQ(printable("abcdef", 3), "abc...");
+  EXPECT_EQ(quoted("7 "), "\"7 \"");
+}
+
 }  // namespace
 }  // namespace corvelan

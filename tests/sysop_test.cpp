@@ -319,6 +319,13 @@ TEST_F(SysopTest, DryRunRefusesAStationTooLargeToCopy) {
   EXPECT_EQ(scratch.list(""), scratchBefore);
   station.remove("FBB/SYSTEM/LOG/BIG.DAT");
   EXPECT_EQ(station.snapshot(), before);
+
+  // A scratch directory inside a drive would change it while the copy lasts.
+  const Station::Result inside = station.run({"TMPDIR=" + station.path("FBB")}, "", {"--dry-run"});
+  EXPECT_EQ(inside.status, 2);
+  EXPECT_EQ(inside.errors.rfind("corvelan: dry run refused: " + station.path("FBB") + " lies inside drive C:", 0), 0u)
+      << inside.errors;
+  EXPECT_EQ(station.snapshot(), before);
 }
 
 TEST_F(SysopTest, SummaryAtTheEndUnlessQuiet) {

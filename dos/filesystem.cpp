@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
+#include <memory>
 #include <cstdlib>
 #include <memory>
 
@@ -44,8 +47,194 @@ EntryStatus statusOf(const struct stat& st) {
   return status;
 }
 
+// The entries of a directory as readdir gives them; with `links`, whether
+// each is a symbolic link (its type is that of what it leads to).
+int readDirectory(const std::string& hostPath, std::vector<HostEntry>& entries, std::vector<bool>* links) {
+  const int fd = retried([&] { return ::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return refusal();
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    return -error;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* d = readdir(dir);
+    if (d == nullptr) break;
+    const std::string_view name(d->d_name);
+    if (name == "." || name == "..") continue;
+    HostEntry e;
+    e.name = std::string(name);
+    bool link = false;
+    if (d->d_type == DT_REG) {
+      e.type = HostEntry::Type::regular;
+    } else if (d->d_type == DT_DIR) {
+      e.type = HostEntry::Type::directory;
+    } else if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
+      // Links are followed; one that leads nowhere is no file.
+      struct stat st;
+      link = links != nullptr && (d->d_type == DT_LNK || (fstatat(dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                                          S_ISLNK(st.st_mode)));
+      e.type = fstatat(dirfd(dir), d->d_name, &st, 0) == 0 ? typeOf(st.st_mode) : HostEntry::Type::other;
+    }
+    entries.push_back(std::move(e));
+    if (links != nullptr) links->push_back(link);
+  }
+  const int error = errno;
+  closedir(dir);
+  return error != 0 ? -error : 0;
+}
+
+// Directory listings kept from one listing to the next, for a program that
+// looks names up in the same directories again and again (a message file a
+// partner, each open listing the stats directory). The kernel tells every
+// change of a kept directory (inotify): an entry made, removed or renamed is
+// put into the kept listing or taken out of it, whoever made the change; a
+// directory that was moved or removed, or a lost event, and the listing is
+// read again. The type of a link is looked up anew each time, as what it
+// leads to may change anywhere. A listing so kept has the entries a new one
+// would have, not in readdir's order: for lookups by name, not for showing.
+class ListingCache {
+ public:
+  ListingCache() : notify_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  ~ListingCache() {
+    forgetAll();
+    if (notify_ >= 0) ::close(notify_);
+  }
+  ListingCache(const ListingCache&) = delete;
+  ListingCache& operator=(const ListingCache&) = delete;
+
+  int list(const std::string& path, std::vector<HostEntry>& entries) {
+    if (notify_ < 0) return readDirectory(path, entries, nullptr);
+    takeEvents();
+    struct stat st;
+    if (::stat(path.c_str(), &st) < 0) return refusal();
+    const Key key{st.st_dev, st.st_ino};
+    auto it = kept_.find(key);
+    if (it == kept_.end()) {
+      Kept kept;
+      kept.directory = retried([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+      if (kept.directory < 0) return refusal();
+      kept.watch = inotify_add_watch(notify_, path.c_str(),
+                                     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                         IN_MOVE_SELF | IN_ONLYDIR);
+      struct stat opened;
+      const bool same = fstat(kept.directory, &opened) == 0 && Key{opened.st_dev, opened.st_ino} == key;
+      if (kept.watch < 0 || !same) {
+        // Not to be kept (no watch to be had, or it changed meanwhile).
+        if (kept.watch >= 0) inotify_rm_watch(notify_, kept.watch);
+        ::close(kept.directory);
+        return readDirectory(path, entries, nullptr);
+      }
+      const int r = readDirectory(path, kept.entries, &kept.links);
+      if (r < 0) {
+        inotify_rm_watch(notify_, kept.watch);
+        ::close(kept.directory);
+        return r;
+      }
+      kept_.emplace(key, std::move(kept));
+      // Changes made while it was read are in the queue now.
+      takeEvents();
+      it = kept_.find(key);
+      if (it == kept_.end()) return readDirectory(path, entries, nullptr);
+    }
+    entries = it->second.entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (it->second.links[i]) entries[i].type = typeAt(it->second.directory, entries[i].name, 0);
+    }
+    return 0;
+  }
+
+ private:
+  struct Key {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const Key&) const = default;
+    bool operator<(const Key& other) const {
+      return device != other.device ? device < other.device : inode < other.inode;
+    }
+  };
+  struct Kept {
+    int directory = -1;  // the directory itself, whatever its path becomes
+    int watch = -1;
+    std::vector<HostEntry> entries;
+    std::vector<bool> links;
+  };
+
+  // The type of an entry as a listing gives it; `flags` 0 follows a link.
+  static HostEntry::Type typeAt(int directory, const std::string& name, int flags) {
+    struct stat st;
+    return fstatat(directory, name.c_str(), &st, flags) == 0 ? typeOf(st.st_mode) : HostEntry::Type::other;
+  }
+
+  void forget(std::map<Key, Kept>::iterator it) {
+    inotify_rm_watch(notify_, it->second.watch);
+    ::close(it->second.directory);
+    kept_.erase(it);
+  }
+
+  void forgetAll() {
+    while (!kept_.empty()) forget(kept_.begin());
+  }
+
+  // Applies every change the kernel has told of.
+  void takeEvents() {
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+      const ssize_t n = ::read(notify_, buffer, sizeof buffer);
+      if (n <= 0) return;  // EAGAIN: nothing more
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        take(*event);
+      }
+    }
+  }
+
+  void take(const inotify_event& event) {
+    if (event.mask & IN_Q_OVERFLOW) {
+      forgetAll();
+      return;
+    }
+    auto it = kept_.begin();
+    while (it != kept_.end() && it->second.watch != event.wd) ++it;
+    if (it == kept_.end()) return;
+    if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) {
+      forget(it);
+      return;
+    }
+    const std::string name(event.name);
+    Kept& kept = it->second;
+    for (std::size_t i = 0; i < kept.entries.size(); ++i) {
+      if (kept.entries[i].name != name) continue;
+      kept.entries.erase(kept.entries.begin() + static_cast<std::ptrdiff_t>(i));
+      kept.links.erase(kept.links.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+    if (!(event.mask & (IN_CREATE | IN_MOVED_TO))) return;
+    // The entry as a listing would show it now; when it is gone again
+    // already, the event that says so follows.
+    struct stat st;
+    if (fstatat(kept.directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) < 0) return;
+    HostEntry e;
+    e.name = name;
+    const bool link = S_ISLNK(st.st_mode);
+    e.type = link ? typeAt(kept.directory, name, 0) : typeOf(st.st_mode);
+    kept.entries.push_back(std::move(e));
+    kept.links.push_back(link);
+  }
+
+  int notify_;
+  std::map<Key, Kept> kept_;
+};
+
 class HostFileSystem final : public FileSystem {
  public:
+  explicit HostFileSystem(bool keepListings = false) {
+    if (keepListings) listings_ = std::make_unique<ListingCache>();
+  }
+
   int openForReading(const std::string& hostPath) override {
     // Opened without waiting, so that a FIFO without a writer cannot hold
     // the open up; what is no regular file is then refused.
@@ -186,37 +375,10 @@ class HostFileSystem final : public FileSystem {
   }
 
   int listDirectory(const std::string& hostPath, std::vector<HostEntry>& entries) override {
-    const int fd = retried([&] { return ::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (fd < 0) return refusal();
-    DIR* dir = fdopendir(fd);
-    if (dir == nullptr) {
-      const int error = errno;
-      ::close(fd);
-      return -error;
-    }
-    for (;;) {
-      errno = 0;
-      const dirent* d = readdir(dir);
-      if (d == nullptr) break;
-      const std::string_view name(d->d_name);
-      if (name == "." || name == "..") continue;
-      HostEntry e;
-      e.name = std::string(name);
-      if (d->d_type == DT_REG) {
-        e.type = HostEntry::Type::regular;
-      } else if (d->d_type == DT_DIR) {
-        e.type = HostEntry::Type::directory;
-      } else if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
-        // Links are followed; one that leads nowhere is no file.
-        struct stat st;
-        e.type = fstatat(dirfd(dir), d->d_name, &st, 0) == 0 ? typeOf(st.st_mode) : HostEntry::Type::other;
-      }
-      entries.push_back(std::move(e));
-    }
-    const int error = errno;
-    closedir(dir);
-    return error != 0 ? -error : 0;
+    if (listings_) return listings_->list(hostPath, entries);
+    return readDirectory(hostPath, entries, nullptr);
   }
+
 
   int entryType(const std::string& hostPath, HostEntry::Type& type) override {
     struct stat st;
@@ -286,6 +448,8 @@ class HostFileSystem final : public FileSystem {
   }
 
  private:
+  std::unique_ptr<ListingCache> listings_;
+
   static std::int64_t seek(int handle, std::int64_t offset, int whence) {
     const off_t r = ::lseek(handle, static_cast<off_t>(offset), whence);
     return r < 0 ? refusal() : static_cast<std::int64_t>(r);
@@ -297,6 +461,11 @@ class HostFileSystem final : public FileSystem {
 
 FileSystem& hostFileSystem() {
   static HostFileSystem fs;
+  return fs;
+}
+
+FileSystem& hostFileSystemKeepingListings() {
+  static HostFileSystem fs(true);
   return fs;
 }
 

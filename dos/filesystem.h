@@ -116,5 +116,10 @@ class FileSystem {
 
 // The real one: POSIX calls on the host.
 FileSystem& hostFileSystem();
+// The same, keeping the listings of directories from one listing to the
+// next, each kept up to date from the kernel's notices of its changes; its
+// listings have their entries in no set order. For the program, which looks
+// names up in the stats directory once a message file.
+FileSystem& hostFileSystemKeepingListings();
 
 }  // namespace corvelan::dos

@@ -6,7 +6,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 #include <memory>
 
 #include "dos/uniquefd.h"
@@ -177,6 +183,60 @@ TEST(UniqueFd, ClosesOnceAndKeepsTheRefusal) {
     EXPECT_EQ(fs.closeFile(kept.release()), 0);
   }
   EXPECT_EQ(fs.openHandles(), 0);
+}
+
+// A listing kept from one listing to the next has the entries of a new
+// one after every kind of change to the directory, by this program or by
+// another, and after changes to the directory itself.
+TEST(KeptListings, FollowEveryChange) {
+  testsupport::TempDrive drive;
+  drive.makeDirectory("FBB/STATS");
+  FileSystem& kept = hostFileSystemKeepingListings();
+  const std::string stats = drive.path("FBB/STATS");
+  const auto sorted = [](FileSystem& fs, const std::string& directory) {
+    std::vector<HostEntry> entries;
+    const int r = fs.listDirectory(directory, entries);
+    std::vector<std::string> names;
+    for (const HostEntry& e : entries) names.push_back(e.name + ":" + std::to_string(static_cast<int>(e.type)));
+    std::sort(names.begin(), names.end());
+    return std::to_string(r) + " " + ::testing::PrintToString(names);
+  };
+  const auto expectSame = [&](const char* after) {
+    EXPECT_EQ(sorted(kept, stats), sorted(hostFileSystem(), stats)) << after;
+  };
+  drive.write("FBB/STATS/status.2sa", "x");
+  expectSame("the first listing");
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"a file made", [&] { drive.write("FBB/STATS/ea4abc.pmi", "x"); }},
+      {"a file made through the file system", [&] { kept.createFile(stats + "/ea1def.pmi"); }},
+      {"a file removed", [&] { std::filesystem::remove(stats + "/ea4abc.pmi"); }},
+      {"a file renamed", [&] { std::filesystem::rename(stats + "/ea1def.pmi", stats + "/mail.in"); }},
+      {"a file renamed over another", [&] { std::filesystem::rename(stats + "/mail.in", stats + "/status.2sa"); }},
+      {"a directory made", [&] { std::filesystem::create_directory(stats + "/sub"); }},
+      {"a link made", [&] { std::filesystem::create_symlink(stats + "/sub", stats + "/link"); }},
+      {"the link's target turned into a file",
+       [&] {
+         std::filesystem::remove(stats + "/sub");
+         drive.write("FBB/STATS/sub", "x");
+       }},
+      {"the link left dangling", [&] { std::filesystem::remove(stats + "/sub"); }},
+      {"the directory moved and another made in its place",
+       [&] {
+         std::filesystem::rename(stats, drive.path("FBB/OLD"));
+         drive.makeDirectory("FBB/STATS");
+         drive.write("FBB/STATS/new.txt", "x");
+       }},
+      {"its parent renamed and made again",
+       [&] {
+         std::filesystem::rename(drive.path("FBB"), drive.path("FBB2"));
+         drive.makeDirectory("FBB/STATS");
+       }},
+      {"the directory removed", [&] { std::filesystem::remove(stats); }},
+  };
+  for (const auto& [what, change] : changes) {
+    change();
+    expectSame(what);
+  }
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ JobResult runJob(bool quiet, const std::vector<std::string>& environment, corvel
                  const std::string* dryRunHandOff) {
   using namespace corvelan;
   Console& console = standardConsole();
-  dos::FileSystem& fs = dos::hostFileSystem();
+  dos::FileSystem& fs = dos::hostFileSystemKeepingListings();
   ChannelTable channels(fs, drives);
   InterpreterCommandRunner commands(fs, drives, environment);
   RunReporter reporter(fs, drives, quiet);

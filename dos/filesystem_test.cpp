@@ -97,12 +97,27 @@ TEST_P(FileSystems, FilesAndRefusals) {
   EXPECT_EQ(fs.readBytes(h, buffer, sizeof buffer), 2);
   EXPECT_EQ(fs.closeFile(h), 0);
 
-  EXPECT_EQ(fs.openForReading(path("FBB")), -EISDIR);
-  EXPECT_EQ(fs.openForWriting(path("FBB")), -EISDIR);
-  EXPECT_EQ(fs.openForOutput(path("FBB"), false), -EISDIR);
-  EXPECT_EQ(fs.openForReading(path("FBB/none")), -ENOENT);
-  EXPECT_EQ(fs.openForReading(path("FBB/a.txt/x")), -ENOTDIR);
-  EXPECT_EQ(fs.createFile(path("NONE/x")), -ENOENT);
+  struct Refusal {
+    const char* what;
+    std::function<long()> call;
+    int error;
+  };
+  std::vector<HostEntry> none;
+  const Refusal refusals[] = {
+      {"read a directory", [&] { return fs.openForReading(path("FBB")); }, EISDIR},
+      {"write a directory", [&] { return fs.openForWriting(path("FBB")); }, EISDIR},
+      {"output to a directory", [&] { return fs.openForOutput(path("FBB"), false); }, EISDIR},
+      {"read a missing file", [&] { return fs.openForReading(path("FBB/none")); }, ENOENT},
+      {"a file as a directory", [&] { return fs.openForReading(path("FBB/a.txt/x")); }, ENOTDIR},
+      {"create in a missing directory", [&] { return fs.createFile(path("NONE/x")); }, ENOENT},
+      {"remove a directory", [&] { return fs.removeFile(path("FBB/STATS")); }, EISDIR},
+      {"remove a missing file", [&] { return fs.removeFile(path("FBB/none")); }, ENOENT},
+      {"list a file", [&] { return fs.listDirectory(path("FBB/a.txt"), none); }, ENOTDIR},
+      {"list a missing directory", [&] { return fs.listDirectory(path("NONE"), none); }, ENOENT},
+      {"rename onto a file", [&] { return fs.renameFile(path("FBB/a.txt"), path("FBB/STATS")); }, EEXIST},
+      {"run a plain file", [&] { return fs.checkExecutable(path("FBB/a.txt")); }, EACCES},
+  };
+  for (const Refusal& r : refusals) EXPECT_EQ(r.call(), -r.error) << r.what;
 
   // A rename never replaces a file; a replacement does.
   write("FBB/b.txt", "b");
@@ -112,14 +127,11 @@ TEST_P(FileSystems, FilesAndRefusals) {
   EXPECT_EQ(fs.replaceFile(path("FBB/c.txt"), path("FBB/b.txt")), 0);
   EXPECT_EQ(read("FBB/b.txt"), "ab\x1a");
   EXPECT_EQ(fs.removeFile(path("FBB/c.txt")), -ENOENT);
-  EXPECT_EQ(fs.removeFile(path("FBB/STATS")), -EISDIR);
 
   HostEntry::Type type;
   EXPECT_EQ(fs.entryType(path("FBB"), type), 0);
   EXPECT_EQ(type, HostEntry::Type::directory);
   std::vector<HostEntry> entries;
-  EXPECT_EQ(fs.listDirectory(path("FBB/b.txt"), entries), -ENOTDIR);
-  EXPECT_EQ(fs.listDirectory(path("NONE"), entries), -ENOENT);
   EXPECT_EQ(fs.listDirectory(path("FBB"), entries), 0);
   EXPECT_EQ(entries.size(), 3u);  // STATS, SYSTEM, b.txt
 }
@@ -163,7 +175,6 @@ TEST_P(FileSystems, OutputTemporariesAndStatus) {
   EXPECT_EQ(resolved, expected);
   EXPECT_EQ(fs.resolvePath(path("FBB/none"), resolved), -ENOENT);
   EXPECT_EQ(fs.entryStatus(path("FBB/none"), sc), -ENOENT);
-  EXPECT_EQ(fs.checkExecutable(path("FBB/out.txt")), -EACCES);
 }
 
 TEST(UniqueFd, ClosesOnceAndKeepsTheRefusal) {

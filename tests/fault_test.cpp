@@ -374,25 +374,35 @@ TEST(CannotOpen, ReadOnlyFileOrDirectory) {
   }
 }
 
-TEST(CannotOpen, StatsDirectoryMissing) {
-  FaultStation s;
-  s.quietStation(listOf(2), logOf(partners(2)));
-  s.station.remove("FBB/STATS");
-  // "CD C:\FBB\STATS" fails inside the interpreter and the run goes on in
-  // C:\FBB, where there is no STATUS.BAT.
-  const LimitedResult r = s.run();
-  s.expectFailure(r, "File not found", "0002:0001");
-  s.expectNothingChangedOutside();
-}
-
-TEST(CannotOpen, StatsDirectoryGoneDuringTheBatch) {
-  // A directory on the path of every name the run opens goes missing.
-  FaultStation s;
-  s.quietStation(listOf(2), logOf(partners(2)));
-  s.station.write("FBB/STATS/STATUS.BAT", "@ECHO OFF\r\nmv ../STATS ../GONE\r\nREM 07\r\n");
-  const LimitedResult r = s.run();
-  s.expectFailure(r, "Path not found", "0002:0001");
-  s.expectNothingChangedOutside("FBB/GONE/");
+TEST(CannotOpen, StatsDirectoryMissingOrGone) {
+  struct Case {
+    const char* what;
+    std::string batch;        // empty: the directory is removed before the run
+    const char* failure;
+    const char* place;
+    std::string movedTo;      // where the batch put the directory
+  };
+  const Case cases[] = {
+      // "CD C:\FBB\STATS" fails inside the interpreter and the run goes on in
+      // C:\FBB, where there is no STATUS.BAT.
+      {"missing", "", "File not found", "0002:0001", ""},
+      // A directory on the path of every name the run opens goes missing.
+      {"gone during the batch", "@ECHO OFF\r\nmv ../STATS ../GONE\r\nREM 07\r\n", "Path not found", "0002:0001",
+       "FBB/GONE/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultStation s;
+    s.quietStation(listOf(2), logOf(partners(2)));
+    if (c.batch.empty()) {
+      s.station.remove("FBB/STATS");
+    } else {
+      s.station.write("FBB/STATS/STATUS.BAT", c.batch);
+    }
+    const LimitedResult r = s.run();
+    s.expectFailure(r, c.failure, c.place);
+    s.expectNothingChangedOutside(c.movedTo);
+  }
 }
 
 const std::string kFirstMessageHead = "SP EB0001  \r\nReporte N\xA7 07/94 de CORVELAN\r\n\r\n";

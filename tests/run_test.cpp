@@ -2,6 +2,7 @@
 // installed as C:\COMMAND.COM.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "testsupport/logt.h"
@@ -31,12 +32,13 @@ bool endsWithReport(const std::string& output, const std::string& report) {
 
 class RunTest : public ::testing::Test {
  protected:
-  void standardStation() {
-    station.writeStandardBatch();
-    station.write("FBB/SYSTEM/LOG/FBBLOG.REP",
-                  logReport("EA4BBS", "01/03", "31/03",
-                            {{"EA4ABC", "7", "3000", "5", "456", "789"}, {"EB1ZZZ", "0", "0", "0", "0", "0"}}));
-    station.write("FBB/STATS/STATUS.2SA", dosText("EA4ABC\nEB1ZZZ\nEA9NOT\n94\n"));
+  void standardStation() { standardStation(station); }
+  static void standardStation(Station& s) {
+    s.writeStandardBatch();
+    s.write("FBB/SYSTEM/LOG/FBBLOG.REP",
+            logReport("EA4BBS", "01/03", "31/03",
+                      {{"EA4ABC", "7", "3000", "5", "456", "789"}, {"EB1ZZZ", "0", "0", "0", "0", "0"}}));
+    s.write("FBB/STATS/STATUS.2SA", dosText("EA4ABC\nEB1ZZZ\nEA9NOT\n94\n"));
   }
   Station station;
 };
@@ -121,21 +123,28 @@ TEST_F(RunTest, ReportNumberFromTheLastLineOfTheBatch) {
   }
 }
 
-TEST_F(RunTest, BatchWithAsManyLinesAsBytesStopsAtThePartnerList) {
-  standardStation();
-  station.write("FBB/STATS/STATUS.BAT", "");
-  const Station::Result r = station.run();
-  EXPECT_EQ(r.status, 255);
-  EXPECT_TRUE(endsWithReport(r.output, failureLine("File already open", "0003:0001"))) << r.output;
-}
-
-TEST_F(RunTest, MissingPartnerListIsReported) {
-  standardStation();
-  station.remove("FBB/STATS/STATUS.2SA");
-  const Station::Result r = station.run();
-  EXPECT_EQ(r.status, 255);
-  EXPECT_TRUE(endsWithReport(r.output, failureLine("File not found", "0003:0001"))) << r.output;
-  EXPECT_EQ(station.find("FBB/STATS", "STATUS.SYS"), "");
+TEST_F(RunTest, AStationMistakeEndsWithItsFailureLine) {
+  struct Case {
+    const char* what;
+    std::function<void(Station&)> tweak;
+    const char* failure;
+    const char* place;
+  };
+  const Case cases[] = {
+      {"a STATUS.BAT with as many lines as bytes", [](Station& s) { s.write("FBB/STATS/STATUS.BAT", ""); },
+       "File already open", "0003:0001"},
+      {"no partner list", [](Station& s) { s.remove("FBB/STATS/STATUS.2SA"); }, "File not found", "0003:0001"},
+      {"no interpreter", [](Station& s) { s.remove("COMMAND.COM"); }, "Illegal function call", "0001:0001"},
+  };
+  for (const Case& c : cases) {
+    Station s;
+    standardStation(s);
+    c.tweak(s);
+    const Station::Result r = s.run();
+    EXPECT_EQ(r.status, 255) << c.what;
+    EXPECT_TRUE(endsWithReport(r.output, failureLine(c.failure, c.place))) << c.what << ": " << r.output;
+    EXPECT_EQ(s.find("FBB/STATS", "STATUS.SYS"), "") << c.what;
+  }
 }
 
 TEST_F(RunTest, InterpreterThatCannotBeStarted) {
@@ -152,10 +161,6 @@ TEST_F(RunTest, InterpreterThatCannotBeStarted) {
     EXPECT_EQ(r.status, 255) << comspec;
     EXPECT_TRUE(endsWithReport(r.output, failureLine("Illegal function call", "0001:0001"))) << r.output << comspec;
   }
-  station.remove("COMMAND.COM");
-  const Station::Result r = station.run();
-  EXPECT_EQ(r.status, 255);
-  EXPECT_TRUE(endsWithReport(r.output, failureLine("Illegal function call", "0001:0001"))) << r.output;
 }
 
 TEST_F(RunTest, StartedInAnotherDirectoryOfDriveC) {

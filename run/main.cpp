@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "dos/drives.h"
 #include "dos/filesystem.h"
 #include "dos/process.h"
+#include "dos/uniquefd.h"
 #include "run/causes.h"
 #include "run/check.h"
 #include "run/command.h"
@@ -87,9 +89,19 @@ int dryRun(const corvelan::Options& options) {
   const char* tmp = std::getenv("TMPDIR");
   ScratchCopy copy;
   std::string reason;
-  if (!makeScratchCopy(fs, real, environment, tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", copy, reason)) {
-    tellSysop("dry run refused: " + reason + "; the station was not touched");
-    return kBadUsage;
+  {
+    // The station's own lock while it is copied: a run under way would
+    // change it in the middle of the copy.
+    dos::UniqueFd lock;
+    if (real.isMapped('C')) lock = dos::UniqueFd(fs, fs.lockExclusive(real.root('C')));
+    if (!lock && lock.error() == -EWOULDBLOCK) {
+      tellSysop("dry run refused: a run holds the station (C: is " + real.root('C') + "); try again when it has ended");
+      return kBadUsage;
+    }
+    if (!makeScratchCopy(fs, real, environment, tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", copy, reason)) {
+      tellSysop("dry run refused: " + reason + "; the station was not touched");
+      return kBadUsage;
+    }
   }
   // The copy's drives, with the current drive and directories of the real
   // start.

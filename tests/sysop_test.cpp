@@ -3,6 +3,8 @@
 // check and the dry run. Whole programs on temporary C: trees.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -319,6 +321,15 @@ TEST_F(SysopTest, DryRunRefusesAStationTooLargeToCopy) {
   EXPECT_EQ(scratch.list(""), scratchBefore);
   station.remove("FBB/SYSTEM/LOG/BIG.DAT");
   EXPECT_EQ(station.snapshot(), before);
+
+  // A run under way holds the station: its copy would be caught halfway.
+  const int held = open(station.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const Station::Result busy = station.run({"TMPDIR=" + scratch.root()}, "", {"--dry-run"});
+  close(held);
+  EXPECT_EQ(busy.status, 2);
+  EXPECT_EQ(busy.errors.rfind("corvelan: dry run refused: a run holds the station", 0), 0u) << busy.errors;
 
   // A scratch directory inside a drive would change it while the copy lasts.
   const Station::Result inside = station.run({"TMPDIR=" + station.path("FBB")}, "", {"--dry-run"});

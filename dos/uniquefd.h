@@ -1,11 +1,14 @@
-// A handle of a FileSystem that is closed when it goes out of scope, so no
-// way out of a function leaves a file open.
+// A handle of a FileSystem that is closed when it goes out of scope, and a
+// file under a temporary name that is removed unless it was kept, so no way
+// out of a function (an early return, a failure, memory that cannot be had)
+// leaves a file open or a temporary file behind.
 //
 //   UniqueFd in(fs, fs.openForReading(path));
 //   if (!in) return in.error();
 //   fs.readBytes(in.get(), buffer, size);
 #pragma once
 
+#include <string>
 #include <utility>
 
 #include "dos/filesystem.h"
@@ -48,6 +51,33 @@ class UniqueFd {
   static constexpr int kNone = -1 - 4096;  // below every negated errno
   FileSystem* fs_ = nullptr;
   int handle_ = kNone;
+};
+
+// Declare it before the UniqueFd of the file, so the handle is closed
+// before the file goes.
+//
+//   TemporaryFile written(fs);
+//   UniqueFd out(fs, fs.createTemporary(path, mode));
+//   if (!out) return out.error();
+//   written.name(path);
+//   ... write, close, rename into place ...
+//   written.keep();
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(FileSystem& fs) : fs_(fs) {}
+  ~TemporaryFile() {
+    if (!kept_ && !path_.empty()) fs_.removeFile(path_);
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  void name(std::string hostPath) { path_ = std::move(hostPath); }
+  void keep() { kept_ = true; }  // it has taken its place, or is wanted
+
+ private:
+  FileSystem& fs_;
+  std::string path_;
+  bool kept_ = false;
 };
 
 }  // namespace corvelan::dos

@@ -7,6 +7,7 @@
 #include "base/notice.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"
+#include "dos/uniquefd.h"
 #include "run/startup.h"
 #include "shell/commandline.h"
 #include "shell/interpreter.h"
@@ -101,12 +102,7 @@ void checkLogFolder(dos::FileSystem& fs, const dos::Drives& drives, Findings& ou
   std::size_t logs = 0, unreadable = 0;
   for (const dos::FoundFile& f : files) {
     if (f.dosName.rfind("FBBLOG", 0) == 0) ++logs;
-    const int fd = fs.openForReading(f.hostPath);
-    if (fd < 0) {
-      ++unreadable;
-    } else {
-      fs.closeFile(fd);
-    }
+    if (!dos::UniqueFd(fs, fs.openForReading(f.hostPath))) ++unreadable;
   }
   if (files.empty()) {
     add(out, Level::problem, where + " holds no file: the run has no log to make LOG.T from");
@@ -185,16 +181,17 @@ void checkBbsConfig(dos::FileSystem& fs, const dos::Drives& drives, const std::s
     return;
   }
   std::string text;
-  const int fd = fs.openForReading(configPath);
-  if (fd < 0) {
-    add(out, Level::problem, configPath + " cannot be read: " + std::strerror(-fd));
-    return;
+  {
+    const dos::UniqueFd fd(fs, fs.openForReading(configPath));
+    if (!fd) {
+      add(out, Level::problem, configPath + " cannot be read: " + std::strerror(-fd.error()));
+      return;
+    }
+    char buffer[8192];
+    for (long got; (got = fs.readBytes(fd.get(), buffer, sizeof buffer)) > 0 && text.size() < (1u << 20);) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
   }
-  char buffer[8192];
-  for (long got; (got = fs.readBytes(fd, buffer, sizeof buffer)) > 0 && text.size() < (1u << 20);) {
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  fs.closeFile(fd);
   const BbsConfig config = parseBbsConfig(text);
 
   const std::string mailIn = hostPathOf(fs, drives, "C:\\FBB\\MAIL.IN");

@@ -7,6 +7,8 @@
 #include <set>
 #include <utility>
 
+#include "dos/uniquefd.h"
+
 namespace corvelan {
 
 namespace {
@@ -66,27 +68,25 @@ class Copier {
   bool file(const std::string& from, const std::string& to, std::string& reason) {
     dos::EntryStatus status;
     if (const int r = fs_.entryStatus(from, status); r < 0) return refused(from, -r, reason);
-    const int in = fs_.openForReading(from);
+    const dos::UniqueFd in(fs_, fs_.openForReading(from));
     // What this user cannot read the run could not read either: it is left
     // out of the copy.
-    if (in == -EACCES) return true;
-    if (in < 0) return refused(from, -in, reason);
+    if (in.error() == -EACCES) return true;
+    if (!in) return refused(from, -in.error(), reason);
     if (measureOnly_) {
-      const std::int64_t size = fs_.seekToEnd(in);
-      fs_.closeFile(in);
+      const std::int64_t size = fs_.seekToEnd(in.get());
       if (size > 0) copy_.bytes += static_cast<std::uint64_t>(size);
       return withinSize(reason);
     }
     std::string temporary = to + ".XXXXXX";
-    const int out = fs_.createTemporary(temporary, status.mode & 07777);
-    if (out < 0) {
-      fs_.closeFile(in);
-      return refused(to, -out, reason);
-    }
+    dos::TemporaryFile written(fs_);
+    dos::UniqueFd out(fs_, fs_.createTemporary(temporary, status.mode & 07777));
+    if (!out) return refused(to, -out.error(), reason);
+    written.name(temporary);
     bool ok = true;
     std::string buffer(65536, '\0');
     for (;;) {
-      const long got = fs_.readBytes(in, buffer.data(), buffer.size());
+      const long got = fs_.readBytes(in.get(), buffer.data(), buffer.size());
       if (got < 0) {
         ok = refused(from, static_cast<int>(-got), reason);
         break;
@@ -98,7 +98,7 @@ class Copier {
         break;
       }
       for (long done = 0; done < got;) {
-        const long put = fs_.writeBytes(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+        const long put = fs_.writeBytes(out.get(), buffer.data() + done, static_cast<std::size_t>(got - done));
         if (put <= 0) {
           ok = refused(to, put < 0 ? static_cast<int>(-put) : ENOSPC, reason);
           break;
@@ -107,12 +107,11 @@ class Copier {
       }
       if (!ok) break;
     }
-    fs_.closeFile(in);
-    if (fs_.closeFile(out) < 0 && ok) ok = refused(to, EIO, reason);
+    if (out.close() < 0 && ok) ok = refused(to, EIO, reason);
     if (ok) {
       if (const int r = fs_.renameFile(temporary, to); r < 0) ok = refused(to, -r, reason);
     }
-    if (!ok) fs_.removeFile(temporary);
+    if (ok) written.keep();
     return ok;
   }
 
@@ -200,18 +199,15 @@ void removeTree(dos::FileSystem& fs, const std::string& path) {
 
 bool readHostFile(dos::FileSystem& fs, const std::string& path, std::string& bytes) {
   bytes.clear();
-  const int fd = fs.openForReading(path);
-  if (fd < 0) return false;
+  const dos::UniqueFd fd(fs, fs.openForReading(path));
+  if (!fd) return false;
   char buffer[65536];
-  bool ok = true;
   for (;;) {
-    const long got = fs.readBytes(fd, buffer, sizeof buffer);
-    if (got < 0) ok = false;
-    if (got <= 0) break;
+    const long got = fs.readBytes(fd.get(), buffer, sizeof buffer);
+    if (got < 0) return false;
+    if (got == 0) return true;
     bytes.append(buffer, static_cast<std::size_t>(got));
   }
-  fs.closeFile(fd);
-  return ok;
 }
 
 }  // namespace corvelan

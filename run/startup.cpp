@@ -6,6 +6,7 @@
 #include "base/failure.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"
+#include "dos/uniquefd.h"
 #include "run/command.h"
 
 namespace corvelan {
@@ -54,11 +55,10 @@ bool checkDrive(dos::FileSystem& fs, const dos::Drives& drives, char drive, Find
 
 // A host program starts with the ELF mark or with "#!".
 bool looksLikeProgram(dos::FileSystem& fs, const std::string& path) {
-  const int fd = fs.openForReading(path);
-  if (fd < 0) return true;  // unreadable but executable: the start will tell
+  const dos::UniqueFd fd(fs, fs.openForReading(path));
+  if (!fd) return true;  // unreadable but executable: the start will tell
   char head[4] = {};
-  const long got = fs.readBytes(fd, head, sizeof head);
-  fs.closeFile(fd);
+  const long got = fs.readBytes(fd.get(), head, sizeof head);
   if (got < 0) return true;
   const std::string_view h(head, static_cast<std::size_t>(got));
   return h == "\x7F" "ELF" || h.substr(0, 2) == "#!";

@@ -7,6 +7,7 @@
 #include "base/notice.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"
+#include "dos/uniquefd.h"
 #include "textio/linestop.h"
 
 namespace corvelan {
@@ -99,14 +100,6 @@ class LineSplitter {
   bool pendingCarriageReturn_ = false;
 };
 
-struct Handle {
-  dos::FileSystem& fs;
-  int fd;
-  ~Handle() {
-    if (fd >= 0) fs.closeFile(fd);
-  }
-};
-
 }  // namespace
 
 std::string hostPathOf(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name) {
@@ -155,9 +148,7 @@ int openStationFile(dos::FileSystem& fs, const dos::Drives& drives, std::string_
 
 StationFile findStationFile(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name) {
   StationFile file;
-  const int fd = openStationFile(fs, drives, name, file);
-  if (fd < 0) return file;
-  fs.closeFile(fd);
+  if (!dos::UniqueFd(fs, openStationFile(fs, drives, name, file))) return file;
   file.present = true;
   return file;
 }
@@ -165,14 +156,14 @@ StationFile findStationFile(dos::FileSystem& fs, const dos::Drives& drives, std:
 StationFile readStationFile(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name,
                             const LineVisitor& visit) {
   StationFile file;
-  Handle h{fs, openStationFile(fs, drives, name, file)};
-  if (h.fd < 0) return file;
+  const dos::UniqueFd h(fs, openStationFile(fs, drives, name, file));
+  if (!h) return file;
   LineSplitter splitter(file, visit);
   std::string buffer(kChunk, '\0');
   bool first = true;
   bool dataGoesOn = true;
   for (;;) {
-    const long got = fs.readBytes(h.fd, buffer.data(), buffer.size());
+    const long got = fs.readBytes(h.get(), buffer.data(), buffer.size());
     if (got < 0) {
       file.error = static_cast<int>(-got);
       return file;

@@ -1,5 +1,7 @@
 #include "shell/batchlines.h"
 
+#include "dos/uniquefd.h"
+
 namespace corvelan::shell {
 
 namespace {
@@ -32,8 +34,9 @@ LineScan scanBatchLine(std::string_view bytes, bool atEnd, std::string& line, st
 }
 
 int readBatchLine(dos::FileSystem& fs, const std::string& hostPath, std::int64_t& offset, std::string& line) {
-  const int handle = fs.openForReading(hostPath);
-  if (handle < 0) return handle;
+  const dos::UniqueFd file(fs, fs.openForReading(hostPath));
+  if (!file) return file.error();
+  const int handle = file.get();
   int result = 0;
   const std::int64_t at = fs.seekTo(handle, offset);
   if (at < 0) result = static_cast<int>(at);
@@ -62,7 +65,6 @@ int readBatchLine(dos::FileSystem& fs, const std::string& hostPath, std::int64_t
       bytes.append(buffer, static_cast<std::size_t>(n));
     }
   }
-  fs.closeFile(handle);
   return result;
 }
 

@@ -159,16 +159,6 @@ void removeLeftTemporaries(dos::FileSystem& fs, const std::string& directory) {
   }
 }
 
-// A file written under a temporary name; removed again unless it was kept.
-struct TemporaryFile {
-  dos::FileSystem& fs;
-  std::string path;
-  bool kept = false;
-  ~TemporaryFile() {
-    if (!kept && !path.empty()) fs.removeFile(path);
-  }
-};
-
 // Writes the bytes of `sources` one after another into a new file that then
 // takes the place of `target` (of a link itself, for a link: nothing is
 // written through it). The new file and then its directory are synced to
@@ -185,10 +175,10 @@ Refusal writeJoined(dos::FileSystem& fs, const std::vector<std::string>& sources
   removeLeftTemporaries(fs, directory);
   std::string temporary = (slash == 0 ? std::string() : final.substr(0, slash)) + "/" +
                           std::string(kTemporaryPrefix) + "XXXXXX";
-  TemporaryFile written{fs, std::string()};  // declared first: the handle closes before the file goes
+  dos::TemporaryFile written(fs);  // declared first: the handle closes before the file goes
   dos::UniqueFd out(fs, fs.createTemporary(temporary, mode));
   if (!out) return writeRefusal(-out.error());
-  written.path = temporary;
+  written.name(temporary);
 
   std::vector<char> buffer(kCopyBuffer);
   for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -200,7 +190,7 @@ Refusal writeJoined(dos::FileSystem& fs, const std::vector<std::string>& sources
   }
   if (const int r = fs.syncFile(out.get()); r < 0) return writeRefusal(-r);
   if (const int r = fs.replaceFile(temporary, final); r < 0) return writeRefusal(-r);
-  written.kept = true;
+  written.keep();
   // The lock is held until the name has gone, so no copy takes the file for
   // a left one; its bytes are on the disk, what its close says is no news.
   out.close();

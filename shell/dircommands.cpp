@@ -4,6 +4,7 @@
 
 #include "base/failure.h"
 #include "dos/hostnames.h"
+#include "dos/uniquefd.h"
 #include "shell/console.h"
 #include "shell/filenames.h"
 #include "shell/interpreter.h"
@@ -79,11 +80,12 @@ void Interpreter::typeFile(const CommandLine& command) {
     refuse(std::string(message::fileNotFound) + " - " + name, failure::fileNotFound);
     return;
   }
-  const int handle = fs_.openForReading(host.path);
-  if (handle < 0) {
+  const dos::UniqueFd file(fs_, fs_.openForReading(host.path));
+  if (!file) {
     refuse(message::accessDenied, failure::pathFileAccessError, name);
     return;
   }
+  const int handle = file.get();
   // Text up to its first 0x1A.
   std::string buffer(kTypeBuffer, '\0');
   for (;;) {
@@ -95,7 +97,6 @@ void Interpreter::typeFile(const CommandLine& command) {
     writeOut(got.substr(0, stop));
     if (stop != std::string_view::npos) break;
   }
-  fs_.closeFile(handle);
 }
 
 void Interpreter::makeDirectory(const CommandLine& command) {

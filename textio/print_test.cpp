@@ -9,19 +9,31 @@
 #include "base/failure.h"
 #include "dos/filesystem.h"
 #include "testsupport/failures.h"
-#include "testsupport/temp_drive.h"
+#include "testsupport/memory_filesystem.h"
 
 namespace corvelan {
 namespace {
 
-using testsupport::TempDrive;
+using testsupport::MemoryFileSystem;
+
+// Drive C: in memory: print layout needs no disk.
+struct MemoryDrive {
+  MemoryFileSystem fs = [] {
+    MemoryFileSystem f;
+    f.makeDirectory("/c");
+    return f;
+  }();
+  dos::Drives drives = dos::Drives::fromEnvironment({"CORVELAN_DRIVE_C=/c"}, "/c", fs);
+  std::string read(const std::string& name) const { return fs.read("/c/" + name); }
+  void write(const std::string& name, std::string_view bytes) { fs.write("/c/" + name, bytes); }
+};
 
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
 class Print : public ::testing::Test {
  protected:
-  TempDrive drive;
-  ChannelTable table{dos::hostFileSystem(), drive.drives()};
+  MemoryDrive drive;
+  ChannelTable table{drive.fs, drive.drives};
 
   void SetUp() override { table.openForWriting(1, "OUT.TXT"); }
 
@@ -95,8 +107,8 @@ TEST_F(Print, ColumnMoves) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.n) + " at " + std::to_string(c.at));
-    TempDrive d;
-    ChannelTable t(dos::hostFileSystem(), d.drives());
+    MemoryDrive d;
+    ChannelTable t(d.fs, d.drives);
     t.openForWriting(1, "OUT.TXT");
     t.writeBytes(1, blanks(c.at));
     OutputStatement(t, 1).moveToColumn(c.n);

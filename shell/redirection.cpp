@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-
 #include "base/failure.h"
 #include "dos/hosterrors.h"
 #include "dos/hostnames.h"

@@ -205,9 +205,10 @@ void Safeguards::stopHandOff(int failure, const std::string& why) {
       hostPathOf(std::string(kStatsDirectory) + "\\MAIL.IN", mail) ? mail.path : statsPath + "/mail.in";
   const std::string bbsPath = hostPathOf(kBbsDirectory, bbs) ? bbs.path : std::string(kBbsDirectory);
   notice("the hand-off to the BBS stops: " + why);
+  // Copied under another name and renamed, so the BBS never takes half a file.
   notice("MAIL.IN and the message files are kept in " + statsPath + "; when the cause is mended and " + bbsPath +
-         " holds no mail.in, hand it over by hand (cp " + mailPath + " " + bbsPath +
-         "/mail.in), then delete the .pmi and .in files there");
+         " holds no mail.in, hand it over by hand (cp " + mailPath + " " + bbsPath + "/mail.in.new && mv " + bbsPath +
+         "/mail.in.new " + bbsPath + "/mail.in), then delete the .pmi and .in files there");
   raiseFailure(failure);
 }
 

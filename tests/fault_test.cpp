@@ -792,6 +792,8 @@ TEST(HandOff, ThatDoesNotCompleteStopsBeforeAnyDelete) {
        [](FaultStation& s) { ASSERT_EQ(symlink("nowhere", s.station.path("FBB/mail.in").c_str()), 0); }},
   };
   for (const Case& c : cases) {
+    // Under the file-size limit valgrind cannot write what it must itself.
+    if (c.what == "disk full" && underValgrind()) continue;
     FaultStation s;
     s.quietStation(listOf(2), logOf(partners(2)));
     interpreterWithHandOff(s, ":");
@@ -809,6 +811,7 @@ TEST(HandOff, ThatDoesNotCompleteStopsBeforeAnyDelete) {
 }
 
 TEST(HandOff, AJoinThatFailsKeepsTheMessageFiles) {
+  if (underValgrind()) GTEST_SKIP() << "under the file-size limit valgrind cannot write what it must itself";
   FaultStation s;
   s.quietStation(listOf(2), logOf(partners(2)));
   interpreterWithHandOff(s, "ulimit -f 0", "COPY *.PMI MAIL.IN");

@@ -283,14 +283,12 @@ class HostFileSystem final : public FileSystem {
       if (fd < 0) return refusal();
       // Locked before anything is written. One that removes left-behind
       // temporaries may have taken this one between its creation and the
-      // lock: then the name no longer leads to it, and another is made.
+      // lock: then the name no longer leads to it, and another is made. On
+      // a file system without locks nobody can take it for a left one.
       struct stat mine, named;
-      if (retried([&] { return ::flock(fd, LOCK_EX); }) < 0 || fstat(fd, &mine) < 0) {
-        const int error = errno;
-        ::close(fd);
-        return -error;
-      }
-      if (::lstat(pathTemplate.c_str(), &named) < 0 || named.st_ino != mine.st_ino || named.st_dev != mine.st_dev) {
+      const bool locked = retried([&] { return ::flock(fd, LOCK_EX); }) == 0;
+      if (locked && fstat(fd, &mine) == 0 &&
+          (::lstat(pathTemplate.c_str(), &named) < 0 || named.st_ino != mine.st_ino || named.st_dev != mine.st_dev)) {
         ::close(fd);
         continue;
       }

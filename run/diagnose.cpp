@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -154,6 +155,18 @@ PartnerList readPartnerList(dos::FileSystem& fs, const dos::Drives& drives) {
   return list;
 }
 
+namespace {
+
+// Texts hashed and compared as views, so that a line's window is looked up
+// without being copied.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using PartnersByText = std::unordered_map<std::string, std::vector<std::size_t>, TextHash, std::equal_to<>>;
+
+}  // namespace
+
 LogScan scanLog(dos::FileSystem& fs, const dos::Drives& drives, const PartnerList& list) {
   LogScan log;
   log.matches.resize(list.lines.size());
@@ -161,8 +174,8 @@ LogScan scanLog(dos::FileSystem& fs, const dos::Drives& drives, const PartnerLis
   // when its columns 3 to 2+N hold it. Each length is looked up once per
   // line, so the pass costs lines times distinct lengths, never lines times
   // partners.
-  std::unordered_map<std::size_t, std::unordered_map<std::string, std::vector<std::size_t>>> byLength;
-  std::unordered_map<std::string, std::vector<std::size_t>> byExact, byKey;
+  std::unordered_map<std::size_t, PartnersByText> byLength;
+  PartnersByText byExact, byKey;
   for (std::size_t i = 0; i < list.lines.size(); ++i) {
     const std::string& p = list.lines[i].text;
     byLength[p.size()][p].push_back(i);
@@ -180,7 +193,7 @@ LogScan scanLog(dos::FileSystem& fs, const dos::Drives& drives, const PartnerLis
       const std::string_view from3 = line.substr(2);
       for (const auto& [length, partners] : byLength) {
         if (from3.size() < length) continue;
-        const auto hit = partners.find(std::string(from3.substr(0, length)));
+        const auto hit = partners.find(from3.substr(0, length));
         if (hit == partners.end()) continue;
         for (std::size_t i : hit->second) {
           if (log.matches[i].line == 0) {
@@ -191,7 +204,7 @@ LogScan scanLog(dos::FileSystem& fs, const dos::Drives& drives, const PartnerLis
       }
     }
     const std::string_view at3 = callsignFrom(line, 3);
-    if (const auto own = byExact.find(std::string(at3)); own != byExact.end()) {
+    if (const auto own = byExact.find(at3); own != byExact.end()) {
       for (std::size_t i : own->second) {
         if (log.matches[i].ownLine == 0) log.matches[i].ownLine = number;
       }

@@ -53,6 +53,7 @@ measure() {
     rm -rf "$station"
     cp -a "$station.orig" "$station"
     ln -sf "$dir/corvelan-command" "$station/C/COMMAND.COM"
+    sync  # what earlier runs left to write back is not this run's work
     wall=$(cd "$station/C" && CORVELAN_DRIVE_C="$station/C" timed "$log" "$dir/corvelan") || {
       echo "$name: run failed:"; cat "$log"; exit 1; }
     cpu=$(awk -F': ' '/User time/ {u=$2} /System time/ {s=$2} END {print u+s}' "$log")
@@ -70,6 +71,7 @@ measure() {
   messages=$(grep -a -c '^SP ' "$work/mail.in" || true)
   bytes=$(stat -c %s "$work/mail.in")
   mkdir "$work/floor"
+  sync
   floor=$(timed "$log" "$work/lower_bound" "$station.orig/LOG.T.ORIG" "$work/floor" "$messages" "$bytes")
   rm -rf "$work/floor" "$station" "$station.orig"
   for r in "${results[@]}"; do

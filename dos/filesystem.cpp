@@ -235,44 +235,19 @@ class HostFileSystem final : public FileSystem {
     if (keepListings) listings_ = std::make_unique<ListingCache>();
   }
 
-  int openForReading(const std::string& hostPath) override {
-    // Opened without waiting, so that a FIFO without a writer cannot hold
-    // the open up; what is no regular file is then refused.
-    const int fd = retried([&] { return ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
-    if (fd < 0) {
-      // A socket cannot be opened at all; it is no regular file either.
-      struct stat st;
-      if ((errno == ENXIO || errno == EOPNOTSUPP) && ::stat(hostPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        return -kNotARegularFile;
-      }
-      return refusal();
-    }
-    struct stat st;
-    if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      return S_ISDIR(st.st_mode) ? -EISDIR : -kNotARegularFile;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
-  }
+  int openForReading(const std::string& hostPath) override { return openRegular(hostPath, O_RDONLY, 0); }
 
   int openForWriting(const std::string& hostPath) override {
-    const int fd = retried([&] { return ::open(hostPath.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC); });
-    return fd < 0 ? refusal() : fd;
+    return openRegular(hostPath, O_WRONLY | O_NOFOLLOW, 0);
   }
 
   int createFile(const std::string& hostPath) override {
-    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
-    const int fd = retried([&] { return ::open(hostPath.c_str(), flags, 0666); });
-    if (fd < 0) return refusal();
-    return closeFile(fd);
+    const int fd = openRegular(hostPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+    return fd < 0 ? fd : closeFile(fd);
   }
 
   int openForOutput(const std::string& hostPath, bool append) override {
-    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-    const int fd = retried([&] { return ::open(hostPath.c_str(), flags, 0666); });
-    return fd < 0 ? refusal() : fd;
+    return openRegular(hostPath, O_WRONLY | O_CREAT | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC), 0666);
   }
 
   int createTemporary(std::string& pathTemplate, std::uint32_t mode) override {
@@ -446,6 +421,31 @@ class HostFileSystem final : public FileSystem {
   }
 
  private:
+  // Opens a file to read or write it without waiting, so that a FIFO
+  // without a reader or writer cannot hold the open up; what is no regular
+  // file is then refused before a byte is read or written (a FIFO or a
+  // device is not truncated either: O_TRUNC does nothing to them).
+  static int openRegular(const std::string& hostPath, int flags, mode_t mode) {
+    const int fd = retried([&] { return ::open(hostPath.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode); });
+    if (fd < 0) {
+      // A socket cannot be opened at all, nor a FIFO for writing that
+      // nobody reads; neither is a regular file.
+      struct stat st;
+      if ((errno == ENXIO || errno == EOPNOTSUPP) && ::stat(hostPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        return -kNotARegularFile;
+      }
+      return refusal();
+    }
+    struct stat st;
+    if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return S_ISDIR(st.st_mode) ? -EISDIR : -kNotARegularFile;
+    }
+    const int status = fcntl(fd, F_GETFL);
+    if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    return fd;
+  }
+
   std::unique_ptr<ListingCache> listings_;
 
   static std::int64_t seek(int handle, std::int64_t offset, int whence) {

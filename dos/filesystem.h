@@ -34,9 +34,10 @@ struct EntryStatus {
   std::int64_t modified = 0;  // last change of the contents, seconds since 1970 (UTC)
 };
 
-// The refusal of a file opened for reading that is no regular file (a FIFO,
-// a socket, a device): it is refused at once, never waited on. A directory
-// is refused with EISDIR.
+// The refusal of a file opened for reading or writing (openForReading,
+// openForWriting, createFile, openForOutput) that is no regular file (a
+// FIFO, a socket, a device): it is refused at once, never waited on, and
+// nothing is written to it. A directory is refused with EISDIR.
 inline constexpr int kNotARegularFile = EMEDIUMTYPE;
 // Every open that creates or writes a file (openForWriting, createFile,
 // openForOutput, createNew) refuses a symbolic link at the last component

@@ -712,28 +712,46 @@ TEST(Links, NothingIsWrittenThroughALinkAtAName) {
   }
 }
 
-TEST(NotAFile, FifoAtEachInputIsRefusedAtOnce) {
+TEST(NotAFile, FifoAtEachFileReadOrWrittenIsRefusedAtOnce) {
   struct Case {
-    std::string input;
+    std::string file;
     std::string place;
+    std::string batch;  // STATUS.BAT, when not the quiet one; its command fails, the run goes on
   };
   const Case cases[] = {
-      {"FBB/STATS/STATUS.BAT", "0002:0001"},  // the interpreter does not run it either
-      {"FBB/STATS/STATUS.2SA", "0003:0001"},
-      {"FBB/STATS/LOG.T", "0003:0004"},
+      // Read: the interpreter does not run STATUS.BAT either.
+      {"FBB/STATS/STATUS.BAT", "0002:0001", ""},
+      {"FBB/STATS/STATUS.2SA", "0003:0001", ""},
+      {"FBB/STATS/LOG.T", "0003:0004", ""},
+      // Written: nobody reads these FIFOs, so an open that waited would never return.
+      {"FBB/STATS/status.sys", "0003:0002", ""},
+      {"FBB/STATS/msg.txt", "0004:0002", ""},
+      {"FBB/STATS/eb0002.pmi", "0005:0003", ""},
+      {"FBB/STATS/out.txt", "", "@ECHO OFF\r\nECHO written > OUT.TXT\r\nREM 07\r\n"},
   };
   for (const Case& c : cases) {
     FaultStation s;
     s.quietStation(listOf(2), logOf(partners(2)));
+    if (!c.batch.empty()) s.station.write("FBB/STATS/STATUS.BAT", c.batch);
     // The copy of the log folder passes over a FIFO there.
     ASSERT_EQ(mkfifo(s.station.path("FBB/SYSTEM/LOG/FBBLOG.002").c_str(), 0644), 0);
-    s.station.remove(c.input);
-    ASSERT_EQ(mkfifo(s.station.path(c.input).c_str(), 0644), 0);
+    s.station.remove(c.file);
+    ASSERT_EQ(mkfifo(s.station.path(c.file).c_str(), 0644), 0);
+    s.keepOutside();
     Limits limits;
     limits.seconds = 60;  // a run blocked on a FIFO would be killed here
     const LimitedResult r = s.run(limits);
-    s.expectFailure(r, "Path/File access error", c.place);
-    EXPECT_NE(r.errors.find("is no regular file"), std::string::npos) << r.errors;
+    if (c.place.empty()) {
+      s.expectCompleted(r);
+      EXPECT_NE(r.errors.find("File creation error - OUT.TXT (Path/File access error)"), std::string::npos)
+          << r.errors;
+      EXPECT_EQ(s.messagesInMail(), 2u);
+    } else {
+      s.expectFailure(r, "Path/File access error", c.place);
+      EXPECT_NE(r.errors.find("is no regular file"), std::string::npos) << c.file << "\n" << r.errors;
+    }
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_fifo(s.station.path(c.file), ec)) << c.file;  // left as it was
     s.expectNothingChangedOutside();
   }
 }

@@ -142,12 +142,13 @@ void ChannelTable::open(int channel, std::string_view name, bool forWriting) {
   ch->cutPending = forWriting;
 
   // The file system refuses a link at the name of a file to be written and
-  // anything but a regular file to be read; the sysop is told which.
+  // anything but a regular file to be read or written; the sysop is told which.
   const auto refused = [&](int error) {
     if (forWriting && error == ELOOP) {
       notice(qualified.text + " is a symbolic link (" + host.path + "): no file is written through a link");
-    } else if (!forWriting && error == dos::kNotARegularFile) {
-      notice(qualified.text + " is no regular file (" + host.path + "): a FIFO, socket or device is not read");
+    } else if (error == dos::kNotARegularFile) {
+      notice(qualified.text + " is no regular file (" + host.path + "): a FIFO, socket or device is not " +
+             (forWriting ? "written" : "read"));
     }
     dos::raiseHostFailure(op, error);
   };

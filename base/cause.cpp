@@ -16,15 +16,19 @@ void noteFailureFile(std::string_view dosName, std::string_view hostPath) {
   c.dosName.assign(dosName);
   c.hostPath.assign(hostPath);
   c.hostError = 0;
+  c.commandNotRun = false;
 }
 
 void noteHostError(int error) { cause().hostError = error; }
+
+void noteCommandNotRun() { cause().commandNotRun = true; }
 
 void clearFailureCause() {
   FailureCause& c = cause();
   c.dosName.clear();
   c.hostPath.clear();
   c.hostError = 0;
+  c.commandNotRun = false;
 }
 
 const FailureCause& failureCause() { return cause(); }

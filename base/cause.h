@@ -13,12 +13,16 @@ struct FailureCause {
   std::string dosName;   // empty: no file was named
   std::string hostPath;  // empty: not mapped (yet)
   int hostError = 0;     // errno of the refusal; 0: no refusal of the host
+  bool commandNotRun = false;  // the run stopped before the command line of its place
 };
 
 // The file of the operation under way; forgets an earlier refusal.
 void noteFailureFile(std::string_view dosName, std::string_view hostPath);
 // The host's refusal that is being raised as a failure.
 void noteHostError(int error);
+// The run stops before it runs the command line of its place (a check
+// before the command refuses it).
+void noteCommandNotRun();
 void clearFailureCause();
 const FailureCause& failureCause();
 

@@ -21,10 +21,11 @@ bool runsCommand(FailurePlace place) {
 
 }  // namespace
 
-std::string placeDescription(FailurePlace place) {
+std::string placeDescription(FailurePlace place, bool commandNotRun) {
   const std::string stage = "stage " + std::to_string(place.high) + ", ";
   const auto command = [&](std::string_view line) {
-    return stage + "running command line " + std::to_string(place.low) + ", " + std::string(line);
+    return stage + (commandNotRun ? "stopped before command line " : "running command line ") +
+           std::to_string(place.low) + ", " + std::string(line);
   };
   if (place.high == static_cast<std::uint16_t>(Stage::preparation) && !preparationCommand(place.low).empty()) {
     return command(preparationCommand(place.low));
@@ -46,7 +47,7 @@ std::string placeDescription(FailurePlace place) {
 std::string failureCauseLine(const RunFailure& failure, FailurePlace place, const FailureCause& cause,
                              dos::FileSystem& fs, const dos::Drives& drives,
                              const std::vector<std::string>& environment) {
-  std::string line = "failed in " + placeDescription(place) + ": ";
+  std::string line = "failed in " + placeDescription(place, cause.commandNotRun) + ": ";
   const bool interpreterFailed = runsCommand(place) && (failure.number == failure::illegalFunctionCall ||
                                                         failure.number == failure::outOfMemory);
   if (interpreterFailed && failure.kind == FailureKind::numbered) {

@@ -15,8 +15,9 @@
 
 namespace corvelan {
 
-// What the run does at a failure place, e.g. "stage 3, opening LOG.T".
-std::string placeDescription(FailurePlace place);
+// What the run does at a failure place, e.g. "stage 3, opening LOG.T";
+// with `commandNotRun`, a command line it stopped before.
+std::string placeDescription(FailurePlace place, bool commandNotRun = false);
 
 std::string failureCauseLine(const RunFailure& failure, FailurePlace place, const FailureCause& cause,
                              dos::FileSystem& fs, const dos::Drives& drives,

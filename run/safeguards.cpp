@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/cause.h"
 #include "base/failure.h"
 #include "base/notice.h"
 #include "dos/hosterrors.h"
@@ -113,6 +114,7 @@ void Safeguards::checkLogFolder() {
     names += f.dosName;
   }
   if (names.empty()) return;
+  noteCommandNotRun();
   notice(std::string(kLogFolder) + " holds " + names +
          ": the copy of the log folder would bring programs, batch files, messages or import files into the "
          "stats directory, or replace STATUS.BAT or STATUS.2SA; nothing has been copied, remove them from the "

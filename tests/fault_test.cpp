@@ -787,6 +787,10 @@ TEST(LogFolder, NamesTheCopyMustNotBringIn) {
     const LimitedResult r = s.run();
     s.expectFailure(r, "Permission denied", "0001:0005");
     EXPECT_NE(r.errors.find("C:\\FBB\\SYSTEM\\LOG holds "), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("corvelan: failed in stage 1, stopped before command line 5, "
+                            "COPY C:\\FBB\\SYSTEM\\LOG\\*.* C:\\FBB\\STATS: Permission denied\n"),
+              std::string::npos)
+        << r.errors;
     EXPECT_EQ(s.station.snapshot(), stats) << name;  // nothing copied, nothing run
     s.expectNothingChangedOutside();
   }

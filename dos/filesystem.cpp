@@ -2,17 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <map>
-#include <memory>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 namespace corvelan::dos {
@@ -121,8 +122,10 @@ class ListingCache {
                                          IN_MOVE_SELF | IN_ONLYDIR);
       struct stat opened;
       const bool same = fstat(kept.directory, &opened) == 0 && Key{opened.st_dev, opened.st_ino} == key;
-      if (kept.watch < 0 || !same) {
-        // Not to be kept (no watch to be had, or it changed meanwhile).
+      if (kept.watch < 0 || !same || !tellsEveryChange(kept.directory)) {
+        // Not to be kept: no watch to be had, it changed meanwhile, or a
+        // file system whose changes made elsewhere (another NFS client,
+        // say) the kernel does not tell.
         if (kept.watch >= 0) inotify_rm_watch(notify_, kept.watch);
         ::close(kept.directory);
         return readDirectory(path, entries, nullptr);
@@ -161,6 +164,22 @@ class ListingCache {
     std::vector<HostEntry> entries;
     std::vector<bool> links;
   };
+
+  // True for the local file systems whose every change the kernel sees.
+  static bool tellsEveryChange(int directory) {
+    struct statfs fs;
+    if (fstatfs(directory, &fs) < 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+      case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4 alike
+      case TMPFS_MAGIC:
+      case XFS_SUPER_MAGIC:
+      case BTRFS_SUPER_MAGIC:
+      case F2FS_SUPER_MAGIC:
+        return true;
+      default:
+        return false;
+    }
+  }
 
   // The type of an entry as a listing gives it; `flags` 0 follows a link.
   static HostEntry::Type typeAt(int directory, const std::string& name, int flags) {

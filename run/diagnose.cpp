@@ -165,6 +165,28 @@ struct TextHash {
 };
 using PartnersByText = std::unordered_map<std::string, std::vector<std::size_t>, TextHash, std::equal_to<>>;
 
+// The first bytes of the partner lines: a text that no partner line starts
+// like needs no look-up.
+class PartnerStarts {
+ public:
+  explicit PartnerStarts(const PartnerList& list) : two_(65536, false) {
+    for (const PartnerLine& p : list.lines) {
+      if (p.text.size() == 1) one_[byte(p.text, 0)] = true;
+      if (p.text.size() >= 2) two_[byte(p.text, 0) << 8 | byte(p.text, 1)] = true;
+    }
+  }
+  // False when no partner line can equal `s` (a partner line is never empty).
+  bool mayEqual(std::string_view s) const {
+    if (s.empty()) return false;
+    return s.size() == 1 ? one_[byte(s, 0)] : two_[byte(s, 0) << 8 | byte(s, 1)];
+  }
+
+ private:
+  static unsigned byte(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
+  bool one_[256] = {};
+  std::vector<bool> two_;
+};
+
 }  // namespace
 
 LogScan scanLog(dos::FileSystem& fs, const dos::Drives& drives, const PartnerList& list) {
@@ -182,6 +204,7 @@ LogScan scanLog(dos::FileSystem& fs, const dos::Drives& drives, const PartnerLis
     byExact[p].push_back(i);
     byKey[stationKey(p)].push_back(i);
   }
+  const PartnerStarts starts(list);
   log.file = readStationFile(fs, drives, kLogName, [&](std::int64_t number, std::string_view line) {
     if (number == 2) log.line2 = std::string(line.substr(0, 80));
     if (number == 6) log.line6 = std::string(line.substr(0, 80));
@@ -192,7 +215,7 @@ LogScan scanLog(dos::FileSystem& fs, const dos::Drives& drives, const PartnerLis
     if (line.size() >= 2) {
       const std::string_view from3 = line.substr(2);
       for (const auto& [length, partners] : byLength) {
-        if (from3.size() < length) continue;
+        if (from3.size() < length || !starts.mayEqual(from3.substr(0, length))) continue;
         const auto hit = partners.find(from3.substr(0, length));
         if (hit == partners.end()) continue;
         for (std::size_t i : hit->second) {
@@ -204,7 +227,7 @@ LogScan scanLog(dos::FileSystem& fs, const dos::Drives& drives, const PartnerLis
       }
     }
     const std::string_view at3 = callsignFrom(line, 3);
-    if (const auto own = byExact.find(at3); own != byExact.end()) {
+    if (const auto own = starts.mayEqual(at3) ? byExact.find(at3) : byExact.end(); own != byExact.end()) {
       for (std::size_t i : own->second) {
         if (log.matches[i].ownLine == 0) log.matches[i].ownLine = number;
       }

@@ -205,6 +205,15 @@ LogScan scanLog(dos::FileSystem& fs, const dos::Drives& drives, const PartnerLis
     byKey[stationKey(p)].push_back(i);
   }
   const PartnerStarts starts(list);
+  bool keyStarts[256] = {};
+  bool anyEmptyKey = false;
+  for (const auto& [key, partners] : byKey) {
+    if (key.empty()) {
+      anyEmptyKey = true;
+    } else {
+      keyStarts[static_cast<unsigned char>(key.front())] = true;
+    }
+  }
   log.file = readStationFile(fs, drives, kLogName, [&](std::int64_t number, std::string_view line) {
     if (number == 2) log.line2 = std::string(line.substr(0, 80));
     if (number == 6) log.line6 = std::string(line.substr(0, 80));
@@ -235,7 +244,11 @@ LogScan scanLog(dos::FileSystem& fs, const dos::Drives& drives, const PartnerLis
     const std::string_view body = trimmed(line);
     const std::string_view first = callsignFrom(body, 1);
     if (!first.empty()) {
-      if (const auto near = byKey.find(stationKey(first)); near != byKey.end()) {
+      // The key of a callsign that starts with a character other than a
+      // byte-order mark's starts with that character in capitals.
+      const bool mayBeKey = anyEmptyKey || first.front() == '\xEF' ||
+                            keyStarts[static_cast<unsigned char>(upper(first.front()))];
+      if (const auto near = mayBeKey ? byKey.find(stationKey(first)) : byKey.end(); near != byKey.end()) {
         for (std::size_t i : near->second) {
           if (log.matches[i].nearLine == 0) {
             log.matches[i].nearLine = number;

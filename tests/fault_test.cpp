@@ -571,17 +571,22 @@ TEST(LargeStation, AGigabyteOfNothing) {
 
 TEST(Break, DuringTheProgramsOwnSteps) {
   // The partner scan takes a while; from its start (STATUS.SYS is there)
-  // break signals keep arriving.
+  // break signals keep arriving, through the steps after it, to the
+  // hand-off, which waits for the BBS to take the previous mail.in. That
+  // one is taken only once 20 breaks have been sent, so that many arrive
+  // however fast or busy the machine is.
   FaultStation s;
   s.quietStation(listOf(static_cast<int>(scaled(20000))), logOf(partners(3)));
+  s.station.write("FBB/mail.in", "SP EA4OLD\r\nold\r\n/EX\r\n");
   int sent = 0;
   Limits limits;
   limits.whileRunning = [&](pid_t pid, double) {
     if ((sent > 0 || s.station.exists("FBB/STATS/status.sys")) && kill(pid, SIGINT) == 0) ++sent;
+    if (sent == 20) s.station.remove("FBB/mail.in");
   };
-  const LimitedResult r = s.run(limits);
+  const LimitedResult r = s.run(limits, {"CORVELAN_HANDOFF_WAIT=100"});
   s.expectCompleted(r);
-  EXPECT_GT(sent, 10);
+  EXPECT_GE(sent, 20);
   EXPECT_EQ(s.messagesInMail(), 3u);
   s.expectNothingChangedOutside();
 }

@@ -5,6 +5,7 @@
 
 #include "base/failure.h"
 #include "base/notice.h"
+#include "base/settings.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"
 #include "dos/uniquefd.h"
@@ -33,18 +34,6 @@ bool hasProblem(const Findings& findings, std::size_t from) {
     if (findings[i].level == Level::problem) return true;
   }
   return false;
-}
-
-std::string lowerKey(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  return out;
-}
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
 }
 
 // The host directory of a DOS directory name, "" when it is missing.
@@ -145,7 +134,7 @@ void checkBatchPrograms(dos::FileSystem& fs, dos::Drives drives, const std::vect
   for (std::size_t i = 0; i < batch.lines.size(); ++i) {
     const std::string& line = batch.lines[i];
     if (line.find('\n') != std::string::npos) return;  // lines run together: said already
-    const std::string_view body = trimmed(line);
+    const std::string_view body = trimmedLine(line);
     if (body.empty() || body.front() == ':' || body.find('%') != std::string_view::npos) continue;
     const shell::CommandLine command = shell::parseCommandLine(body);
     if (command.word.empty() || isBuiltIn(command.word)) continue;
@@ -227,18 +216,11 @@ void checkBbsConfig(dos::FileSystem& fs, const dos::Drives& drives, const std::s
 
 BbsConfig parseBbsConfig(std::string_view text) {
   BbsConfig config;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    const std::string_view line = trimmed(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (line.empty() || line.front() == '#') continue;
-    const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) continue;
-    const std::string key = lowerKey(trimmed(line.substr(0, equals)));
-    const std::string value(trimmed(line.substr(equals + 1)));
-    if (key == "import" && config.importPath.empty()) config.importPath = value;
-    if (key == "data" && config.dataDirectory.empty()) config.dataDirectory = value;
-  }
+  forEachSetting(text, [&](std::string_view key, std::string_view value) {
+    if (settingKeyIs(key, "import") && config.importPath.empty()) config.importPath = value;
+    if (settingKeyIs(key, "data") && config.dataDirectory.empty()) config.dataDirectory = value;
+    return true;
+  });
   return config;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "base/cause.h"
 #include "base/failure.h"
@@ -126,6 +127,11 @@ int failureForHostError(HostOperation op, int error) {
 void raiseHostFailure(HostOperation op, int error) {
   noteHostError(error);
   raiseFailure(failureForHostError(op, error));
+}
+
+std::string hostErrorText(int error) {
+  if (error == kNotARegularFile) return "not a regular file (a FIFO, socket or device)";
+  return std::strerror(error);
 }
 
 }  // namespace corvelan::dos

@@ -2,6 +2,8 @@
 // failure the run reports.
 #pragma once
 
+#include <string>
+
 namespace corvelan::dos {
 
 enum class HostOperation {
@@ -17,6 +19,10 @@ enum class HostOperation {
 
 // The failure number for `error` (a positive errno value) met during `op`.
 int failureForHostError(HostOperation op, int error);
+
+// The refusal in words for the sysop: the host's text, but "not a regular
+// file" for the refusal of a FIFO, socket or device to be read or written.
+std::string hostErrorText(int error);
 
 // Throws RunError with failureForHostError(op, error).
 [[noreturn]] void raiseHostFailure(HostOperation op, int error);

@@ -1,8 +1,8 @@
 #include "run/causes.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "dos/hosterrors.h"
 #include "run/diagnose.h"
 #include "run/sequence.h"
 #include "run/startup.h"
@@ -60,14 +60,14 @@ std::string failureCauseLine(const RunFailure& failure, FailurePlace place, cons
     for (const Finding& f : findings) {
       if (f.level == Level::problem) return line + f.text;
     }
-    if (cause.hostError != 0) return line + "the interpreter could not be started: " + std::strerror(cause.hostError);
+    if (cause.hostError != 0) return line + "the interpreter could not be started: " + dos::hostErrorText(cause.hostError);
     return line + std::string(failureText(failure));
   }
   if (!cause.dosName.empty()) {
     line += cause.dosName;
     if (!cause.hostPath.empty()) line += " (" + cause.hostPath + ")";
     line += ": ";
-    line += cause.hostError != 0 ? std::strerror(cause.hostError) : std::string(failureText(failure));
+    line += cause.hostError != 0 ? dos::hostErrorText(cause.hostError) : std::string(failureText(failure));
     return line;
   }
   const FailurePlace openList = placeOf(step::PartnerScan::openList);

@@ -754,6 +754,8 @@ TEST(NotAFile, FifoAtEachFileReadOrWrittenIsRefusedAtOnce) {
     } else {
       s.expectFailure(r, "Path/File access error", c.place);
       EXPECT_NE(r.errors.find("is no regular file"), std::string::npos) << c.file << "\n" << r.errors;
+      EXPECT_NE(r.errors.find("): not a regular file (a FIFO, socket or device)\n"), std::string::npos)
+          << c.file << "\n" << r.errors;
     }
     std::error_code ec;
     EXPECT_TRUE(std::filesystem::is_fifo(s.station.path(c.file), ec)) << c.file;  // left as it was

@@ -2,7 +2,8 @@
 # Runs the whole-run tests, the fault tests and the interpreter tests with
 # the program and the command interpreter under valgrind memcheck. A
 # directory stands in for the build directory: its `corvelan` and
-# `corvelan-command` start the built ones under valgrind. Every process
+# `corvelan-command` start the built ones under valgrind, and so does its
+# `corvelan-logreport`, which the tests' batch files run from PATH. Every process
 # leaves a report file; any memcheck error or leak fills it (and makes the
 # process end with status 99), and the script fails and shows the reports
 # that are not empty.
@@ -12,14 +13,14 @@ cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
 command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 2; }
 suites=(tests/run_test tests/fault_test shell/interpreter_test)
-for f in corvelan corvelan-command "${suites[@]}"; do
+for f in corvelan corvelan-command corvelan-logreport "${suites[@]}"; do
   [ -x "$build/$f" ] || { echo "$build/$f is missing: build first" >&2; exit 2; }
 done
 
 stand_in=$(mktemp -d /tmp/corvelan-valgrind.XXXXXX)
 trap 'rm -rf "$stand_in"' EXIT
 mkdir "$stand_in/reports"
-for program in corvelan corvelan-command; do
+for program in corvelan corvelan-command corvelan-logreport; do
   cat > "$stand_in/$program" <<WRAPPER
 #!/bin/sh
 exec valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect,possible \\

@@ -6,6 +6,7 @@
 #include "base/failure.h"
 #include "base/notice.h"
 #include "base/settings.h"
+#include "dos/hosterrors.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"
 #include "dos/uniquefd.h"
@@ -34,6 +35,16 @@ bool hasProblem(const Findings& findings, std::size_t from) {
     if (findings[i].level == Level::problem) return true;
   }
   return false;
+}
+
+// STATUS.BAT or STATUS.2SA when the run cannot open it: why, and the
+// failure the run stops with.
+std::string unopenable(const std::string& what, const StationFile& file) {
+  const RunFailure stop{FailureKind::numbered,
+                        dos::failureForHostError(dos::HostOperation::openForReading, file.error)};
+  const std::string stops = "the run stops with \"" + std::string(failureText(stop)) + "\"";
+  if (file.error == ENOENT) return what + " (" + file.dosName + ") is missing: " + stops;
+  return what + " (" + file.dosName + ") cannot be read: " + dos::hostErrorText(file.error) + "; " + stops;
 }
 
 // The host directory of a DOS directory name, "" when it is missing.
@@ -238,7 +249,7 @@ Findings checkStation(dos::FileSystem& fs, const std::vector<std::string>& envir
   checkStatsDirectory(fs, drives, out);
   const BatchFile batch = readBatch(fs, drives);
   if (!batch.file.present) {
-    add(out, Level::problem, "STATUS.BAT (" + batch.file.dosName + ") is missing: the run stops with \"File not found\"");
+    add(out, Level::problem, unopenable("STATUS.BAT", batch.file));
   } else {
     const std::size_t before = out.size();
     assessBatch(batch, out);
@@ -250,7 +261,7 @@ Findings checkStation(dos::FileSystem& fs, const std::vector<std::string>& envir
   }
   const PartnerList list = readPartnerList(fs, drives);
   if (!list.file.present) {
-    add(out, Level::problem, "STATUS.2SA (" + list.file.dosName + ") is missing: the run stops with \"File not found\"");
+    add(out, Level::problem, unopenable("STATUS.2SA", list.file));
   } else {
     const std::size_t before = out.size();
     assessPartnerList(list, reportNumberOf(batch), out);

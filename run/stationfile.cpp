@@ -133,7 +133,7 @@ int openStationFile(dos::FileSystem& fs, const dos::Drives& drives, std::string_
     return -1;
   }
   if (host.type != dos::HostEntry::Type::regular) {
-    file.error = host.type == dos::HostEntry::Type::directory ? EISDIR : EINVAL;
+    file.error = host.type == dos::HostEntry::Type::directory ? EISDIR : dos::kNotARegularFile;
     return -1;
   }
   const int fd = fs.openForReading(host.path);

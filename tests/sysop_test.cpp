@@ -274,6 +274,15 @@ TEST_F(SysopTest, CheckOnAGoodAndOnABrokenStation) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.errors.rfind("corvelan: problem: CORVELAN_DRIVE_C is not set", 0), 0u) << r.errors;
   EXPECT_EQ(station.snapshot(), broken);
+
+  // A FIFO is not missing: the run refuses it as no regular file.
+  station.remove("FBB/STATS/STATUS.2SA");
+  ASSERT_EQ(mkfifo(station.path("FBB/STATS/STATUS.2SA").c_str(), 0644), 0);
+  r = station.run({}, "", {"--check"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.errors.find("corvelan: problem: STATUS.2SA (C:\\FBB\\STATS\\STATUS.2SA) cannot be read: not a regular "
+                          "file (a FIFO, socket or device); the run stops with \"Path/File access error\"\n"),
+            std::string::npos) << r.errors;
 }
 
 // A dry run works on a scratch copy: the station and what its links lead to

@@ -26,6 +26,20 @@ class LineSplitter {
 
   // False once the first 0x1A has ended the data.
   bool feed(const char* p, std::size_t n) {
+    const bool more = split(p, n);
+    // The last line seen in place is kept before the bytes go.
+    if (lastInPlace_.data() != nullptr) file_.lastLine.assign(lastInPlace_);
+    lastInPlace_ = {};
+    return more;
+  }
+
+  // The last line, when the data ends without a line end.
+  void finish() {
+    if (inLine_) endLine();
+  }
+
+ private:
+  bool split(const char* p, std::size_t n) {
     const char* const end = p + n;
     while (p != end) {
       if (pendingCarriageReturn_) {
@@ -37,6 +51,15 @@ class LineSplitter {
       }
       // A run of bytes that are neither 0x00, 0x0A, 0x0D nor 0x1A.
       const char* stop = findLineStop(p, end);
+      if (!inLine_ && stop != end && *stop == 0x0D) {
+        // A whole line in the buffer, ended by 0x0D: seen where it is.
+        ++file_.lines;
+        lastInPlace_ = std::string_view(p, std::min(static_cast<std::size_t>(stop - p), kMaxKept));
+        if (visit_) visit_(file_.lines, lastInPlace_);
+        p = stop + 1;
+        pendingCarriageReturn_ = true;
+        continue;
+      }
       if (stop != p) {
         keep(p, static_cast<std::size_t>(stop - p));
         inLine_ = true;
@@ -68,12 +91,6 @@ class LineSplitter {
     return true;
   }
 
-  // The last line, when the data ends without a line end.
-  void finish() {
-    if (inLine_) endLine();
-  }
-
- private:
   void keep(char c) {
     if (line_.size() < kMaxKept) line_.push_back(c);
   }
@@ -87,6 +104,7 @@ class LineSplitter {
     }
     if (visit_) visit_(file_.lines, line_);
     file_.lastLine.swap(line_);
+    lastInPlace_ = {};
     line_.clear();
     inLine_ = false;
     afterLineFeed_ = false;
@@ -98,6 +116,7 @@ class LineSplitter {
   bool inLine_ = false;
   bool afterLineFeed_ = false;
   bool pendingCarriageReturn_ = false;
+  std::string_view lastInPlace_;  // the last line, when it was seen in the buffer
 };
 
 }  // namespace

@@ -16,15 +16,24 @@ namespace {
 
 TEST(StationFile, SameLinesAsTheChannels) {
   std::mt19937 random(7);
-  const std::string bytes = std::string("ab \r\n\x1A", 7) + std::string(1, '\0');
+  // Mostly ordinary bytes, so that runs of them are long and many lines
+  // hold nothing else; the end of data (0x1A) is rare, so that long files
+  // are read on. Some files are long enough to have lines across the reads
+  // of 64 KiB.
+  const auto nextByte = [&]() -> char {
+    const int pick = std::uniform_int_distribution<int>(0, 999)(random);
+    if (pick < 80) return '\r';
+    if (pick < 100) return ' ';
+    if (pick < 110) return '\n';
+    if (pick < 118) return '\0';
+    if (pick < 119) return std::uniform_int_distribution<int>(0, 20)(random) == 0 ? '\x1A' : 'z';
+    return 'x';
+  };
   for (int round = 0; round < 300; ++round) {
     std::string text;
-    const int length = std::uniform_int_distribution<int>(0, 1200)(random);
-    for (int i = 0; i < length; ++i) {
-      // Mostly ordinary bytes, so that runs of them are long.
-      const int pick = std::uniform_int_distribution<int>(0, 40)(random);
-      text += pick < static_cast<int>(bytes.size()) ? bytes[static_cast<std::size_t>(pick)] : 'x';
-    }
+    const int length = std::uniform_int_distribution<int>(0, round % 10 == 0 ? 200000 : 1200)(random);
+    for (int i = 0; i < length; ++i) text += nextByte();
+    if (round % 3 == 0) text += round % 2 == 0 ? "\r" : "\r\n";
     testsupport::TempDrive drive;
     drive.write("in.txt", text);
 
@@ -40,6 +49,7 @@ TEST(StationFile, SameLinesAsTheChannels) {
     EXPECT_TRUE(file.present);
     EXPECT_EQ(lines, expected) << testing::PrintToString(text);
     EXPECT_EQ(file.lines, static_cast<std::int64_t>(expected.size()));
+    EXPECT_EQ(file.lastLine, expected.empty() ? std::string() : expected.back());
     if (::testing::Test::HasFailure()) break;
   }
 }

@@ -5,11 +5,14 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,43 +165,94 @@ std::string readUntil(int fd, std::string_view wanted, std::chrono::milliseconds
   return got;
 }
 
-TEST_F(Ending, ClosingPauseOnATerminal) {
-  int master = -1;
-  const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // Line ends as written; echo and line editing as a terminal starts.
-    termios t{};
-    tcgetattr(STDIN_FILENO, &t);
-    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    tcsetattr(STDIN_FILENO, TCSANOW, &t);
-    ChannelTable channels(dos::hostFileSystem(), drive.drives());
-    channels.openForWriting(1, "OUT.TXT");
-    channels.writeBytes(1, "buffered");
-    const int status = failRun({FailureKind::numbered, failure::fileNotFound}, kPlace, channels, standardConsole());
-    termios after{};
-    tcgetattr(STDIN_FILENO, &after);
-    _exit(after.c_lflag == t.c_lflag && after.c_iflag == t.c_iflag ? status : 1);
+// The system call the process is blocked in, as the host shows it: its
+// number, kRunning while it runs, kUnknown where the host does not show it.
+constexpr long kRunning = -1;
+constexpr long kUnknown = -2;
+long systemCallOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  if (!in) return kUnknown;
+  long number = kRunning;
+  return in >> number ? number : kRunning;
+}
+
+bool sleepingIn(long call) { return call == SYS_nanosleep || call == SYS_clock_nanosleep; }
+
+// Waits (at most 20 s) until `ready` holds.
+bool waitUntil(const std::function<bool()>& ready) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  return true;
+}
 
-  const std::string before = readUntil(master, kPrompt, std::chrono::seconds(20));
-  EXPECT_EQ(before, report("File not found") + std::string(kPrompt));
-  // Typed during the brief wait: discarded, not echoed.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_EQ(write(master, "x", 1), 1);
-  std::string after = readUntil(master, "\n", std::chrono::milliseconds(1200));
-  EXPECT_EQ(after, "") << "a key typed during the wait was echoed or ended the pause";
-  ASSERT_EQ(write(master, "y", 1), 1);
-  after += readUntil(master, "\n", std::chrono::seconds(20));
-  EXPECT_EQ(after, "\r\n");
+TEST_F(Ending, ClosingPauseOnATerminal) {
+  // A key typed during the brief wait before the pause reads its key must
+  // be typed while the run is still waiting: on a busy machine this test
+  // may come too late, and then tries again with a new run.
+  for (int attempt = 1;; ++attempt) {
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Line ends as written; echo and line editing as a terminal starts.
+      termios t{};
+      tcgetattr(STDIN_FILENO, &t);
+      t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+      tcsetattr(STDIN_FILENO, TCSANOW, &t);
+      ChannelTable channels(dos::hostFileSystem(), drive.drives());
+      channels.openForWriting(1, "OUT.TXT");
+      channels.writeBytes(1, "buffered");
+      const int status = failRun({FailureKind::numbered, failure::fileNotFound}, kPlace, channels, standardConsole());
+      termios after{};
+      tcgetattr(STDIN_FILENO, &after);
+      _exit(after.c_lflag == t.c_lflag && after.c_iflag == t.c_iflag ? status : 1);
+    }
+    const auto stop = [&] {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+      close(master);
+    };
 
-  int status = 0;
-  if (after.find('\n') == std::string::npos) kill(child, SIGKILL);
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  close(master);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 255);
-  EXPECT_EQ(drive.read("out.txt"), "buffered");
+    const std::string before = readUntil(master, kPrompt, std::chrono::seconds(20));
+    EXPECT_EQ(before, report("File not found") + std::string(kPrompt));
+    // Typed once the terminal no longer echoes, during the brief wait:
+    // discarded, not echoed.
+    termios mode{};
+    ASSERT_TRUE(waitUntil([&] { return tcgetattr(master, &mode) == 0 && (mode.c_lflag & ECHO) == 0; }));
+    ASSERT_EQ(write(master, "x", 1), 1);
+    const long call = systemCallOf(child);
+    if (call != kUnknown && !sleepingIn(call) && attempt < 10) {
+      stop();  // the wait was over before the key came
+      continue;
+    }
+    std::string after;
+    if (call == kUnknown) {
+      after = readUntil(master, "\n", std::chrono::milliseconds(1200));
+    } else {
+      // Once the pause reads its key, the key typed before is gone.
+      EXPECT_TRUE(waitUntil([&] { return systemCallOf(child) == SYS_read; }));
+      pollfd p{master, POLLIN, 0};
+      char shown[256];
+      const ssize_t n = poll(&p, 1, 0) == 1 ? read(master, shown, sizeof shown) : 0;
+      if (n > 0) after.assign(shown, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(after, "") << "a key typed during the wait was echoed or ended the pause";
+    ASSERT_EQ(write(master, "y", 1), 1);
+    after += readUntil(master, "\n", std::chrono::seconds(20));
+    EXPECT_EQ(after, "\r\n");
+
+    int status = 0;
+    if (after.find('\n') == std::string::npos) kill(child, SIGKILL);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(master);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    EXPECT_EQ(drive.read("out.txt"), "buffered");
+    return;
+  }
 }
 
 TEST_F(Ending, NoPauseWhenStandardOutputIsAFile) {

@@ -11,6 +11,12 @@
 
 namespace corvelan::dos {
 
+// Opens the null device at each of descriptors 0, 1 and 2 that is closed
+// (a program started with >&-), so that no file opened later takes the
+// number of standard input, output or error: screen output would go into
+// it, and a redirection onto that number would close it.
+void openClosedStandardDescriptors();
+
 // The environment strings of this process ("NAME=VALUE"), in order.
 std::vector<std::string> processEnvironment();
 // The host working directory of this process; empty when it cannot be read.

@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
   signal(SIGINT, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
   signal(SIGPIPE, SIG_IGN);
+  dos::openClosedStandardDescriptors();
 
   const Options options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
   switch (options.mode) {

@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
   // the end of the interpreter: the state must still be reported.
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
+  corvelan::dos::openClosedStandardDescriptors();
 
   const std::vector<std::string> environment = corvelan::dos::processEnvironment();
   const int reportFd = reportDescriptor(environment);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -283,6 +284,20 @@ TEST_F(SysopTest, CheckOnAGoodAndOnABrokenStation) {
   EXPECT_NE(r.errors.find("corvelan: problem: STATUS.2SA (C:\\FBB\\STATS\\STATUS.2SA) cannot be read: not a regular "
                           "file (a FIFO, socket or device); the run stops with \"Path/File access error\"\n"),
             std::string::npos) << r.errors;
+}
+
+// Started with standard output closed (>&- in a crontab), the run and its
+// interpreter still write what a redirection names: no file they open takes
+// the place of standard output.
+TEST_F(SysopTest, AClosedStandardOutputTakesNoFilesPlace) {
+  standardStation();
+  station.write("FBB/STATS/STATUS.BAT", dosText("@ECHO OFF\nTYPE FBBLOG.REP > LOG.T\nREM 07\n"));
+  const std::string build = std::filesystem::absolute(buildDirectory()).string();
+  const Station::Result r =
+      testsupport::runProgram({"/bin/sh", "-c", "exec \"$0\" >&-", build + "/corvelan"},
+                              {"CORVELAN_DRIVE_C=" + station.root(), "PATH=" + build + ":/usr/bin:/bin"}, station.root());
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(r.errors.find(", 2 found in LOG.T, 2 message(s) handed over"), std::string::npos) << r.errors;
 }
 
 // A dry run works on a scratch copy: the station and what its links lead to

@@ -144,7 +144,7 @@ inline constexpr int kLog = 3;             // stage 3: LOG.T, read once for the 
 inline constexpr int kLogAgain = 4;        // stage 3: LOG.T, read again for "222" lines past those kept
 inline constexpr int kRecordsRead = 1;     // stages 4 and 5: STATUS.SYS, read
 inline constexpr int kReport = 3;          // stage 4: MSG.TXT, written
-inline constexpr int kBody = 2;            // stage 5: MSG.TXT, read once a message
+inline constexpr int kBody = 2;            // stage 5: MSG.TXT, read once for all messages
 inline constexpr int kMessage = 3;         // stage 5: a partner message file, written
 }  // namespace channel
 

@@ -594,25 +594,27 @@ TEST(Break, DuringTheProgramsOwnSteps) {
 TEST(Break, DuringACommand) {
   // STATUS.BAT copies the log report, then runs a program that would sleep
   // for a minute; a break at the console (to the whole process group) ends
-  // the interpreter and the program, and the run goes on.
+  // the interpreter and the program, and the run goes on. Under valgrind
+  // the run itself takes half a minute: every time is five times longer.
+  const int slow = underValgrind() ? 5 : 1;
   FaultStation s;
   s.quietStation(listOf(2), "");
   s.station.remove("FBB/STATS/LOG.T");
   s.station.write("FBB/SYSTEM/LOG/FBBLOG.REP", logOf(partners(2)));
   s.station.write("FBB/STATS/STATUS.BAT", "@ECHO OFF\r\nCOPY FBBLOG.REP LOG.T\r\nNAP\r\nREM 07\r\n");
-  s.station.write("FBB/STATS/nap.com", "#!/bin/sh\n: > napping\nexec sleep 60\n");
+  s.station.write("FBB/STATS/nap.com", "#!/bin/sh\n: > napping\nexec sleep " + std::to_string(60 * slow) + "\n");
   chmod(s.station.path("FBB/STATS/nap.com").c_str(), 0755);
   s.keepOutside();
   bool sent = false;
   Limits limits;
-  limits.seconds = 50;
+  limits.seconds = 50 * slow;
   limits.whileRunning = [&](pid_t group, double) {
     if (!sent && s.station.exists("FBB/STATS/napping")) sent = kill(-group, SIGINT) == 0;
   };
   const LimitedResult r = s.run(limits);
   EXPECT_TRUE(sent);
   s.expectCompleted(r);
-  EXPECT_LT(r.seconds, 30);
+  EXPECT_LT(r.seconds, 30 * slow);
   EXPECT_EQ(s.messagesInMail(), 2u);
   s.expectNothingChangedOutside();
 }

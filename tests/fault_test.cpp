@@ -169,7 +169,7 @@ class FaultStation {
   // that many messages; its time and peak memory are shown.
   void expectBigRunCompleted(const std::string& what, std::size_t messages) const {
     Limits limits;
-    limits.seconds = 240;
+    limits.seconds = 600;  // a hang only: on a busy machine with two cores the gigabyte takes over a minute
     const LimitedResult r = run(limits, boundedQuarantine());
     expectCompleted(r);
     EXPECT_EQ(messagesInMail(), messages);

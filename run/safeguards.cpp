@@ -154,7 +154,7 @@ dos::CommandOutcome Safeguards::handOver(Run& run, std::string_view commandLine)
   const dos::CommandOutcome outcome = run.commands.runCommand(commandLine);
   held.release();
   if (outcome.failed()) {
-    stopHandOff(outcome.failure, std::string(commandLine) + " did not complete: " + outcome.cause);
+    stopHandOff(outcome.failure, std::string(commandLine) + " did not complete: " + outcome.cause, true);
   }
   return outcome;
 }
@@ -200,7 +200,8 @@ void Safeguards::waitForTheBbs(const std::string& lock) {
   }
 }
 
-void Safeguards::stopHandOff(int failure, const std::string& why) {
+void Safeguards::stopHandOff(int failure, const std::string& why, bool commandRan) {
+  if (!commandRan) noteCommandNotRun();
   dos::HostName stats, mail, bbs;
   const std::string statsPath = hostPathOf(kStatsDirectory, stats) ? stats.path : std::string(kStatsDirectory);
   const std::string mailPath =

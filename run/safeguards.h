@@ -58,7 +58,7 @@ class Safeguards {
   bool filesMatching(std::string_view pattern, std::vector<dos::FoundFile>& files);
   // Waits until C:\FBB holds no mail.in and this run holds `lock`.
   void waitForTheBbs(const std::string& lock);
-  [[noreturn]] void stopHandOff(int failure, const std::string& why);
+  [[noreturn]] void stopHandOff(int failure, const std::string& why, bool commandRan = false);
 
   dos::FileSystem& fs_;
   const dos::Drives& drives_;

@@ -833,6 +833,12 @@ TEST(HandOff, ThatDoesNotCompleteStopsBeforeAnyDelete) {
     const LimitedResult r = s.run({}, {"COMSPEC=C:\\DOS\\WRAP.COM", "CORVELAN_HANDOFF_WAIT=100"});
     s.expectFailure(r, c.failure, kHandOff);
     EXPECT_NE(r.errors.find("hand it over by hand"), std::string::npos) << c.what << "\n" << r.errors;
+    // The copy ran and failed, or the run stopped before it at a mail.in it cannot replace.
+    const bool copyRan = c.what == "disk full" || c.what == "interpreter killed";
+    EXPECT_NE(r.errors.find(std::string("failed in stage 6, ") +
+                            (copyRan ? "running" : "stopped before") + " command line 2, COPY *.IN C:\\FBB"),
+              std::string::npos)
+        << c.what << "\n" << r.errors;
     EXPECT_LT(r.seconds, 100) << c.what;  // nothing that cannot be imported is waited for
     expectMailKept(s, 2);
     EXPECT_NE(s.stats("LOG.WRI"), "<missing>") << c.what;
@@ -938,6 +944,9 @@ TEST(HandOff, NeverReplacesAMailInTheBbsHasNotTaken) {
     const LimitedResult r = s.run({}, {"CORVELAN_HANDOFF_WAIT=1"});
     s.expectFailure(r, "Permission denied", kHandOff);
     EXPECT_NE(r.errors.find(c.why), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("failed in stage 6, stopped before command line 2, COPY *.IN C:\\FBB"),
+              std::string::npos)
+        << r.errors;
     EXPECT_GE(r.seconds, 1);
     EXPECT_EQ(s.station.read("FBB/" + c.file), "the BBS's");
     EXPECT_EQ(s.station.list("FBB"), (std::vector<std::string>{"STATS", "SYSTEM", c.file}));

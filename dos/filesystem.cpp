@@ -416,6 +416,10 @@ class HostFileSystem final : public FileSystem {
     return ::mkdir(hostPath.c_str(), 0777) < 0 ? refusal() : 0;
   }
 
+  int createPrivateDirectory(const std::string& hostPath) override {
+    return ::mkdir(hostPath.c_str(), 0700) < 0 ? refusal() : 0;
+  }
+
   int removeDirectory(const std::string& hostPath) override {
     return ::rmdir(hostPath.c_str()) < 0 ? refusal() : 0;
   }

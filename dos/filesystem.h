@@ -104,6 +104,9 @@ class FileSystem {
   virtual int resolvePath(const std::string& hostPath, std::string& resolved) = 0;
   virtual int removeFile(const std::string& hostPath) = 0;
   virtual int createDirectory(const std::string& hostPath) = 0;  // a new one; its parent exists
+  // A new directory only this user may enter (a scratch copy of a station
+  // holds what the station's own modes may have kept from others).
+  virtual int createPrivateDirectory(const std::string& hostPath) { return createDirectory(hostPath); }
   virtual int removeDirectory(const std::string& hostPath) = 0;  // an empty one
   // The bytes the file system holding `hostPath` has free for new data.
   virtual int freeSpace(const std::string& hostPath, std::uint64_t& bytes) = 0;

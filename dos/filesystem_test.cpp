@@ -177,6 +177,21 @@ TEST_P(FileSystems, OutputTemporariesAndStatus) {
   EXPECT_EQ(fs.entryStatus(path("FBB/none"), sc), -ENOENT);
 }
 
+// A private directory (the dry run's scratch copy) lets no other user in,
+// whatever the umask lets through.
+TEST(PrivateDirectory, OnlyItsOwnerMayEnter) {
+  testsupport::TempDrive drive;
+  const mode_t saved = ::umask(022);
+  const std::string path = drive.root() + "/scratch";
+  const int made = hostFileSystem().createPrivateDirectory(path);
+  ::umask(saved);
+  ASSERT_EQ(made, 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(hostFileSystem().createPrivateDirectory(path), -EEXIST);
+}
+
 TEST(UniqueFd, ClosesOnceAndKeepsTheRefusal) {
   testsupport::MemoryFileSystem fs;
   fs.write("/a.txt", "x");

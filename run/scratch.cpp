@@ -125,7 +125,7 @@ class Copier {
 bool makeTop(dos::FileSystem& fs, const std::string& temporaryDirectory, std::string& top) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     top = temporaryDirectory + "/corvelan-dry-run." + std::to_string(::getpid()) + "." + std::to_string(attempt);
-    const int r = fs.createDirectory(top);
+    const int r = fs.createPrivateDirectory(top);
     if (r == 0) return true;
     if (r != -EEXIST) break;
   }

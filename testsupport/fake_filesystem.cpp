@@ -192,6 +192,11 @@ int FaultyFileSystem::createDirectory(const std::string& hostPath) {
   return host_.createDirectory(hostPath);
 }
 
+int FaultyFileSystem::createPrivateDirectory(const std::string& hostPath) {
+  if (const Fault* f = faultFor(FsCall::createDirectory, hostPath)) return -f->error;
+  return host_.createPrivateDirectory(hostPath);
+}
+
 int FaultyFileSystem::removeDirectory(const std::string& hostPath) {
   if (const Fault* f = faultFor(FsCall::removeDirectory, hostPath)) return -f->error;
   return host_.removeDirectory(hostPath);

@@ -124,6 +124,7 @@ class FaultyFileSystem : public dos::FileSystem {
   int resolvePath(const std::string& hostPath, std::string& resolved) override;
   int removeFile(const std::string& hostPath) override;
   int createDirectory(const std::string& hostPath) override;
+  int createPrivateDirectory(const std::string& hostPath) override;
   int removeDirectory(const std::string& hostPath) override;
   int freeSpace(const std::string& hostPath, std::uint64_t& bytes) override;
   int renameFile(const std::string& from, const std::string& to) override;

@@ -4,14 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "testsupport/memory_filesystem.h"
+#include "testsupport/memory_run.h"
 
 namespace corvelan {
 namespace {
-
-struct NoCommands : CommandRunner {
-  dos::CommandOutcome runCommand(std::string_view) override { return dos::CommandOutcome::completed(); }
-};
 
 struct Batch {
   const char* what;
@@ -26,12 +22,9 @@ class ReportNumber : public ::testing::TestWithParam<Batch> {};
 
 TEST_P(ReportNumber, FromTheLastLineWithinTheAttempts) {
   const Batch& b = GetParam();
-  testsupport::MemoryFileSystem fs;
-  fs.write("/c/FBB/STATS/STATUS.BAT", b.bytes);
-  const dos::Drives drives = dos::Drives::fromEnvironment({"CORVELAN_DRIVE_C=/c"}, "/c/FBB/STATS", fs);
-  ChannelTable channels(fs, drives);
-  NoCommands commands;
-  corvelan::Run run{channels, commands};
+  testsupport::MemoryRun memory("/c/FBB/STATS/STATUS.BAT", b.bytes, "/c/FBB/STATS");
+  ChannelTable& channels = memory.channels;
+  corvelan::Run& run = memory.run;
   readReportNumber(run);
   EXPECT_EQ(run.context.reportNumber, b.reportNumber);
   EXPECT_EQ(channels.isOpen(channel::kBatch), b.leftOpen);

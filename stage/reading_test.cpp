@@ -4,14 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "testsupport/memory_filesystem.h"
+#include "testsupport/memory_run.h"
 
 namespace corvelan {
 namespace {
-
-struct NoCommands : CommandRunner {
-  dos::CommandOutcome runCommand(std::string_view) override { return {}; }
-};
 
 struct Bound {
   const char* what;
@@ -26,12 +22,9 @@ class ReadingBound : public ::testing::TestWithParam<Bound> {};
 
 TEST_P(ReadingBound, AttemptsAreTheFileSize) {
   const Bound& b = GetParam();
-  testsupport::MemoryFileSystem fs;
-  fs.write("/c/FILE.TXT", b.bytes);
-  const dos::Drives drives = dos::Drives::fromEnvironment({"CORVELAN_DRIVE_C=/c"}, "/c", fs);
-  ChannelTable channels(fs, drives);
-  NoCommands commands;
-  corvelan::Run run{channels, commands};
+  testsupport::MemoryRun memory("/c/FILE.TXT", b.bytes, "/c");
+  ChannelTable& channels = memory.channels;
+  corvelan::Run& run = memory.run;
   channels.openForReading(1, "FILE.TXT");
 
   int lines = 0;
@@ -60,12 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Reading, AnAttemptCanStopTheLoop) {
-  testsupport::MemoryFileSystem fs;
-  fs.write("/c/FILE.TXT", "A\r\nB\r\nC\r\n");
-  const dos::Drives drives = dos::Drives::fromEnvironment({"CORVELAN_DRIVE_C=/c"}, "/c", fs);
-  ChannelTable channels(fs, drives);
-  NoCommands commands;
-  corvelan::Run run{channels, commands};
+  testsupport::MemoryRun memory("/c/FILE.TXT", "A\r\nB\r\nC\r\n", "/c");
+  ChannelTable& channels = memory.channels;
+  corvelan::Run& run = memory.run;
   channels.openForReading(1, "FILE.TXT");
   Text last;
   EXPECT_EQ(readWithinFileSize(run, 1, step::PartnerScan::readList, [&](std::int64_t) {

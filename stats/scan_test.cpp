@@ -15,6 +15,7 @@
 #include "base/failure.h"
 #include "stats/scan.h"
 #include "testsupport/fake_filesystem.h"
+#include "testsupport/memory_run.h"
 #include "testsupport/temp_drive.h"
 
 namespace corvelan {
@@ -23,12 +24,8 @@ namespace {
 using testsupport::Fault;
 using testsupport::FaultyFileSystem;
 using testsupport::FsCall;
+using testsupport::NoCommands;
 using testsupport::TempDrive;
-
-class NoCommands : public CommandRunner {
- public:
-  dos::CommandOutcome runCommand(std::string_view) override { return dos::CommandOutcome::completed(); }
-};
 
 enum class LogFile { plain, missing, linkToRecords, hardLinkToRecords, listIsRecords };
 

@@ -352,7 +352,13 @@ class HostFileSystem final : public FileSystem {
   }
 
   int cutToZero(int handle) override {
-    if (retried([&] { return ::ftruncate(handle, 0); }) < 0) return refusal();
+    // An empty file is left as it is: cutting it changes nothing, but on
+    // ext4 a cut to length 0 marks the file to be written out to the disk
+    // at its close, which makes writing a thousand message files and their
+    // later deletion several times slower.
+    struct stat st;
+    const bool empty = ::fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+    if (!empty && retried([&] { return ::ftruncate(handle, 0); }) < 0) return refusal();
     return ::lseek(handle, 0, SEEK_SET) < 0 ? refusal() : 0;
   }
 

@@ -341,6 +341,9 @@ class HostFileSystem final : public FileSystem {
     return n < 0 ? refusal() : static_cast<long>(n);
   }
 
+  // A read or a close is one system call on the handle alone.
+  bool readsOnAnyThread() const override { return true; }
+
   long readBytes(int handle, char* buffer, std::size_t count) override {
     const ssize_t n = retried([&] { return ::read(handle, buffer, count); });
     return n < 0 ? refusal() : static_cast<long>(n);

@@ -81,6 +81,10 @@ class FileSystem {
   // The null device: reading gives nothing, what is written is dropped.
   virtual int openNullDevice(bool forOutput) = 0;  // handle
   virtual long readBytes(int handle, char* buffer, std::size_t count) = 0;
+  // True when readBytes and closeFile on a handle may be called from a
+  // thread other than the one that opened it, while this thread goes on
+  // with other calls; every other call serves one thread at a time.
+  virtual bool readsOnAnyThread() const { return false; }
   // Copies up to `count` bytes from the position of `from` to the position
   // of `to` within the host, both positions moving on: the bytes copied (0
   // at the end of `from`), or -errno; -ENOSYS where the host cannot, and on

@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::string_view kBatchName = "STATUS.BAT";
 constexpr std::string_view kListName = "STATUS.2SA";
-constexpr std::string_view kLogName = "LOG.T";
+constexpr std::string_view kLogName = kLogFileName;
 constexpr std::size_t kBatchLinesKept = 200;
 
 // The messages of the command interpreter that land in LOG.T when the
@@ -189,76 +189,90 @@ class PartnerStarts {
 
 }  // namespace
 
-LogScan scanLog(dos::FileSystem& fs, const dos::Drives& drives, const PartnerList& list) {
-  LogScan log;
-  log.matches.resize(list.lines.size());
-  // Partner lines by length: a LOG.T line matches a partner of length N
-  // when its columns 3 to 2+N hold it. Each length is looked up once per
-  // line, so the pass costs lines times distinct lengths, never lines times
-  // partners.
+// Partner lines by length: a LOG.T line matches a partner of length N when
+// its columns 3 to 2+N hold it. Each length is looked up once per line, so
+// the pass costs lines times distinct lengths, never lines times partners.
+struct LogScanner::Lookups {
+  explicit Lookups(const PartnerList& list) : starts(list) {
+    for (std::size_t i = 0; i < list.lines.size(); ++i) {
+      const std::string& p = list.lines[i].text;
+      byLength[p.size()][p].push_back(i);
+      byExact[p].push_back(i);
+      byKey[stationKey(p)].push_back(i);
+    }
+    for (const auto& [key, partners] : byKey) {
+      if (key.empty()) {
+        anyEmptyKey = true;
+      } else {
+        keyStarts[static_cast<unsigned char>(key.front())] = true;
+      }
+    }
+  }
   std::unordered_map<std::size_t, PartnersByText> byLength;
   PartnersByText byExact, byKey;
-  for (std::size_t i = 0; i < list.lines.size(); ++i) {
-    const std::string& p = list.lines[i].text;
-    byLength[p.size()][p].push_back(i);
-    byExact[p].push_back(i);
-    byKey[stationKey(p)].push_back(i);
-  }
-  const PartnerStarts starts(list);
+  PartnerStarts starts;
   bool keyStarts[256] = {};
   bool anyEmptyKey = false;
-  for (const auto& [key, partners] : byKey) {
-    if (key.empty()) {
-      anyEmptyKey = true;
-    } else {
-      keyStarts[static_cast<unsigned char>(key.front())] = true;
+};
+
+LogScanner::LogScanner(const PartnerList& list) : lookups_(std::make_unique<Lookups>(list)) {
+  log_.matches.resize(list.lines.size());
+}
+
+LogScanner::~LogScanner() = default;
+
+void LogScanner::visit(std::int64_t number, std::string_view line) {
+  const Lookups& l = *lookups_;
+  LogScan& log = log_;
+  if (number == 2) log.line2 = std::string(line.substr(0, 80));
+  if (number == 6) log.line6 = std::string(line.substr(0, 80));
+  if (log.firstTextLine == 0 && !trimmed(line).empty()) {
+    log.firstTextLine = number;
+    log.firstText = std::string(trimmed(line).substr(0, 80));
+  }
+  if (line.size() >= 2) {
+    const std::string_view from3 = line.substr(2);
+    for (const auto& [length, partners] : l.byLength) {
+      if (from3.size() < length || !l.starts.mayEqual(from3.substr(0, length))) continue;
+      const auto hit = partners.find(from3.substr(0, length));
+      if (hit == partners.end()) continue;
+      for (std::size_t i : hit->second) {
+        if (log.matches[i].line == 0) {
+          log.matches[i].line = number;
+          log.matches[i].callsign = std::string(callsignFrom(line, 3));
+        }
+      }
     }
   }
-  log.file = readStationFile(fs, drives, kLogName, [&](std::int64_t number, std::string_view line) {
-    if (number == 2) log.line2 = std::string(line.substr(0, 80));
-    if (number == 6) log.line6 = std::string(line.substr(0, 80));
-    if (log.firstTextLine == 0 && !trimmed(line).empty()) {
-      log.firstTextLine = number;
-      log.firstText = std::string(trimmed(line).substr(0, 80));
+  const std::string_view at3 = callsignFrom(line, 3);
+  if (const auto own = l.starts.mayEqual(at3) ? l.byExact.find(at3) : l.byExact.end(); own != l.byExact.end()) {
+    for (std::size_t i : own->second) {
+      if (log.matches[i].ownLine == 0) log.matches[i].ownLine = number;
     }
-    if (line.size() >= 2) {
-      const std::string_view from3 = line.substr(2);
-      for (const auto& [length, partners] : byLength) {
-        if (from3.size() < length || !starts.mayEqual(from3.substr(0, length))) continue;
-        const auto hit = partners.find(from3.substr(0, length));
-        if (hit == partners.end()) continue;
-        for (std::size_t i : hit->second) {
-          if (log.matches[i].line == 0) {
-            log.matches[i].line = number;
-            log.matches[i].callsign = std::string(callsignFrom(line, 3));
-          }
+  }
+  const std::string_view body = trimmed(line);
+  const std::string_view first = callsignFrom(body, 1);
+  if (!first.empty()) {
+    // The key of a callsign that starts with a character other than a
+    // byte-order mark's starts with that character in capitals.
+    const bool mayBeKey =
+        l.anyEmptyKey || first.front() == '\xEF' || l.keyStarts[static_cast<unsigned char>(upper(first.front()))];
+    if (const auto near = mayBeKey ? l.byKey.find(stationKey(first)) : l.byKey.end(); near != l.byKey.end()) {
+      for (std::size_t i : near->second) {
+        if (log.matches[i].nearLine == 0) {
+          log.matches[i].nearLine = number;
+          log.matches[i].nearCallsign = std::string(first);
         }
       }
     }
-    const std::string_view at3 = callsignFrom(line, 3);
-    if (const auto own = starts.mayEqual(at3) ? byExact.find(at3) : byExact.end(); own != byExact.end()) {
-      for (std::size_t i : own->second) {
-        if (log.matches[i].ownLine == 0) log.matches[i].ownLine = number;
-      }
-    }
-    const std::string_view body = trimmed(line);
-    const std::string_view first = callsignFrom(body, 1);
-    if (!first.empty()) {
-      // The key of a callsign that starts with a character other than a
-      // byte-order mark's starts with that character in capitals.
-      const bool mayBeKey = anyEmptyKey || first.front() == '\xEF' ||
-                            keyStarts[static_cast<unsigned char>(upper(first.front()))];
-      if (const auto near = mayBeKey ? byKey.find(stationKey(first)) : byKey.end(); near != byKey.end()) {
-        for (std::size_t i : near->second) {
-          if (log.matches[i].nearLine == 0) {
-            log.matches[i].nearLine = number;
-            log.matches[i].nearCallsign = std::string(first);
-          }
-        }
-      }
-    }
-  });
-  return log;
+  }
+}
+
+LogScan scanLog(dos::FileSystem& fs, const dos::Drives& drives, const PartnerList& list) {
+  LogScanner scanner(list);
+  scanner.result().file =
+      readStationFile(fs, drives, kLogName, [&](std::int64_t number, std::string_view line) { scanner.visit(number, line); });
+  return std::move(scanner.result());
 }
 
 MessageField messageFieldOf(std::string_view name) {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,25 @@ struct LogScan {
   std::vector<LogMatch> matches;  // one per PartnerList::lines entry
 };
 LogScan scanLog(dos::FileSystem& fs, const dos::Drives& drives, const PartnerList& list);
+
+// That pass a line at a time, for a reading of LOG.T made elsewhere; the
+// list must outlive the scanner.
+class LogScanner {
+ public:
+  explicit LogScanner(const PartnerList& list);
+  ~LogScanner();
+  LogScanner(const LogScanner&) = delete;
+  LogScanner& operator=(const LogScanner&) = delete;
+  void visit(std::int64_t lineNumber, std::string_view line);
+  // The matches so far; `file` is the caller's to fill.
+  LogScan& result() { return log_; }
+
+ private:
+  struct Lookups;
+  std::unique_ptr<Lookups> lookups_;
+  LogScan log_;
+};
+inline constexpr std::string_view kLogFileName = "LOG.T";
 
 // The partner field stage 5 makes of a partner name, and what becomes of it.
 struct MessageField {

@@ -63,6 +63,7 @@ JobResult runJob(bool quiet, const std::vector<std::string>& environment, corvel
       run, console, &reporter,
       [&](const RunFailure&) {
         cause = failureCause();
+        reporter.beforeFailureReport();
         place = run.place;
       },
       &safeguards);

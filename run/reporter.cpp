@@ -38,8 +38,16 @@ void RunReporter::beforeStage(const Run& run, Stage stage) {
   // cannot read, or memory they cannot have, only costs the warnings.
   try {
     if (stage == Stage::partnerScan) readInputs(run);
+    if (stage == Stage::reportText) tellInputFindings();
     if (stage == Stage::partnerMessages) countRecords();
     if (stage == Stage::finalCommands) countJoinedMessages();
+  } catch (const std::exception&) {
+  }
+}
+
+void RunReporter::beforeFailureReport() {
+  try {
+    tellInputFindings();
   } catch (const std::exception&) {
   }
 }
@@ -70,14 +78,27 @@ dos::CommandOutcome WatchedCommands::runCommand(std::string_view commandLine) {
 void RunReporter::readInputs(const Run& run) {
   const BatchFile batch = readBatch(fs_, drives_);
   list_ = readPartnerList(fs_, drives_);
-  const LogScan log = scanLog(fs_, drives_, list_);
+  assessBatch(batch, inputFindings_);
+  assessPartnerList(list_, run.context.reportNumber, inputFindings_);
+  logScanner_ = std::make_unique<LogScanner>(list_);
+  LogScanner* scanner = logScanner_.get();
+  logReading_ = std::make_unique<StationFileReading>(
+      fs_, drives_, kLogFileName, [scanner](std::int64_t number, std::string_view line) { scanner->visit(number, line); },
+      // LOG.T as STATUS.SYS (a link) changes while the scan writes it.
+      sameStationFile(fs_, drives_, kLogFileName, "STATUS.SYS"));
+}
+
+void RunReporter::tellInputFindings() {
+  if (!logReading_) return;
+  const std::unique_ptr<StationFileReading> reading = std::move(logReading_);
+  LogScan& log = logScanner_->result();
+  log.file = reading->wait();
   logPresent_ = log.file.present;
   logEmpty_ = log.file.present && log.file.size == 0;
-  Findings findings;
-  assessBatch(batch, findings);
-  assessPartnerList(list_, run.context.reportNumber, findings);
-  assessLog(log, list_, findings);
-  tell(findings);
+  assessLog(log, list_, inputFindings_);
+  logScanner_.reset();
+  tell(inputFindings_);
+  inputFindings_.clear();
   inputsRead_ = true;
 }
 
@@ -91,14 +112,24 @@ void RunReporter::countRecords() {
 }
 
 void RunReporter::countJoinedMessages() {
-  const StationFile mail = readStationFile(fs_, drives_, "MAIL.IN", [&](std::int64_t, std::string_view line) {
-    if (line.rfind("SP ", 0) == 0) ++joined_;
+  // Nothing writes the joined MAIL.IN in the final command lines: it is
+  // copied into C:\FBB and deleted, and a deleted file open here is read
+  // to its end all the same.
+  mailReading_ = std::make_unique<StationFileReading>(fs_, drives_, "MAIL.IN", [this](std::int64_t, std::string_view line) {
+    if (line.rfind("SP ", 0) == 0) ++joinedCounted_;
   });
-  joinedFile_ = mail.present;
+}
+
+void RunReporter::takeJoinedCount() {
+  if (!mailReading_) return;
+  const std::unique_ptr<StationFileReading> reading = std::move(mailReading_);
+  joinedFile_ = reading->wait().present;
+  joined_ = joinedCounted_;
 }
 
 void RunReporter::atNormalEnd(const Run& run) {
   try {
+    takeJoinedCount();
     const std::string title = run.context.reportNumber + "/" + trimLeadingBlanks(run.context.reportSuffix);
     const StationFile handedOver = findStationFile(fs_, drives_, "C:\\FBB\\MAIL.IN");
     const std::int64_t messages = handedOver.present ? joined_ : 0;

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "dos/drives.h"
 #include "dos/filesystem.h"
 #include "run/diagnose.h"
 #include "run/sequence.h"
+#include "run/stationfile.h"
 
 namespace corvelan {
 
@@ -18,6 +20,8 @@ class RunReporter : public StageObserver {
  public:
   RunReporter(dos::FileSystem& fs, const dos::Drives& drives, bool quiet);
   void beforeStage(const Run& run, Stage stage) override;
+  // Before a failure report: the warnings on the inputs not told yet.
+  void beforeFailureReport();
   // After the last stage: the summary (unless quiet) and, when nothing
   // reached C:\FBB, the reason.
   void atNormalEnd(const Run& run);
@@ -36,8 +40,11 @@ class RunReporter : public StageObserver {
 
  private:
   void readInputs(const Run& run);
+  // The findings on the inputs, told once LOG.T has been read.
+  void tellInputFindings();
   void countRecords();
   void countJoinedMessages();
+  void takeJoinedCount();
 
   dos::FileSystem& fs_;
   const dos::Drives& drives_;
@@ -48,6 +55,13 @@ class RunReporter : public StageObserver {
   std::string handOffPath_;
   bool inputsRead_ = false;
   PartnerList list_;
+  // LOG.T is read for the findings while the partner scan runs, and
+  // MAIL.IN is counted while the final command lines run.
+  Findings inputFindings_;
+  std::unique_ptr<LogScanner> logScanner_;
+  std::unique_ptr<StationFileReading> logReading_;
+  std::int64_t joinedCounted_ = 0;  // by mailReading_'s thread until its wait
+  std::unique_ptr<StationFileReading> mailReading_;
   bool logEmpty_ = false;
   bool logPresent_ = false;
   std::int64_t records_ = 0;

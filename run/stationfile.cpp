@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
+#include <system_error>
 
 #include "base/failure.h"
 #include "base/notice.h"
@@ -165,6 +167,14 @@ int openStationFile(dos::FileSystem& fs, const dos::Drives& drives, std::string_
 
 }  // namespace
 
+bool sameStationFile(dos::FileSystem& fs, const dos::Drives& drives, std::string_view a, std::string_view b) {
+  const std::string first = hostPathOf(fs, drives, a);
+  const std::string second = hostPathOf(fs, drives, b);
+  dos::EntryStatus one, other;
+  return !first.empty() && !second.empty() && fs.entryStatus(first, one) == 0 && fs.entryStatus(second, other) == 0 &&
+         one.device == other.device && one.inode == other.inode;
+}
+
 StationFile findStationFile(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name) {
   StationFile file;
   if (!dos::UniqueFd(fs, openStationFile(fs, drives, name, file))) return file;
@@ -172,20 +182,19 @@ StationFile findStationFile(dos::FileSystem& fs, const dos::Drives& drives, std:
   return file;
 }
 
-StationFile readStationFile(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name,
-                            const LineVisitor& visit) {
-  StationFile file;
-  const dos::UniqueFd h(fs, openStationFile(fs, drives, name, file));
-  if (!h) return file;
+namespace {
+
+// Reads the bytes of the file open on `handle` into `file`, line by line.
+void readOpenStationFile(dos::FileSystem& fs, int handle, StationFile& file, const LineVisitor& visit) {
   LineSplitter splitter(file, visit);
   std::string buffer(kChunk, '\0');
   bool first = true;
   bool dataGoesOn = true;
   for (;;) {
-    const long got = fs.readBytes(h.get(), buffer.data(), buffer.size());
+    const long got = fs.readBytes(handle, buffer.data(), buffer.size());
     if (got < 0) {
       file.error = static_cast<int>(-got);
-      return file;
+      return;
     }
     if (got == 0) break;
     file.size += got;
@@ -195,7 +204,51 @@ StationFile readStationFile(dos::FileSystem& fs, const dos::Drives& drives, std:
   }
   splitter.finish();
   file.present = true;
+}
+
+}  // namespace
+
+StationFile readStationFile(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name,
+                            const LineVisitor& visit) {
+  StationFile file;
+  const dos::UniqueFd h(fs, openStationFile(fs, drives, name, file));
+  if (h) readOpenStationFile(fs, h.get(), file, visit);
   return file;
+}
+
+StationFileReading::StationFileReading(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name,
+                                       LineVisitor visit, bool atOnce)
+    : fs_(fs), visit_(std::move(visit)) {
+  handle_ = openStationFile(fs, drives, name, file_);
+  if (handle_ < 0) return;
+  if (!atOnce && fs.readsOnAnyThread()) {
+    try {
+      thread_ = std::thread([this] { readAll(); });
+      return;
+    } catch (const std::system_error&) {
+      // No thread to be had: read it now.
+    }
+  }
+  readAll();
+}
+
+StationFileReading::~StationFileReading() {
+  if (thread_.joinable()) thread_.join();
+}
+
+const StationFile& StationFileReading::wait() {
+  if (thread_.joinable()) thread_.join();
+  if (outOfMemory_) throw std::bad_alloc();
+  return file_;
+}
+
+void StationFileReading::readAll() {
+  try {
+    readOpenStationFile(fs_, handle_, file_, visit_);
+  } catch (const std::bad_alloc&) {
+    outOfMemory_ = true;
+  }
+  fs_.closeFile(handle_);
 }
 
 std::string printable(std::string_view bytes, std::size_t limit) {

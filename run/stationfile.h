@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "dos/drives.h"
 #include "dos/filesystem.h"
@@ -39,6 +40,39 @@ using LineVisitor = std::function<void(std::int64_t lineNumber, std::string_view
 // first 0x1A ends the data. Streams the file; O(size).
 StationFile readStationFile(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name,
                             const LineVisitor& visit = {});
+
+// readStationFile while the run goes on: the file is found and opened at
+// once, on the caller's thread (names go through the DOS layer, which
+// serves one thread); its bytes are read and split on a thread of their
+// own. `wait` gives what readStationFile would have given. The visitor runs
+// on that other thread until `wait` returns, so it may touch nothing else
+// until then. Where the file system serves one thread only, or no thread
+// can be had, the file is read at once.
+class StationFileReading {
+ public:
+  // `atOnce`: read it now all the same (a file the run may write meanwhile).
+  StationFileReading(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name, LineVisitor visit,
+                     bool atOnce = false);
+  ~StationFileReading();
+  StationFileReading(const StationFileReading&) = delete;
+  StationFileReading& operator=(const StationFileReading&) = delete;
+  // Throws std::bad_alloc when the reading ran out of memory.
+  const StationFile& wait();
+
+ private:
+  void readAll();
+
+  dos::FileSystem& fs_;
+  LineVisitor visit_;
+  StationFile file_;
+  int handle_ = -1;
+  bool outOfMemory_ = false;
+  std::thread thread_;
+};
+
+// True when the two DOS names mean one file (one device and inode), by
+// whatever host names.
+bool sameStationFile(dos::FileSystem& fs, const dos::Drives& drives, std::string_view a, std::string_view b);
 
 // The same without reading it: `present` when it opens for reading.
 StationFile findStationFile(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -79,6 +81,38 @@ TEST(StationFile, MissingDirectoryAndByteOrderMark) {
   f = readStationFile(dos::hostFileSystem(), drive.drives(), "BOM.TXT");
   EXPECT_TRUE(f.byteOrderMark);
   EXPECT_EQ(f.lines, 1);
+}
+
+// Read on a thread of its own, a file gives what a reading at once gives,
+// also when it is deleted meanwhile; a file that cannot be opened is
+// known at once.
+TEST(StationFile, ReadingWhileTheRunGoesOn) {
+  testsupport::TempDrive drive;
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += (i % 7 == 0 ? "SP EA4ABC" : "* row ") + std::to_string(i) + "\r\n";
+  drive.write("mail.in", text + "\n\x1A" "after");
+  const auto count = [](std::int64_t& n) {
+    return [&n](std::int64_t, std::string_view line) { n += line.rfind("SP ", 0) == 0 ? 1 : 0; };
+  };
+  std::int64_t expected = 0;
+  const StationFile once = readStationFile(dos::hostFileSystem(), drive.drives(), "MAIL.IN", count(expected));
+  ASSERT_TRUE(once.present);
+  for (const bool atOnce : {false, true}) {
+    std::int64_t counted = 0;
+    StationFileReading reading(dos::hostFileSystem(), drive.drives(), "MAIL.IN", count(counted), atOnce);
+    ::unlink(drive.path("mail.in").c_str());
+    const StationFile& file = reading.wait();
+    EXPECT_TRUE(file.present);
+    EXPECT_EQ(counted, expected);
+    EXPECT_EQ(file.lines, once.lines);
+    EXPECT_EQ(file.size, once.size);
+    EXPECT_EQ(file.bareLineFeeds, once.bareLineFeeds);
+    EXPECT_EQ(file.lastLine, once.lastLine);
+    drive.write("mail.in", text + "\n\x1A" "after");
+  }
+  StationFileReading missing(dos::hostFileSystem(), drive.drives(), "NONE.IN", {});
+  EXPECT_FALSE(missing.wait().present);
+  EXPECT_EQ(missing.wait().error, ENOENT);
 }
 
 TEST(StationFile, PrintableForm) {

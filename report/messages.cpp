@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "base/failure.h"
 #include "base/notice.h"
@@ -46,19 +45,18 @@ class ReportBody {
     // The lines are read first and then written: reading does not change
     // what is written, and a line that cannot be read fails after the lines
     // before it are written, as when each line is written as it is read.
+    // Each line is one output statement: the line, then the line end.
     std::optional<RunError> failure;
     try {
+      Text line;
       readWithinFileSize(run, channel::kBody, step::PartnerMessages::copyBody, [&](std::int64_t) {
-        lines_.push_back(ch.readLine(channel::kBody));
+        ch.readLine(channel::kBody, line);
+        pieces_.append(line);
+        pieces_.append(kLineEnd);
         return true;
       });
     } catch (const RunError& e) {
       failure = e;
-    }
-    // Each line is one output statement: the line, then the line end.
-    for (const Text& line : lines_) {
-      pieces_.push_back(line);
-      pieces_.push_back(kLineEnd);
     }
     if (!pieces_.empty()) ch.writeBytesInTurn(channel::kMessage, pieces_);
     if (failure) throw *failure;
@@ -80,8 +78,7 @@ class ReportBody {
 
   bool read_ = false;
   bool readEveryTime_ = false;
-  std::vector<Text> lines_;
-  std::vector<std::string_view> pieces_;  // into lines_
+  PiecesInTurn pieces_;
 };
 
 void writeMessage(Run& run, const Text& partner, ReportBody& body) {

@@ -368,19 +368,43 @@ void ChannelTable::writeBytes(int channel, std::string_view bytes) {
   put(*channels_[channel], bytes);
 }
 
-void ChannelTable::writeBytesInTurn(int channel, std::span<const std::string_view> pieces) {
-  checkForOutput(channel);
-  TextChannel& ch = *channels_[channel];
+PiecesInTurn::PiecesInTurn() : bytes_(kBufferSize, '\0') {}
+
+void PiecesInTurn::append(std::string_view piece) {
+  // The print position after the pieces: counted from the last 0x0D on, or
+  // on from where it was when the pieces hold none.
+  std::string_view counted = piece;
+  if (const void* cr = memrchr(piece.data(), kCarriageReturn, piece.size())) {
+    counted.remove_prefix(static_cast<std::size_t>(static_cast<const char*>(cr) - piece.data()) + 1);
+    hasCarriageReturn_ = true;
+    counted_ = 0;
+  }
+  unsigned count = counted_;
+  for (const char c : counted) count += static_cast<unsigned char>(c) >= kBlank ? 1u : 0u;
+  counted_ = static_cast<std::uint8_t>(count);
+
+  bytes_.append(piece);
+  ends_.push_back(bytes_.size() - kBufferSize);
+  writtenOut_.clear();
+}
+
+std::size_t PiecesInTurn::writtenOutFrom(std::size_t fill) {
+  constexpr std::size_t kNotWorkedOut = ~std::size_t{0};
+  if (writtenOut_.empty()) writtenOut_.assign(kBufferSize + 1, kNotWorkedOut);
+  std::size_t& known = writtenOut_[fill];
+  if (known != kNotWorkedOut) return known;
 
   // Where the write-outs of writeBytes piece by piece fall: the buffer's
   // bytes and the pieces form one stream, of which the write-outs take the
   // first `writtenOut` bytes, in whole buffers or, for a piece of 512 bytes
   // or more meeting a full buffer, the rest of that piece; the rest of the
   // stream stays in the buffer.
-  std::size_t position = ch.position;
+  std::size_t position = fill;
   std::size_t writtenOut = 0;
-  for (const std::string_view piece : pieces) {
-    std::size_t remaining = piece.size();
+  std::size_t start = 0;
+  for (const std::size_t end : ends_) {
+    std::size_t remaining = end - start;
+    start = end;
     while (remaining > 0) {
       if (position == kBufferSize) {
         writtenOut += kBufferSize;
@@ -395,57 +419,43 @@ void ChannelTable::writeBytesInTurn(int channel, std::span<const std::string_vie
       remaining -= take;
     }
   }
+  known = writtenOut;
+  return writtenOut;
+}
 
-  // The print position after the last piece.
-  unsigned column = ch.column;
-  std::size_t from = 0;
-  for (std::size_t i = pieces.size(); i-- > 0;) {
-    if (memrchr(pieces[i].data(), kCarriageReturn, pieces[i].size()) != nullptr) {
-      from = i;
-      column = 0;
-      break;
-    }
+void ChannelTable::writeBytesInTurn(int channel, PiecesInTurn& pieces) {
+  checkForOutput(channel);
+  TextChannel& ch = *channels_[channel];
+  const std::size_t fill = ch.position;
+  const std::size_t size = pieces.bytes_.size() - kBufferSize;
+  const std::size_t writtenOut = pieces.writtenOutFrom(fill);
+  ch.column = pieces.hasCarriageReturn_ ? pieces.counted_ : static_cast<std::uint8_t>(ch.column + pieces.counted_);
+  if (writtenOut == 0) {
+    std::memcpy(ch.buffer + fill, pieces.bytes_.data() + kBufferSize, size);
+    ch.position += size;
+    return;
   }
-  for (std::size_t i = from; i < pieces.size(); ++i) {
-    std::string_view piece = pieces[i];
-    if (const void* cr = memrchr(piece.data(), kCarriageReturn, piece.size())) {
-      piece.remove_prefix(static_cast<std::size_t>(static_cast<const char*>(cr) - piece.data()) + 1);
-    }
-    for (const char c : piece) column += static_cast<unsigned char>(c) >= kBlank ? 1u : 0u;
-  }
-  ch.column = static_cast<std::uint8_t>(column);
 
-  // The stream goes out: its first bytes in writes of up to a megabyte (the
-  // first write-out cutting the file first), the rest into the buffer.
-  if (writtenOut > 0 && ch.cutPending) {
+  // A write-out takes the whole buffer first (writtenOut >= kBufferSize >=
+  // fill): the buffer's bytes go into the room right before the pieces, and
+  // the stream goes out from there in writes of up to a megabyte (the first
+  // write-out cutting the file first); the rest goes into the buffer.
+  if (ch.cutPending) {
     ch.cutPending = false;
     const int cut = fs_.cutToZero(ch.handle);
     if (cut < 0) abandonWriteOut(ch, -cut);
   }
-  std::string out;
-  out.reserve(std::min(writtenOut, kStagedWriteOuts));
-  std::size_t toWrite = writtenOut;
-  const auto emit = [&](std::string_view bytes) {
-    while (!bytes.empty()) {
-      if (toWrite == 0) {
-        std::memcpy(ch.buffer + ch.position, bytes.data(), bytes.size());
-        ch.position += bytes.size();
-        return;
-      }
-      const std::size_t take = std::min({bytes.size(), toWrite, kStagedWriteOuts - out.size()});
-      out.append(bytes.data(), take);
-      bytes.remove_prefix(take);
-      toWrite -= take;
-      if (out.size() == kStagedWriteOuts || toWrite == 0) {
-        writeToFile(ch, out.data(), out.size());
-        out.clear();
-      }
-    }
-  };
-  const std::string buffered(ch.buffer, ch.position);
+  char* const stream = pieces.bytes_.data() + (kBufferSize - fill);
+  std::memcpy(stream, ch.buffer, fill);
   ch.position = 0;
-  emit(buffered);
-  for (const std::string_view piece : pieces) emit(piece);
+  for (std::size_t done = 0; done < writtenOut;) {
+    const std::size_t take = std::min(writtenOut - done, kStagedWriteOuts);
+    writeToFile(ch, stream + done, take);
+    done += take;
+  }
+  const std::size_t rest = fill + size - writtenOut;
+  std::memcpy(ch.buffer, stream + writtenOut, rest);
+  ch.position = rest;
 }
 
 void ChannelTable::put(TextChannel& ch, std::string_view bytes) {

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
-#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/text.h"
 #include "dos/drives.h"
@@ -15,6 +16,31 @@
 namespace corvelan {
 
 struct TextChannel;  // defined in channels.cpp
+
+// Bytes to be written as pieces in turn, the same ones to many files (the
+// copy of MSG.TXT in each message): they are kept one after another, with
+// room in front for what a channel's buffer holds when they are written, so
+// that a write-out of the buffer and the pieces together is one write from
+// where they lie. Where the write-outs fall depends only on the buffer's
+// fill when writing starts, and is worked out once for each fill met.
+class PiecesInTurn {
+ public:
+  PiecesInTurn();
+  void append(std::string_view piece);
+  bool empty() const { return ends_.empty(); }
+
+ private:
+  friend class ChannelTable;
+  // Bytes of the buffer and of the pieces that the write-outs take when
+  // writing starts with the buffer filled to `fill`.
+  std::size_t writtenOutFrom(std::size_t fill);
+
+  std::string bytes_;              // the room for a full buffer, then the pieces
+  std::vector<std::size_t> ends_;  // where each piece ends, counted after the room
+  bool hasCarriageReturn_ = false;
+  std::uint8_t counted_ = 0;  // bytes from 0x20 up after the last 0x0D, modulo 256
+  std::vector<std::size_t> writtenOut_;  // by fill; kept only while no piece is added
+};
 
 class ChannelTable {
  public:
@@ -54,8 +80,9 @@ class ChannelTable {
   // The same as writeBytes for each piece in turn, the same bytes reaching
   // the file, the buffer left the same, and a failing write-out failing the
   // same way; only the write-outs between the pieces are made together, as
-  // one write to the file system (or a few, for many pieces).
-  void writeBytesInTurn(int channel, std::span<const std::string_view> pieces);
+  // one write to the file system (or a few, for many pieces). The room in
+  // front of the pieces is used for the buffer's bytes.
+  void writeBytesInTurn(int channel, PiecesInTurn& pieces);
   // Print position: characters written on the current line, modulo 256.
   int printPosition(int channel) const;
 

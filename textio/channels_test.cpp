@@ -317,15 +317,16 @@ class SmallDisk : public FaultyFileSystem {
 };
 
 TEST_F(Channels, PiecesWrittenInTurnAreEachPieceWritten) {
-  // Pieces of every size around the buffer's, line ends among them, after
-  // a head of any length; on a disk that holds everything or fills
-  // somewhere.
+  // Pieces of every size around the buffer's, line ends among them, written
+  // after heads of any length (the same pieces after several, a fill met
+  // before among them); on a disk that holds everything or fills somewhere.
   std::mt19937 random(5);
   const auto pick = [&](std::size_t low, std::size_t high) {
     return std::uniform_int_distribution<std::size_t>(low, high)(random);
   };
   for (int round = 0; round < 150; ++round) {
     std::vector<std::string> texts;
+    PiecesInTurn inTurn;
     std::size_t total = 0;
     const std::size_t count = pick(0, 20);
     for (std::size_t k = 0; k < count; ++k) {
@@ -334,37 +335,39 @@ TEST_F(Channels, PiecesWrittenInTurnAreEachPieceWritten) {
       if (size > 2 && pick(0, 2) == 0) text[pick(0, size - 1)] = '\r';
       if (size > 2 && pick(0, 4) == 0) text[pick(0, size - 1)] = '\t';
       texts.push_back(text);
+      inTurn.append(text);
       total += size;
     }
-    const std::string head(pick(0, 700), 'h');
-    total += head.size();
-    const std::vector<std::string_view> pieces(texts.begin(), texts.end());
-    const std::size_t capacity = pick(0, 1) == 0 ? total + 1 : pick(0, total);
-    std::string written[2];
-    int failures[2];  // while writing
-    int atClose[2] = {kNoFailure, kNoFailure};
-    int positions[2] = {-1, -1};
-    for (int inTurn = 0; inTurn < 2; ++inTurn) {
-      drive.write("out.txt", "prior");
-      SmallDisk disk(capacity);
-      ChannelTable channels(disk, drive.drives());
-      channels.openForWriting(1, "OUT.TXT");
-      failures[inTurn] = testsupport::failureOf([&] {
-        channels.writeBytes(1, head);
-        if (inTurn == 1) {
-          channels.writeBytesInTurn(1, pieces);
-        } else {
-          for (std::string_view piece : pieces) channels.writeBytes(1, piece);
-        }
-        positions[inTurn] = channels.printPosition(1);
-      });
-      atClose[inTurn] = testsupport::failureOf([&] { channels.closeAllChannels(); });
-      written[inTurn] = drive.read("out.txt");
+    const std::size_t firstHead = pick(0, 700);
+    for (const std::size_t headSize : {firstHead, pick(0, 700), firstHead}) {
+      const std::string head(headSize, 'h');
+      const std::size_t capacity = pick(0, 1) == 0 ? total + head.size() + 1 : pick(0, total + head.size());
+      std::string written[2];
+      int failures[2];  // while writing
+      int atClose[2] = {kNoFailure, kNoFailure};
+      int positions[2] = {-1, -1};
+      for (int piecesInTurn = 0; piecesInTurn < 2; ++piecesInTurn) {
+        drive.write("out.txt", "prior");
+        SmallDisk disk(capacity);
+        ChannelTable channels(disk, drive.drives());
+        channels.openForWriting(1, "OUT.TXT");
+        failures[piecesInTurn] = testsupport::failureOf([&] {
+          channels.writeBytes(1, head);
+          if (piecesInTurn == 1) {
+            channels.writeBytesInTurn(1, inTurn);
+          } else {
+            for (std::string_view piece : texts) channels.writeBytes(1, piece);
+          }
+          positions[piecesInTurn] = channels.printPosition(1);
+        });
+        atClose[piecesInTurn] = testsupport::failureOf([&] { channels.closeAllChannels(); });
+        written[piecesInTurn] = drive.read("out.txt");
+      }
+      EXPECT_EQ(written[1], written[0]) << round;
+      EXPECT_EQ(failures[1], failures[0]) << round;
+      EXPECT_EQ(atClose[1], atClose[0]) << round;
+      EXPECT_EQ(positions[1], positions[0]) << round;
     }
-    EXPECT_EQ(written[1], written[0]) << round;
-    EXPECT_EQ(failures[1], failures[0]) << round;
-    EXPECT_EQ(atClose[1], atClose[0]) << round;
-    EXPECT_EQ(positions[1], positions[0]) << round;
     if (::testing::Test::HasFailure()) break;
   }
 }

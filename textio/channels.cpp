@@ -60,6 +60,10 @@ struct TextChannel {
   bool cutPending = false;
   std::uint8_t column = 0;  // print position, wraps after 255
   int lineWidth = 255;
+  // The file the handle is open on, once asked for.
+  bool fileKnown = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
   char buffer[kBufferSize];
 };
 
@@ -97,9 +101,19 @@ bool ChannelTable::holdsFile(std::string_view qualifiedName, std::string_view ho
 }
 
 bool ChannelTable::mayShareFile(int a, int b) const {
-  dos::EntryStatus first, second;
-  if (fs_.openFileStatus(openChannel(a).handle, first) < 0) return true;
-  if (fs_.openFileStatus(openChannel(b).handle, second) < 0) return true;
+  // An open file stays the same file: what names it is asked once a channel.
+  const auto known = [&](TextChannel& ch) {
+    if (ch.fileKnown) return true;
+    dos::EntryStatus status;
+    if (fs_.openFileStatus(ch.handle, status) < 0) return false;
+    ch.fileKnown = true;
+    ch.device = status.device;
+    ch.inode = status.inode;
+    return true;
+  };
+  TextChannel& first = openChannel(a);
+  TextChannel& second = openChannel(b);
+  if (!known(first) || !known(second)) return true;
   return first.device == second.device && first.inode == second.inode;
 }
 

@@ -12,9 +12,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 namespace corvelan::dos {
 
@@ -48,11 +50,10 @@ EntryStatus statusOf(const struct stat& st) {
   return status;
 }
 
-// The entries of a directory as readdir gives them; with `links`, whether
-// each is a symbolic link (its type is that of what it leads to).
-int readDirectory(const std::string& hostPath, std::vector<HostEntry>& entries, std::vector<bool>* links) {
-  const int fd = retried([&] { return ::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) return refusal();
+// Calls `each` with every entry readdir gives of the directory open on
+// `fd` ("." and ".." left out), and closes `fd`: 0 or -errno.
+template <typename Each>
+int readEntries(int fd, Each each) {
   DIR* dir = fdopendir(fd);
   if (dir == nullptr) {
     const int error = errno;
@@ -64,38 +65,46 @@ int readDirectory(const std::string& hostPath, std::vector<HostEntry>& entries, 
     const dirent* d = readdir(dir);
     if (d == nullptr) break;
     const std::string_view name(d->d_name);
-    if (name == "." || name == "..") continue;
-    HostEntry e;
-    e.name = std::string(name);
-    bool link = false;
-    if (d->d_type == DT_REG) {
-      e.type = HostEntry::Type::regular;
-    } else if (d->d_type == DT_DIR) {
-      e.type = HostEntry::Type::directory;
-    } else if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
-      // Links are followed; one that leads nowhere is no file.
-      struct stat st;
-      link = links != nullptr && (d->d_type == DT_LNK || (fstatat(dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                                          S_ISLNK(st.st_mode)));
-      e.type = fstatat(dirfd(dir), d->d_name, &st, 0) == 0 ? typeOf(st.st_mode) : HostEntry::Type::other;
-    }
-    entries.push_back(std::move(e));
-    if (links != nullptr) links->push_back(link);
+    if (name != "." && name != "..") each(dirfd(dir), *d, name);
   }
   const int error = errno;
   closedir(dir);
   return error != 0 ? -error : 0;
 }
 
+// Shows the entries of a directory to the visitor as readdir gives them.
+int visitHostDirectory(const std::string& hostPath, EntryVisitor& visitor) {
+  const int fd = retried([&] { return ::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return refusal();
+  HostEntry e;
+  return readEntries(fd, [&](int directory, const dirent& d, std::string_view name) {
+    if (!visitor.wants(name)) return;
+    e.name.assign(name);
+    if (d.d_type == DT_REG) {
+      e.type = HostEntry::Type::regular;
+    } else if (d.d_type == DT_DIR) {
+      e.type = HostEntry::Type::directory;
+    } else if (d.d_type == DT_LNK || d.d_type == DT_UNKNOWN) {
+      // Links are followed; one that leads nowhere is no file.
+      struct stat st;
+      e.type = fstatat(directory, d.d_name, &st, 0) == 0 ? typeOf(st.st_mode) : HostEntry::Type::other;
+    } else {
+      e.type = HostEntry::Type::other;
+    }
+    visitor.visit(e);
+  });
+}
+
 // Directory listings kept from one listing to the next, for a program that
 // looks names up in the same directories again and again (a message file a
-// partner, each open listing the stats directory). The kernel tells every
+// partner, each open visiting the stats directory). The kernel tells every
 // change of a kept directory (inotify): an entry made, removed or renamed is
 // put into the kept listing or taken out of it, whoever made the change; a
 // directory that was moved or removed, or a lost event, and the listing is
-// read again. The type of a link is looked up anew each time, as what it
-// leads to may change anywhere. A listing so kept has the entries a new one
-// would have, not in readdir's order: for lookups by name, not for showing.
+// read again. An entry's type is looked up the first time a visit wants it,
+// and a link's anew each time, as what it leads to may change anywhere. A
+// listing so kept has the entries a new one would have, not in readdir's
+// order: for lookups by name, not for showing.
 class ListingCache {
  public:
   ListingCache() : notify_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
@@ -106,45 +115,26 @@ class ListingCache {
   ListingCache(const ListingCache&) = delete;
   ListingCache& operator=(const ListingCache&) = delete;
 
-  int list(const std::string& path, std::vector<HostEntry>& entries) {
-    if (notify_ < 0) return readDirectory(path, entries, nullptr);
+  int visit(const std::string& path, EntryVisitor& visitor) {
+    if (notify_ < 0) return visitHostDirectory(path, visitor);
     takeEvents();
     struct stat st;
     if (::stat(path.c_str(), &st) < 0) return refusal();
     const Key key{st.st_dev, st.st_ino};
     auto it = kept_.find(key);
     if (it == kept_.end()) {
-      Kept kept;
-      kept.directory = retried([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-      if (kept.directory < 0) return refusal();
-      kept.watch = inotify_add_watch(notify_, path.c_str(),
-                                     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                                         IN_MOVE_SELF | IN_ONLYDIR);
-      struct stat opened;
-      const bool same = fstat(kept.directory, &opened) == 0 && Key{opened.st_dev, opened.st_ino} == key;
-      if (kept.watch < 0 || !same || !tellsEveryChange(kept.directory)) {
-        // Not to be kept: no watch to be had, it changed meanwhile, or a
-        // file system whose changes made elsewhere (another NFS client,
-        // say) the kernel does not tell.
-        if (kept.watch >= 0) inotify_rm_watch(notify_, kept.watch);
-        ::close(kept.directory);
-        return readDirectory(path, entries, nullptr);
-      }
-      const int r = readDirectory(path, kept.entries, &kept.links);
-      if (r < 0) {
-        inotify_rm_watch(notify_, kept.watch);
-        ::close(kept.directory);
-        return r;
-      }
-      kept_.emplace(key, std::move(kept));
+      const int r = keep(path, key);
+      if (r < 0) return r;
       // Changes made while it was read are in the queue now.
       takeEvents();
       it = kept_.find(key);
-      if (it == kept_.end()) return readDirectory(path, entries, nullptr);
+      if (it == kept_.end()) return visitHostDirectory(path, visitor);
     }
-    entries = it->second.entries;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (it->second.links[i]) entries[i].type = typeAt(it->second.directory, entries[i].name, 0);
+    Kept& kept = it->second;
+    for (Entry& e : kept.entries) {
+      if (!visitor.wants(e.host.name)) continue;
+      if (e.look != Look::known && !lookUp(kept.directory, e)) continue;
+      visitor.visit(e.host);
     }
     return 0;
   }
@@ -158,12 +148,68 @@ class ListingCache {
       return device != other.device ? device < other.device : inode < other.inode;
     }
   };
+  // How an entry's type is had: known until the entry changes, looked up
+  // anew each time (a link), or not looked up yet.
+  enum class Look : unsigned char { known, link, unknown };
+  struct Entry {
+    HostEntry host;
+    Look look = Look::unknown;
+  };
   struct Kept {
     int directory = -1;  // the directory itself, whatever its path becomes
     int watch = -1;
-    std::vector<HostEntry> entries;
-    std::vector<bool> links;
+    std::vector<Entry> entries;
+    std::unordered_map<std::string, std::size_t> index;  // into entries, by name
   };
+
+  // Reads the directory into a new kept listing: 0, 1 when it is not to be
+  // kept (nothing kept then), or -errno.
+  int keep(const std::string& path, const Key& key) {
+    Kept kept;
+    kept.directory = retried([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (kept.directory < 0) return refusal();
+    kept.watch = inotify_add_watch(notify_, path.c_str(),
+                                   IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                       IN_MOVE_SELF | IN_ONLYDIR);
+    struct stat opened;
+    const bool same = fstat(kept.directory, &opened) == 0 && Key{opened.st_dev, opened.st_ino} == key;
+    int r = 1;
+    // Not to be kept: no watch to be had, it changed meanwhile, or a file
+    // system whose changes made elsewhere (another NFS client, say) the
+    // kernel does not tell.
+    if (kept.watch >= 0 && same && tellsEveryChange(kept.directory)) r = readKept(kept);
+    if (r != 0) {
+      if (kept.watch >= 0) inotify_rm_watch(notify_, kept.watch);
+      ::close(kept.directory);
+      return r;
+    }
+    kept_.emplace(key, std::move(kept));
+    return 0;
+  }
+
+  // The entries of the kept directory as readdir gives them, a type looked
+  // up only where readdir tells none.
+  static int readKept(Kept& kept) {
+    const int fd = ::fcntl(kept.directory, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return refusal();
+    return readEntries(fd, [&](int, const dirent& d, std::string_view name) {
+      Entry& e = add(kept, name);
+      switch (d.d_type) {
+        case DT_REG:
+        case DT_DIR:
+          e.host.type = d.d_type == DT_REG ? HostEntry::Type::regular : HostEntry::Type::directory;
+          e.look = Look::known;
+          break;
+        case DT_LNK:
+          e.look = Look::link;
+          break;
+        case DT_UNKNOWN:
+          break;
+        default:
+          e.look = Look::known;  // a FIFO, socket or device
+      }
+    });
+  }
 
   // True for the local file systems whose every change the kernel sees.
   static bool tellsEveryChange(int directory) {
@@ -181,10 +227,45 @@ class ListingCache {
     }
   }
 
-  // The type of an entry as a listing gives it; `flags` 0 follows a link.
-  static HostEntry::Type typeAt(int directory, const std::string& name, int flags) {
+  // Gives the entry the type a listing would show now; false when it is
+  // gone already (the event that says so is on its way).
+  static bool lookUp(int directory, Entry& e) {
     struct stat st;
-    return fstatat(directory, name.c_str(), &st, flags) == 0 ? typeOf(st.st_mode) : HostEntry::Type::other;
+    if (e.look == Look::unknown) {
+      if (fstatat(directory, e.host.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) < 0) {
+        if (errno == ENOENT) return false;
+        e.host.type = HostEntry::Type::other;
+        return true;
+      }
+      if (!S_ISLNK(st.st_mode)) {
+        e.host.type = typeOf(st.st_mode);
+        e.look = Look::known;
+        return true;
+      }
+      e.look = Look::link;
+    }
+    // Links are followed; one that leads nowhere is no file.
+    e.host.type = fstatat(directory, e.host.name.c_str(), &st, 0) == 0 ? typeOf(st.st_mode) : HostEntry::Type::other;
+    return true;
+  }
+
+  // A new entry of the listing, its type not looked up yet.
+  static Entry& add(Kept& kept, std::string_view name) {
+    kept.index[std::string(name)] = kept.entries.size();
+    kept.entries.push_back(Entry{HostEntry{std::string(name), HostEntry::Type::other}, Look::unknown});
+    return kept.entries.back();
+  }
+
+  static void remove(Kept& kept, const std::string& name) {
+    const auto it = kept.index.find(name);
+    if (it == kept.index.end()) return;
+    const std::size_t at = it->second;
+    kept.index.erase(it);
+    if (at + 1 != kept.entries.size()) {
+      kept.entries[at] = std::move(kept.entries.back());
+      kept.index[kept.entries[at].host.name] = at;
+    }
+    kept.entries.pop_back();
   }
 
   void forget(std::map<Key, Kept>::iterator it) {
@@ -200,6 +281,9 @@ class ListingCache {
   // Applies every change the kernel has told of.
   void takeEvents() {
     alignas(inotify_event) char buffer[16384];
+    // A read gives every event that fits: one that leaves room for the
+    // largest event emptied the queue.
+    constexpr ssize_t kFull = sizeof buffer - (sizeof(inotify_event) + NAME_MAX + 1);
     for (;;) {
       const ssize_t n = ::read(notify_, buffer, sizeof buffer);
       if (n <= 0) return;  // EAGAIN: nothing more
@@ -208,6 +292,7 @@ class ListingCache {
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         take(*event);
       }
+      if (n <= kFull) return;
     }
   }
 
@@ -223,25 +308,15 @@ class ListingCache {
       forget(it);
       return;
     }
-    const std::string name(event.name);
     Kept& kept = it->second;
-    for (std::size_t i = 0; i < kept.entries.size(); ++i) {
-      if (kept.entries[i].name != name) continue;
-      kept.entries.erase(kept.entries.begin() + static_cast<std::ptrdiff_t>(i));
-      kept.links.erase(kept.links.begin() + static_cast<std::ptrdiff_t>(i));
-      break;
-    }
+    const std::string name(event.name);
+    remove(kept, name);
     if (!(event.mask & (IN_CREATE | IN_MOVED_TO))) return;
-    // The entry as a listing would show it now; when it is gone again
-    // already, the event that says so follows.
-    struct stat st;
-    if (fstatat(kept.directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) < 0) return;
-    HostEntry e;
-    e.name = name;
-    const bool link = S_ISLNK(st.st_mode);
-    e.type = link ? typeAt(kept.directory, name, 0) : typeOf(st.st_mode);
-    kept.entries.push_back(std::move(e));
-    kept.links.push_back(link);
+    Entry& e = add(kept, name);
+    if (event.mask & IN_ISDIR) {
+      e.host.type = HostEntry::Type::directory;
+      e.look = Look::known;
+    }
   }
 
   int notify_;
@@ -375,11 +450,10 @@ class HostFileSystem final : public FileSystem {
     return 0;
   }
 
-  int listDirectory(const std::string& hostPath, std::vector<HostEntry>& entries) override {
-    if (listings_) return listings_->list(hostPath, entries);
-    return readDirectory(hostPath, entries, nullptr);
+  int visitDirectory(const std::string& hostPath, EntryVisitor& visitor) override {
+    if (listings_) return listings_->visit(hostPath, visitor);
+    return visitHostDirectory(hostPath, visitor);
   }
-
 
   int entryType(const std::string& hostPath, HostEntry::Type& type) override {
     struct stat st;
@@ -473,8 +547,9 @@ class HostFileSystem final : public FileSystem {
       ::close(fd);
       return S_ISDIR(st.st_mode) ? -EISDIR : -kNotARegularFile;
     }
-    const int status = fcntl(fd, F_GETFL);
-    if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    // Of the status flags, only those asked for are set: the open's own,
+    // less O_NONBLOCK (F_SETFL leaves the access mode and the rest alone).
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
   }
 
@@ -488,6 +563,15 @@ class HostFileSystem final : public FileSystem {
 
 }  // namespace
 
+int FileSystem::listDirectory(const std::string& hostPath, std::vector<HostEntry>& entries) {
+  struct All final : EntryVisitor {
+    explicit All(std::vector<HostEntry>& out) : out(out) {}
+    bool wants(std::string_view) override { return true; }
+    void visit(const HostEntry& entry) override { out.push_back(entry); }
+    std::vector<HostEntry>& out;
+  } all(entries);
+  return visitDirectory(hostPath, all);
+}
 
 FileSystem& hostFileSystem() {
   static HostFileSystem fs;

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvelan::dos {
@@ -32,6 +33,22 @@ struct EntryStatus {
   std::uint64_t inode = 0;   // whatever path leads to it
   std::uint64_t size = 0;    // bytes, of a regular file
   std::int64_t modified = 0;  // last change of the contents, seconds since 1970 (UTC)
+};
+
+// What a visit of the entries of a directory (FileSystem::visitDirectory)
+// does with each. Only the entries it wants are shown to it, and only
+// theirs have their types looked up, so that finding a few names in a large
+// directory costs no lookup of every other entry's type.
+class EntryVisitor {
+ public:
+  // Whether the entry of this host name is to be shown.
+  virtual bool wants(std::string_view name) = 0;
+  // A wanted entry, its type that of what a link leads to; the reference
+  // holds only until the call returns.
+  virtual void visit(const HostEntry& entry) = 0;
+
+ protected:
+  ~EntryVisitor() = default;
 };
 
 // The refusal of a file opened for reading or writing (openForReading,
@@ -96,7 +113,12 @@ class FileSystem {
   virtual std::int64_t seekTo(int handle, std::int64_t offset) = 0;
   virtual std::int64_t seekToEnd(int handle) = 0;        // returns the new position
   virtual int closeFile(int handle) = 0;
-  virtual int listDirectory(const std::string& hostPath, std::vector<HostEntry>& entries) = 0;
+  // Shows the entries of the directory ("." and ".." never) to `visitor`,
+  // in the order the file system keeps them; 0 or -errno. Nothing is copied
+  // for an entry the visitor does not want.
+  virtual int visitDirectory(const std::string& hostPath, EntryVisitor& visitor) = 0;
+  // Every entry of the directory, added to `entries`.
+  int listDirectory(const std::string& hostPath, std::vector<HostEntry>& entries);
   virtual int entryType(const std::string& hostPath, HostEntry::Type& type) = 0;
   virtual int entryStatus(const std::string& hostPath, EntryStatus& status) = 0;
   virtual int checkExecutable(const std::string& hostPath) = 0;  // 0: the host lets us run it

@@ -22,6 +22,15 @@
 namespace corvelan::dos {
 namespace {
 
+// A visit that wants the entries whose names start with `prefix`.
+struct Starting final : EntryVisitor {
+  explicit Starting(std::string prefix) : prefix(std::move(prefix)) {}
+  bool wants(std::string_view name) override { return name.starts_with(prefix); }
+  void visit(const HostEntry& entry) override { entries.push_back(entry); }
+  const std::string prefix;
+  std::vector<HostEntry> entries;
+};
+
 // A file system with a directory `root` holding FBB/STATS and FBB/SYSTEM.
 struct Tree {
   virtual ~Tree() = default;
@@ -134,6 +143,12 @@ TEST_P(FileSystems, FilesAndRefusals) {
   std::vector<HostEntry> entries;
   EXPECT_EQ(fs.listDirectory(path("FBB"), entries), 0);
   EXPECT_EQ(entries.size(), 3u);  // STATS, SYSTEM, b.txt
+  // A visit is shown only what it wants, with its type.
+  Starting s("S");
+  EXPECT_EQ(fs.visitDirectory(path("FBB"), s), 0);
+  ASSERT_EQ(s.entries.size(), 2u);
+  EXPECT_EQ(s.entries[0].type, HostEntry::Type::directory);
+  EXPECT_EQ(s.entries[1].type, HostEntry::Type::directory);
 }
 
 TEST_P(FileSystems, OutputTemporariesAndStatus) {
@@ -219,16 +234,19 @@ TEST(KeptListings, FollowEveryChange) {
   drive.makeDirectory("FBB/STATS");
   FileSystem& kept = hostFileSystemKeepingListings();
   const std::string stats = drive.path("FBB/STATS");
-  const auto sorted = [](FileSystem& fs, const std::string& directory) {
-    std::vector<HostEntry> entries;
-    const int r = fs.listDirectory(directory, entries);
+  // The entries a visit shows, sorted: all of them, or those whose names
+  // start with "s" (a lookup that leaves the others' types alone).
+  const auto sorted = [](FileSystem& fs, const std::string& directory, bool all) {
+    Starting some("s");
+    const int r = all ? fs.listDirectory(directory, some.entries) : fs.visitDirectory(directory, some);
     std::vector<std::string> names;
-    for (const HostEntry& e : entries) names.push_back(e.name + ":" + std::to_string(static_cast<int>(e.type)));
+    for (const HostEntry& e : some.entries) names.push_back(e.name + ":" + std::to_string(static_cast<int>(e.type)));
     std::sort(names.begin(), names.end());
     return std::to_string(r) + " " + ::testing::PrintToString(names);
   };
   const auto expectSame = [&](const char* after) {
-    EXPECT_EQ(sorted(kept, stats), sorted(hostFileSystem(), stats)) << after;
+    EXPECT_EQ(sorted(kept, stats, false), sorted(hostFileSystem(), stats, false)) << after;
+    EXPECT_EQ(sorted(kept, stats, true), sorted(hostFileSystem(), stats, true)) << after;
   };
   drive.write("FBB/STATS/status.2sa", "x");
   expectSame("the first listing");
@@ -246,6 +264,25 @@ TEST(KeptListings, FollowEveryChange) {
          drive.write("FBB/STATS/sub", "x");
        }},
       {"the link left dangling", [&] { std::filesystem::remove(stats + "/sub"); }},
+      {"a FIFO made", [&] { ASSERT_EQ(::mkfifo((stats + "/sfifo").c_str(), 0600), 0); }},
+      {"a file renamed over by a link to a directory",
+       [&] {
+         drive.write("FBB/STATS/sfile", "x");
+         std::filesystem::create_directory(stats + "/sdir");
+         std::filesystem::create_symlink(stats + "/sdir", stats + "/slink");
+         std::filesystem::rename(stats + "/slink", stats + "/sfile");
+       }},
+      {"a directory renamed over another",
+       [&] {
+         std::filesystem::remove(stats + "/sfifo");
+         std::filesystem::create_directory(stats + "/sdir2");
+         std::filesystem::rename(stats + "/sdir2", stats + "/sdir");
+       }},
+      {"many files made, every other one removed",
+       [&] {
+         for (int i = 0; i < 40; ++i) drive.write("FBB/STATS/s" + std::to_string(i) + ".pmi", "x");
+         for (int i = 0; i < 40; i += 2) std::filesystem::remove(stats + "/s" + std::to_string(i) + ".pmi");
+       }},
       {"the directory moved and another made in its place",
        [&] {
          std::filesystem::rename(stats, drive.path("FBB/OLD"));

@@ -42,35 +42,16 @@ std::string joinHostPath(const std::string& directory, std::string_view name) {
 // An entry of a listing seen as a DOS name.
 struct Visible {
   std::string dosName;
-  const HostEntry* entry;
+  std::string hostName;
+  HostEntry::Type type;
   bool preferred;  // named as a new file of that DOS name would be
 };
-
-Visible visible(std::string dosName, const HostEntry& e) {
-  const bool preferred = e.name == newHostName(dosName);
-  return {std::move(dosName), &e, preferred};
-}
 
 // Name order; of two entries of one DOS name, the one meant comes first.
 bool visibleBefore(const Visible& a, const Visible& b) {
   if (a.dosName != b.dosName) return a.dosName < b.dosName;
   if (a.preferred != b.preferred) return a.preferred;
-  return a.entry->name < b.entry->name;
-}
-
-// The entries of a listing that DOS names can see, one per DOS name, in
-// name order.
-std::vector<Visible> visibleEntries(const std::vector<HostEntry>& entries) {
-  std::vector<Visible> all;
-  all.reserve(entries.size());
-  for (const HostEntry& e : entries) {
-    std::string dosName = dosNameOfHostEntry(e.name);
-    if (!dosName.empty()) all.push_back(visible(std::move(dosName), e));
-  }
-  std::sort(all.begin(), all.end(), visibleBefore);
-  all.erase(std::unique(all.begin(), all.end(), [](const Visible& a, const Visible& b) { return a.dosName == b.dosName; }),
-            all.end());
-  return all;
+  return a.hostName < b.hostName;
 }
 
 // False when the host name cannot have the DOS name, found without building
@@ -83,39 +64,45 @@ bool mayHaveDosName(std::string_view hostName, std::string_view dosName) {
   return true;
 }
 
-// The entry of `directory` that the DOS name means, or nullptr. 0 or -errno
-// of the listing.
-int findEntry(FileSystem& fs, const std::string& directory, const std::string& dosName,
-              std::vector<HostEntry>& entries, const HostEntry*& found) {
-  found = nullptr;
-  entries.clear();
-  const int r = fs.listDirectory(directory, entries);
-  if (r < 0) return r;
-  bool any = false;
-  Visible best{};
-  for (const HostEntry& e : entries) {
-    if (!mayHaveDosName(e.name, dosName)) continue;
-    if (dosNameOfHostEntry(e.name) != dosName) continue;
-    Visible v = visible(dosName, e);
-    if (!any || visibleBefore(v, best)) best = std::move(v);
-    any = true;
+// The entry of a directory that one DOS name means, found in one visit of
+// its listing: of the entries of that DOS name, the one meant.
+class EntryFinder final : public EntryVisitor {
+ public:
+  explicit EntryFinder(const std::string& dosName) : dosName_(dosName), newName_(newHostName(dosName)) {}
+
+  bool wants(std::string_view name) override {
+    return mayHaveDosName(name, dosName_) && dosNameOfHostEntry(name) == dosName_;
   }
-  if (any) found = best.entry;
-  return 0;
-}
+
+  void visit(const HostEntry& e) override {
+    Visible v{dosName_, e.name, e.type, e.name == newName_};
+    if (found_ && !visibleBefore(v, best_)) return;
+    best_ = std::move(v);
+    found_ = true;
+  }
+
+  // The entry meant, or nullptr.
+  const Visible* found() const { return found_ ? &best_ : nullptr; }
+
+ private:
+  const std::string& dosName_;
+  const std::string newName_;
+  bool found_ = false;
+  Visible best_{};
+};
 
 // Walks the directories on the way to the last component.
 int walkDirectories(FileSystem& fs, const std::vector<std::string>& components, std::string& directory) {
-  std::vector<HostEntry> entries;
   for (std::size_t i = 0; i + 1 < components.size(); ++i) {
     const std::string dosName = componentDosName(components[i]);
     if (dosName.empty()) return -ENOENT;
-    const HostEntry* e = nullptr;
-    const int r = findEntry(fs, directory, dosName, entries, e);
+    EntryFinder finder(dosName);
+    const int r = fs.visitDirectory(directory, finder);
     if (r < 0) return r;
+    const Visible* e = finder.found();
     if (e == nullptr) return -ENOENT;
     if (e->type != HostEntry::Type::directory) return -ENOTDIR;
-    directory = joinHostPath(directory, e->name);
+    directory = joinHostPath(directory, e->hostName);
   }
   return 0;
 }
@@ -186,12 +173,11 @@ int resolveHostName(FileSystem& fs, const Drives& drives, const QualifiedName& n
   }
   const std::string dosName = componentDosName(last);
   if (dosName.empty()) return -EINVAL;
-  std::vector<HostEntry> entries;
-  const HostEntry* e = nullptr;
-  r = findEntry(fs, directory, dosName, entries, e);
+  EntryFinder finder(dosName);
+  r = fs.visitDirectory(directory, finder);
   if (r < 0) return r;
-  if (e != nullptr) {
-    out.path = joinHostPath(directory, e->name);
+  if (const Visible* e = finder.found()) {
+    out.path = joinHostPath(directory, e->hostName);
     out.exists = true;
     out.type = e->type;
   } else {
@@ -206,15 +192,34 @@ int findFiles(FileSystem& fs, const Drives& drives, const QualifiedName& pattern
   std::string directory;
   int r = resolveParentDirectory(fs, drives, pattern, directory);
   if (r < 0) return r;
-  std::vector<HostEntry> entries;
-  r = fs.listDirectory(directory, entries);
+  // The entries whose DOS names match, then one per DOS name in name order:
+  // entries of one DOS name all match or none does.
+  class Matching final : public EntryVisitor {
+   public:
+    explicit Matching(std::string pattern) : pattern_(std::move(pattern)) {}
+    bool wants(std::string_view name) override {
+      const std::string dosName = dosNameOfHostEntry(name);
+      return !dosName.empty() && matchesPattern(pattern_, dosName);
+    }
+    void visit(const HostEntry& e) override {
+      std::string dosName = dosNameOfHostEntry(e.name);
+      const bool preferred = e.name == newHostName(dosName);
+      all.push_back({std::move(dosName), e.name, e.type, preferred});
+    }
+    std::vector<Visible> all;
+
+   private:
+    const std::string pattern_;
+  } matching(pattern.components().back());
+  r = fs.visitDirectory(directory, matching);
   if (r < 0) return r;
-  const std::string last = pattern.components().back();
-  for (Visible& v : visibleEntries(entries)) {
-    const HostEntry::Type type = v.entry->type;
-    if (type != HostEntry::Type::regular && !(withDirectories && type == HostEntry::Type::directory)) continue;
-    if (!matchesPattern(last, v.dosName)) continue;
-    out.push_back({std::move(v.dosName), joinHostPath(directory, v.entry->name), type});
+  std::vector<Visible>& all = matching.all;
+  std::sort(all.begin(), all.end(), visibleBefore);
+  all.erase(std::unique(all.begin(), all.end(), [](const Visible& a, const Visible& b) { return a.dosName == b.dosName; }),
+            all.end());
+  for (Visible& v : all) {
+    if (v.type != HostEntry::Type::regular && !(withDirectories && v.type == HostEntry::Type::directory)) continue;
+    out.push_back({std::move(v.dosName), joinHostPath(directory, v.hostName), v.type});
   }
   return 0;
 }

@@ -38,21 +38,23 @@ TEST(HostNames, DosNameOfAHostEntry) {
   EXPECT_EQ(newHostName("A B.\xa7"), "a b.\xa7");
 }
 
-class HostTree : public ::testing::Test {
+// Every lookup gives the same on a listing read anew and on one kept.
+class HostTree : public ::testing::TestWithParam<bool> {
  protected:
+  FileSystem& fs() { return GetParam() ? hostFileSystemKeepingListings() : hostFileSystem(); }
   HostTree() : drives(Drives::fromEnvironment({"CORVELAN_DRIVE_C=" + station.root()}, station.path("FBB/STATS"))) {}
 
   // The host path below C: that a name means, "+" in front when the entry
   // exists, or "!<errno>".
   std::string resolved(std::string_view name) {
     HostName host;
-    const int r = resolveHostName(hostFileSystem(), drives, qualifyName(name, drives), host);
+    const int r = resolveHostName(fs(), drives, qualifyName(name, drives), host);
     if (r < 0) return "!" + std::to_string(-r);
     return (host.exists ? "+" : "") + host.path.substr(station.root().size());
   }
   std::vector<std::string> found(std::string_view pattern, bool withDirectories = false) {
     std::vector<FoundFile> files;
-    const int r = findFiles(hostFileSystem(), drives, qualifyName(pattern, drives), files, withDirectories);
+    const int r = findFiles(fs(), drives, qualifyName(pattern, drives), files, withDirectories);
     if (r < 0) return {"!" + std::to_string(-r)};
     std::vector<std::string> names;
     for (const FoundFile& f : files) names.push_back(f.dosName + "=" + f.hostPath.substr(station.root().size()));
@@ -63,7 +65,10 @@ class HostTree : public ::testing::Test {
   Drives drives;
 };
 
-TEST_F(HostTree, ResolvesComponentByComponent) {
+INSTANTIATE_TEST_SUITE_P(ReadAndKept, HostTree, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Kept" : "Read"; });
+
+TEST_P(HostTree, ResolvesComponentByComponent) {
   station.write("FBB/STATS/EA4ABC.PMI", "");
   station.write("FBB/STATS/Status.Bat", "");
   station.write("FBB/STATS/mail.in", "");
@@ -95,7 +100,7 @@ TEST_F(HostTree, ResolvesComponentByComponent) {
   for (const Case& c : cases) EXPECT_EQ(resolved(c.name), c.host) << c.name;
 }
 
-TEST_F(HostTree, OfTwoHostNamesForOneDosNameTheNewFileFormIsMeant) {
+TEST_P(HostTree, OfTwoHostNamesForOneDosNameTheNewFileFormIsMeant) {
   station.write("FBB/DUP.TXT", "");
   station.write("FBB/dup.txt", "");
   station.write("FBB/Twin.Txt", "");
@@ -105,7 +110,7 @@ TEST_F(HostTree, OfTwoHostNamesForOneDosNameTheNewFileFormIsMeant) {
   EXPECT_EQ(found("\\FBB\\*.TXT"), (std::vector<std::string>{"DUP.TXT=/FBB/dup.txt", "TWIN.TXT=/FBB/TWIN.TXT"}));
 }
 
-TEST_F(HostTree, FindsMatchesInNameOrder) {
+TEST_P(HostTree, FindsMatchesInNameOrder) {
   for (const char* name : {"EA4ABC.PMI", "ea4abc-1.pmi", "eb1zzz.pmi", "mail.in", "FBBLOG.001", "fbblog", "FBBLOG.REP",
                            "toolongname.pmi", ".x.pmi"}) {
     station.write(std::string("FBB/STATS/") + name, "");
@@ -123,7 +128,7 @@ TEST_F(HostTree, FindsMatchesInNameOrder) {
   EXPECT_EQ(found("\\NOPE\\*.*"), (V{"!" + std::to_string(ENOENT)}));
 }
 
-TEST_F(HostTree, FollowsSymbolicLinks) {
+TEST_P(HostTree, FollowsSymbolicLinks) {
   // The BBS's log directory linked into the C: tree, a linked file, and a
   // link that leads nowhere.
   station.write("../bbs/log/FBBLOG.001", "log");

@@ -153,9 +153,9 @@ int FaultyFileSystem::closeFile(int handle) {
   return f != nullptr ? -f->error : closed;
 }
 
-int FaultyFileSystem::listDirectory(const std::string& hostPath, std::vector<dos::HostEntry>& entries) {
+int FaultyFileSystem::visitDirectory(const std::string& hostPath, dos::EntryVisitor& visitor) {
   if (const Fault* f = faultFor(FsCall::listDirectory, hostPath)) return -f->error;
-  return host_.listDirectory(hostPath, entries);
+  return host_.visitDirectory(hostPath, visitor);
 }
 
 int FaultyFileSystem::entryType(const std::string& hostPath, dos::HostEntry::Type& type) {

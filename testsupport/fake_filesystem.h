@@ -30,7 +30,7 @@ enum class FsCall {
   position,
   seek,  // seekTo and seekToEnd
   close,
-  listDirectory,
+  listDirectory,  // visitDirectory and listDirectory
   entryType,
   entryStatus,
   checkExecutable,
@@ -117,7 +117,7 @@ class FaultyFileSystem : public dos::FileSystem {
   std::int64_t seekTo(int handle, std::int64_t offset) override;
   std::int64_t seekToEnd(int handle) override;
   int closeFile(int handle) override;
-  int listDirectory(const std::string& hostPath, std::vector<dos::HostEntry>& entries) override;
+  int visitDirectory(const std::string& hostPath, dos::EntryVisitor& visitor) override;
   int entryType(const std::string& hostPath, dos::HostEntry::Type& type) override;
   int entryStatus(const std::string& hostPath, dos::EntryStatus& status) override;
   int checkExecutable(const std::string& hostPath) override;

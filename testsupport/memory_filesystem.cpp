@@ -247,7 +247,7 @@ std::int64_t MemoryFileSystem::seekToEnd(int h) {
 
 int MemoryFileSystem::closeFile(int h) { return handles_.erase(h) == 1 ? 0 : -EBADF; }
 
-int MemoryFileSystem::listDirectory(const std::string& hostPath, std::vector<dos::HostEntry>& entries) {
+int MemoryFileSystem::visitDirectory(const std::string& hostPath, dos::EntryVisitor& visitor) {
   int error = 0;
   const auto node = find(hostPath, error);
   if (node == nullptr) return -error;
@@ -256,9 +256,9 @@ int MemoryFileSystem::listDirectory(const std::string& hostPath, std::vector<dos
   const std::string prefix = p == "/" ? "/" : p + "/";
   for (auto it = nodes_.lower_bound(prefix); it != nodes_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
        ++it) {
-    const std::string name = it->first.substr(prefix.size());
-    if (name.empty() || name.find('/') != std::string::npos) continue;
-    entries.push_back({name, it->second->directory ? dos::HostEntry::Type::directory : dos::HostEntry::Type::regular});
+    const std::string_view name = std::string_view(it->first).substr(prefix.size());
+    if (name.empty() || name.find('/') != std::string_view::npos || !visitor.wants(name)) continue;
+    visitor.visit({std::string(name), it->second->directory ? dos::HostEntry::Type::directory : dos::HostEntry::Type::regular});
   }
   return 0;
 }

@@ -50,7 +50,7 @@ class MemoryFileSystem : public dos::FileSystem {
   std::int64_t seekTo(int handle, std::int64_t offset) override;
   std::int64_t seekToEnd(int handle) override;
   int closeFile(int handle) override;
-  int listDirectory(const std::string& hostPath, std::vector<dos::HostEntry>& entries) override;
+  int visitDirectory(const std::string& hostPath, dos::EntryVisitor& visitor) override;
   int entryType(const std::string& hostPath, dos::HostEntry::Type& type) override;
   int entryStatus(const std::string& hostPath, dos::EntryStatus& status) override;
   int openFileStatus(int handle, dos::EntryStatus& status) override;

@@ -166,11 +166,10 @@ void ChannelTable::open(int channel, std::string_view name, bool forWriting) {
     }
     dos::raiseHostFailure(op, error);
   };
-  if (forWriting && !host.exists) {
-    const int created = fs_.createFile(host.path);
-    if (created < 0) refused(-created);
-  }
-  const int handle = forWriting ? fs_.openForWriting(host.path) : fs_.openForReading(host.path);
+  // A missing file is made by the open itself.
+  const int handle = !forWriting    ? fs_.openForReading(host.path)
+                     : host.exists ? fs_.openForWriting(host.path)
+                                   : fs_.openForOutput(host.path, false);
   if (handle < 0) refused(-handle);
   ch->handle = handle;
   channels_[channel] = std::move(ch);

@@ -417,13 +417,17 @@ TEST_F(Channels, WriteOutAtCloseFailsAfterFreeingTheChannel) {
 }
 
 TEST_F(Channels, RefusedOpensLeaveTheChannelFree) {
-  fs.inject(Fault::refusing(FsCall::openForWriting, EACCES).on("new.txt"));
+  fs.inject(Fault::refusing(FsCall::openForOutput, EACCES).on("new.txt"));
+  fs.inject(Fault::refusing(FsCall::openForWriting, EACCES).on("old.txt"));
   fs.inject(Fault::refusing(FsCall::openForReading, EMFILE));
   drive.write("in.txt", "x");
+  drive.write("old.txt", "kept");
   EXPECT_EQ(testsupport::failureOf([&] { table.openForWriting(1, "NEW.TXT"); }), failure::pathFileAccessError);
   EXPECT_FALSE(table.isOpen(1));
-  // Created before the refused reopening, and left empty.
-  EXPECT_EQ(drive.read("new.txt"), "");
+  EXPECT_FALSE(drive.exists("new.txt"));
+  EXPECT_EQ(testsupport::failureOf([&] { table.openForWriting(1, "OLD.TXT"); }), failure::pathFileAccessError);
+  EXPECT_FALSE(table.isOpen(1));
+  EXPECT_EQ(drive.read("old.txt"), "kept");
   EXPECT_EQ(testsupport::failureOf([&] { table.openForReading(1, "IN.TXT"); }), failure::tooManyFiles);
   EXPECT_FALSE(table.isOpen(1));
   EXPECT_EQ(fs.openHandles(), 0);

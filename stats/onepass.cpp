@@ -215,12 +215,13 @@ class LogPass {
       return;
     }
     PartnerIndex index(pass_.partners);
-    Text line;
+    Text storage;
+    std::string_view line;
     std::int64_t lineNumber = 1;
     try {
       for (; lineNumber <= pass_.attempts; ++lineNumber) {
         run_.at(step::PartnerScan::readLog);
-        if (ch.atEndOfFile(channel::kLog)) {
+        if (!ch.nextLine(channel::kLog, line, storage)) {
           // Closed after the records of the first partner line, as its
           // pass would close it.
           pass_.linesRead = lineNumber - 1;
@@ -228,8 +229,7 @@ class LogPass {
           pass_.logOpen = true;
           return;
         }
-        ch.readLine(channel::kLog, line);
-        takeHeaderLine(pass_.header, lineNumber, line);
+        if (lineNumber <= kLastHeaderLine) takeHeaderLine(pass_.header, lineNumber, line);
         keepRepeat(lineNumber, line);
         index.match(line, [&](Partner& p) {
           p.firstLine = lineNumber;

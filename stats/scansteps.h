@@ -20,7 +20,9 @@ std::int64_t openListAndRecords(Run& run);
 // the line in STATUS.SYS.
 PartnerRecord recordOf(std::string_view line, std::string_view name);
 
-// Line 2 gives the station callsign, line 6 the period texts.
+// Line 2 gives the station callsign, line 6 the period texts; no later line
+// gives anything.
+constexpr std::int64_t kLastHeaderLine = 6;
 void takeHeaderLine(RunContext& context, std::int64_t lineNumber, std::string_view line);
 
 // At the end of the list: the last line gives the report suffix when it is

@@ -238,7 +238,35 @@ void ChannelTable::readLine(int channel, Text& line) {
   TextChannel& ch = readingChannel(channel);
   if (nextByte(ch) == kNoByte) raiseFailure(failure::inputPastEndOfFile);
   --ch.position;
+  readRestOfLine(ch, line);
+}
 
+bool ChannelTable::nextLine(int channel, std::string_view& line, Text& storage) {
+  TextChannel& ch = openChannel(channel);
+  if (ch.writing) raiseFailure(failure::badFileMode);
+  if (!ch.dataMayRemain || (ch.position == ch.fill && !refill(ch))) return false;
+  // A line whose 0x0D lies in the buffer with the byte after it, and no
+  // other stop byte before it, is shown where it lies; any other line is
+  // read into `storage`.
+  const char* start = ch.buffer + ch.position;
+  const char* end = ch.buffer + ch.fill;
+  const char* stop = findLineStop(start, end);
+  if (end - stop >= 2 && static_cast<unsigned char>(*stop) == kCarriageReturn) {
+    line = std::string_view(start, static_cast<std::size_t>(stop - start));
+    ch.position = static_cast<std::size_t>(stop - ch.buffer) + 1;
+    if (static_cast<unsigned char>(stop[1]) == kLineFeed) ++ch.position;
+    return true;
+  }
+  if (stop == start && static_cast<unsigned char>(*stop) == kEndOfData) {
+    ch.dataMayRemain = false;
+    return false;
+  }
+  readRestOfLine(ch, storage);
+  line = storage;
+  return true;
+}
+
+void ChannelTable::readRestOfLine(TextChannel& ch, Text& line) {
   line.clear();
   bool afterLineFeed = false;  // a 0x0D right after 0x0A belongs to the line
   for (;;) {

@@ -61,6 +61,11 @@ class ChannelTable {
   Text readLine(int channel);
   // The same into `line`, whose storage is reused from line to line.
   void readLine(int channel, Text& line);
+  // The end-of-file test and, when it finds data, readLine: false at the end
+  // of the file, else true with the line in `line`, which shows it either
+  // where it lies in the channel's buffer or in `storage`; it is valid until
+  // the channel is next read or closed.
+  bool nextLine(int channel, std::string_view& line, Text& storage);
   Text readField(int channel);
   bool atEndOfFile(int channel);
   std::int64_t fileSize(int channel);
@@ -97,6 +102,8 @@ class ChannelTable {
   bool holdsFile(std::string_view qualifiedName, std::string_view hostPath, bool writersOnly) const;
   bool refill(TextChannel& ch);
   int nextByte(TextChannel& ch);
+  // The line from the reading position on, which holds a byte.
+  void readRestOfLine(TextChannel& ch, Text& line);
   void writeOut(TextChannel& ch);
   void put(TextChannel& ch, std::string_view bytes);  // writeBytes on an open writing channel
   void writeToFile(TextChannel& ch, const char* bytes, std::size_t count);

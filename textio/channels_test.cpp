@@ -37,10 +37,19 @@ class Channels : public ::testing::Test {
 };
 
 // Reads lines until the end of data, checking the end-of-file test before
-// each line and after the last.
+// each line and after the last; or the same with nextLine.
 std::vector<std::string> readAllLines(ChannelTable& table, int channel) {
   std::vector<std::string> lines;
   while (!table.atEndOfFile(channel)) lines.push_back(table.readLine(channel));
+  return lines;
+}
+
+std::vector<std::string> nextLines(ChannelTable& table, int channel) {
+  std::vector<std::string> lines;
+  std::string_view line;
+  std::string storage;
+  while (table.nextLine(channel, line, storage)) lines.emplace_back(line);
+  EXPECT_TRUE(table.atEndOfFile(channel));
   return lines;
 }
 
@@ -68,7 +77,9 @@ TEST_F(Channels, LinesEndAtCarriageReturnsThatDoNotFollowLineFeeds) {
       {std::string("0123456789\0abcdefghij\n\rklmnopq\r", 31), {"0123456789abcdefghij\n\rklmnopq"}},
       {"", {}},
       {"\x1A" "A\r\n", {}},
+      {"A\r\n\x1A" "B\r\n", {"A"}},
       // The 0x0A after a 0x0D that ends a buffer comes with the next read.
+      {nearBoundary.substr(1) + "\r\nB", {nearBoundary.substr(1), "B"}},
       {nearBoundary + "\r\nB", {nearBoundary, "B"}},
       {nearBoundary + "\rB", {nearBoundary, "B"}},
       {std::string(512, 'y') + "\r\n", {std::string(512, 'y')}},
@@ -78,6 +89,9 @@ TEST_F(Channels, LinesEndAtCarriageReturnsThatDoNotFollowLineFeeds) {
     openInput(c.bytes);
     EXPECT_EQ(readAllLines(table, 1), c.lines);
     EXPECT_EQ(testsupport::failureOf([&] { table.readLine(1); }), failure::inputPastEndOfFile);
+    table.closeChannels({1});
+    table.openForReading(1, "IN.TXT");
+    EXPECT_EQ(nextLines(table, 1), c.lines);
     table.closeChannels({1});
   }
 }
@@ -155,8 +169,12 @@ TEST_F(Channels, ReadingTakesOneReadPer512BytesAndTheEndTestNoneInBetween) {
     ++lines;
   }
   EXPECT_EQ(lines, 19);
-  // Three reads of data and the one that finds the end.
+  // Three reads of data and the one that finds the end, the same for nextLine.
   EXPECT_EQ(fs.readSizes(), (std::vector<std::size_t>{512, 512, 512, 512}));
+  table.closeChannels({1});
+  table.openForReading(1, "IN.TXT");
+  EXPECT_EQ(nextLines(table, 1).size(), 19u);
+  EXPECT_EQ(fs.readSizes(), (std::vector<std::size_t>(8, 512)));
 }
 
 TEST_F(Channels, SizeLeavesTheReadingPositionAlone) {

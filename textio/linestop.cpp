@@ -20,7 +20,9 @@ constexpr unsigned char kEndOfData = 0x1A;
 
 // Eight bytes are looked at a time (sixteen with SSE2): a byte equal to one
 // of the four makes its lane of the mask non-zero, and the lowest lane that
-// is set is the first such byte.
+// is set is the first such byte. With SSE2, sixteen bytes are first tested
+// for any byte up to 0x1A, the highest of the four, which ordinary text
+// seldom holds; only then are the four told apart.
 const char* findLineStop(const char* p, const char* end) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
@@ -36,10 +38,13 @@ const char* findLineStop(const char* p, const char* end) {
   const __m128i endOfData = _mm_set1_epi8(static_cast<char>(kEndOfData));
   while (end - p >= 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, nul), _mm_cmpeq_epi8(bytes, lineFeed)),
-                                      _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn), _mm_cmpeq_epi8(bytes, endOfData)));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (mask != 0) return p + std::countr_zero(mask);
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, endOfData), bytes);
+    if (_mm_movemask_epi8(low) != 0) {
+      const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, nul), _mm_cmpeq_epi8(bytes, lineFeed)),
+                                        _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn), _mm_cmpeq_epi8(bytes, endOfData)));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+      if (mask != 0) return p + std::countr_zero(mask);
+    }
     p += 16;
   }
 #endif

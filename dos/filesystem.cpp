@@ -11,12 +11,12 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <unordered_map>
 
 namespace corvelan::dos {
 
@@ -131,7 +131,14 @@ class ListingCache {
       if (it == kept_.end()) return visitHostDirectory(path, visitor);
     }
     Kept& kept = it->second;
-    for (Entry& e : kept.entries) {
+    // The names that start with the prefix lie together, from the first not
+    // before its upper-case form.
+    const std::string_view prefix = visitor.namePrefix();
+    std::string first(prefix);
+    for (char& c : first) c = folded(c);
+    for (auto at = kept.entries.lower_bound(first); at != kept.entries.end(); ++at) {
+      if (!startsFolded(at->first, first)) break;
+      Entry& e = at->second;
       if (!visitor.wants(e.host.name)) continue;
       if (e.look != Look::known && !lookUp(kept.directory, e)) continue;
       visitor.visit(e.host);
@@ -155,11 +162,31 @@ class ListingCache {
     HostEntry host;
     Look look = Look::unknown;
   };
+  static char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+  static bool startsFolded(std::string_view name, std::string_view foldedPrefix) {
+    if (name.size() < foldedPrefix.size()) return false;
+    for (std::size_t i = 0; i < foldedPrefix.size(); ++i) {
+      if (folded(name[i]) != foldedPrefix[i]) return false;
+    }
+    return true;
+  }
+  // Names in the order of their upper-case forms, then of their bytes: the
+  // names that start with one text (case aside) lie together.
+  struct FoldedOrder {
+    bool operator()(const std::string& a, const std::string& b) const {
+      const std::size_t n = std::min(a.size(), b.size());
+      for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = static_cast<unsigned char>(folded(a[i]));
+        const unsigned char y = static_cast<unsigned char>(folded(b[i]));
+        if (x != y) return x < y;
+      }
+      return a.size() != b.size() ? a.size() < b.size() : a < b;
+    }
+  };
   struct Kept {
     int directory = -1;  // the directory itself, whatever its path becomes
     int watch = -1;
-    std::vector<Entry> entries;
-    std::unordered_map<std::string, std::size_t> index;  // into entries, by name
+    std::map<std::string, Entry, FoldedOrder> entries;  // by name
   };
 
   // Reads the directory into a new kept listing: 0, 1 when it is not to be
@@ -251,21 +278,9 @@ class ListingCache {
 
   // A new entry of the listing, its type not looked up yet.
   static Entry& add(Kept& kept, std::string_view name) {
-    kept.index[std::string(name)] = kept.entries.size();
-    kept.entries.push_back(Entry{HostEntry{std::string(name), HostEntry::Type::other}, Look::unknown});
-    return kept.entries.back();
-  }
-
-  static void remove(Kept& kept, const std::string& name) {
-    const auto it = kept.index.find(name);
-    if (it == kept.index.end()) return;
-    const std::size_t at = it->second;
-    kept.index.erase(it);
-    if (at + 1 != kept.entries.size()) {
-      kept.entries[at] = std::move(kept.entries.back());
-      kept.index[kept.entries[at].host.name] = at;
-    }
-    kept.entries.pop_back();
+    std::string key(name);
+    Entry e{HostEntry{key, HostEntry::Type::other}, Look::unknown};
+    return kept.entries.insert_or_assign(std::move(key), std::move(e)).first->second;
   }
 
   void forget(std::map<Key, Kept>::iterator it) {
@@ -310,7 +325,7 @@ class ListingCache {
     }
     Kept& kept = it->second;
     const std::string name(event.name);
-    remove(kept, name);
+    kept.entries.erase(name);
     if (!(event.mask & (IN_CREATE | IN_MOVED_TO))) return;
     Entry& e = add(kept, name);
     if (event.mask & IN_ISDIR) {

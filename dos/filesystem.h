@@ -41,6 +41,10 @@ struct EntryStatus {
 // directory costs no lookup of every other entry's type.
 class EntryVisitor {
  public:
+  // The text that every name it wants starts with, letters compared without
+  // their case (a to z as A to Z): a file system may pass over the other
+  // names without asking. Empty: no such text.
+  virtual std::string_view namePrefix() { return {}; }
   // Whether the entry of this host name is to be shown.
   virtual bool wants(std::string_view name) = 0;
   // A wanted entry, its type that of what a link leads to; the reference

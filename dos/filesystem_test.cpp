@@ -25,6 +25,7 @@ namespace {
 // A visit that wants the entries whose names start with `prefix`.
 struct Starting final : EntryVisitor {
   explicit Starting(std::string prefix) : prefix(std::move(prefix)) {}
+  std::string_view namePrefix() override { return prefix; }
   bool wants(std::string_view name) override { return name.starts_with(prefix); }
   void visit(const HostEntry& entry) override { entries.push_back(entry); }
   const std::string prefix;

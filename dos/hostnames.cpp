@@ -70,6 +70,12 @@ class EntryFinder final : public EntryVisitor {
  public:
   explicit EntryFinder(const std::string& dosName) : dosName_(dosName), newName_(newHostName(dosName)) {}
 
+  // Up to the DOS name's first blank or dot, the host name is the DOS name
+  // in either case.
+  std::string_view namePrefix() override {
+    return std::string_view(dosName_).substr(0, dosName_.find_first_of(" ."));
+  }
+
   bool wants(std::string_view name) override {
     return mayHaveDosName(name, dosName_) && dosNameOfHostEntry(name) == dosName_;
   }

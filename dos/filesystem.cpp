@@ -115,8 +115,17 @@ class ListingCache {
   ListingCache(const ListingCache&) = delete;
   ListingCache& operator=(const ListingCache&) = delete;
 
+  // From here on, every listing is read anew. The kernel's notices are let
+  // go now, while the program goes on: it lets go of them in the
+  // background, where closing the notice queue with its watches still on
+  // waits for that (some 15 ms at the program's exit).
+  void release() {
+    forgetAll();
+    released_ = true;
+  }
+
   int visit(const std::string& path, EntryVisitor& visitor) {
-    if (notify_ < 0) return visitHostDirectory(path, visitor);
+    if (notify_ < 0 || released_) return visitHostDirectory(path, visitor);
     takeEvents();
     struct stat st;
     if (::stat(path.c_str(), &st) < 0) return refusal();
@@ -335,6 +344,7 @@ class ListingCache {
   }
 
   int notify_;
+  bool released_ = false;
   std::map<Key, Kept> kept_;
 };
 
@@ -463,6 +473,10 @@ class HostFileSystem final : public FileSystem {
     // The descriptor is gone after close even when it reports EINTR.
     if (::close(handle) < 0 && errno != EINTR) return refusal();
     return 0;
+  }
+
+  void stopKeepingListings() override {
+    if (listings_) listings_->release();
   }
 
   int visitDirectory(const std::string& hostPath, EntryVisitor& visitor) override {

@@ -121,6 +121,9 @@ class FileSystem {
   // in the order the file system keeps them; 0 or -errno. Nothing is copied
   // for an entry the visitor does not want.
   virtual int visitDirectory(const std::string& hostPath, EntryVisitor& visitor) = 0;
+  // Listings kept from one visit to the next (hostFileSystemKeepingListings)
+  // are let go: every later visit reads its directory anew.
+  virtual void stopKeepingListings() {}
   // Every entry of the directory, added to `entries`.
   int listDirectory(const std::string& hostPath, std::vector<HostEntry>& entries);
   virtual int entryType(const std::string& hostPath, HostEntry::Type& type) = 0;

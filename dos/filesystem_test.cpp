@@ -301,6 +301,12 @@ TEST(KeptListings, FollowEveryChange) {
     change();
     expectSame(what);
   }
+  // Let go, the listings are read anew.
+  drive.makeDirectory("FBB/STATS");
+  expectSame("a directory made again");
+  kept.stopKeepingListings();
+  drive.write("FBB/STATS/after.pmi", "x");
+  expectSame("a file made after the listings were let go");
 }
 
 }  // namespace

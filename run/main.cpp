@@ -51,6 +51,18 @@ JobResult runJob(bool quiet, const std::vector<std::string>& environment, corvel
   ChannelTable channels(fs, drives);
   InterpreterCommandRunner commands(fs, drives, environment);
   RunReporter reporter(fs, drives, quiet);
+  // The kept listings serve the thousand opens of stage 5; the final
+  // command lines and the summary look up a few names only, and letting
+  // the listings go that early costs the program's exit nothing.
+  struct Stages : StageObserver {
+    Stages(RunReporter& r, dos::FileSystem& f) : reporter(r), fs(f) {}
+    void beforeStage(const Run& run, Stage stage) override {
+      if (stage == Stage::finalCommands) fs.stopKeepingListings();
+      reporter.beforeStage(run, stage);
+    }
+    RunReporter& reporter;
+    dos::FileSystem& fs;
+  } stages(reporter, fs);
   if (dryRunHandOff != nullptr) reporter.setDryRun(*dryRunHandOff);
   WatchedCommands watched(commands, reporter);
   Run run{channels, watched};
@@ -60,7 +72,7 @@ JobResult runJob(bool quiet, const std::vector<std::string>& environment, corvel
   FailureCause cause;
   FailurePlace place;
   const RunEnding end = runToEnd(
-      run, console, &reporter,
+      run, console, &stages,
       [&](const RunFailure&) {
         cause = failureCause();
         reporter.beforeFailureReport();

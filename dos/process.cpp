@@ -79,7 +79,12 @@ int runProgram(const ProgramStart& start, int* exitStatus, int* endSignal) {
   const std::vector<char*> envp = pointers(start.environment);
   int status[2];  // errno of a failed exec; nothing when the exec succeeds
   if (pipe2(status, O_CLOEXEC) != 0) return errno;
-  const pid_t pid = fork();
+  // The child borrows this process's memory until its exec (vfork): none
+  // of the caller's pages is copied for it, nor marked to be copied when
+  // the caller next writes them. Until the exec it only changes what is its
+  // own (signal handling, descriptor flags, working directory) and touches
+  // nothing but what was made above.
+  const pid_t pid = vfork();
   if (pid < 0) {
     const int error = errno;
     ::close(status[0]);

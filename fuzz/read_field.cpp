@@ -1,7 +1,8 @@
 // Fuzzes readField together with readLine: the first 8 bytes choose, bit
 // by bit, which of the two each read is (all fields for a shorter input);
 // the rest is the file, read to its end and compared with the plain reader
-// (channel_drive.h says what is checked).
+// (channel_drive.h says what is checked), then again with nextLine for the
+// line reads.
 #include <cstring>
 
 #include "fuzz/channel_drive.h"
@@ -15,5 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     size -= sizeof fieldReads;
   }
   corvelan::fuzz::readToTheEnd(corvelan::fuzz::bytesOf(data, size), fieldReads);
+  corvelan::fuzz::readToTheEnd(corvelan::fuzz::bytesOf(data, size), fieldReads, true);
   return 0;
 }

@@ -38,7 +38,8 @@ struct EntryStatus {
 // What a visit of the entries of a directory (FileSystem::visitDirectory)
 // does with each. Only the entries it wants are shown to it, and only
 // theirs have their types looked up, so that finding a few names in a large
-// directory costs no lookup of every other entry's type.
+// directory costs no lookup of every other entry's type. A visitor makes no
+// call of the file system while it visits.
 class EntryVisitor {
  public:
   // The text that every name it wants starts with, letters compared without

@@ -63,9 +63,11 @@ std::string stationKey(std::string_view s) {
 // The callsign of a LOG.T line from column `column`: up to the next blank.
 std::string_view callsignFrom(std::string_view line, std::size_t column) {
   if (line.size() < column) return {};
-  std::string_view rest = line.substr(column - 1);
-  const std::size_t end = rest.find_first_of(" \t");
-  return end == std::string_view::npos ? rest : rest.substr(0, end);
+  const std::string_view rest = line.substr(column - 1);
+  // A plain loop: find_first_of searches its set once for every byte.
+  std::size_t end = 0;
+  while (end < rest.size() && !isBlank(rest[end])) ++end;
+  return rest.substr(0, end);
 }
 
 std::string lineRef(std::string_view file, std::int64_t line) {

@@ -1,7 +1,8 @@
-// The sysop's view of a run: the warnings on its inputs, read just before
-// the partner scan (LOG.T is renamed at the end), and one summary line at
-// the normal end, or a warning that says why no message was handed over.
-// It reads the files through the DOS layer and never changes the run.
+// The sysop's view of a run: the warnings on its inputs, read as the
+// partner scan begins (LOG.T is renamed at the end) and told before the
+// report text or a failure report, and one summary line at the normal end,
+// or a warning that says why no message was handed over. It reads the
+// files through the DOS layer and never changes the run.
 #pragma once
 
 #include <cstdint>

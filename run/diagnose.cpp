@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::string_view kBatchName = "STATUS.BAT";
 constexpr std::string_view kListName = "STATUS.2SA";
-constexpr std::string_view kLogName = kLogFileName;
 constexpr std::size_t kBatchLinesKept = 200;
 
 // The messages of the command interpreter that land in LOG.T when the
@@ -273,7 +272,7 @@ void LogScanner::visit(std::int64_t number, std::string_view line) {
 LogScan scanLog(dos::FileSystem& fs, const dos::Drives& drives, const PartnerList& list) {
   LogScanner scanner(list);
   scanner.result().file =
-      readStationFile(fs, drives, kLogName, [&](std::int64_t number, std::string_view line) { scanner.visit(number, line); });
+      readStationFile(fs, drives, kLogFileName, [&](std::int64_t number, std::string_view line) { scanner.visit(number, line); });
   return std::move(scanner.result());
 }
 
@@ -390,16 +389,16 @@ void assessLog(const LogScan& log, const PartnerList& list, Findings& out) {
   if (!f.present) return;  // the run's own failure says so
   if (f.size == 0) {
     add(out, Level::problem,
-        std::string(kLogName) +
+        std::string(kLogFileName) +
             " is empty: the STATUS.BAT step that writes it wrote nothing (an empty log folder, C:\\FBB\\SYSTEM\\LOG "
             "leading to the wrong place, or a program that failed); no partner gets a message");
     return;
   }
-  assessFileBytes(f, kLogName, "", out);
+  assessFileBytes(f, kLogFileName, "", out);
   for (std::string_view message : kInterpreterMessages) {
     if (log.firstText.rfind(message, 0) == 0) {
       add(out, Level::problem,
-          lineRef(kLogName, log.firstTextLine) + " is a message of the command interpreter, " + quoted(log.firstText) +
+          lineRef(kLogFileName, log.firstTextLine) + " is a message of the command interpreter, " + quoted(log.firstText) +
               ": the STATUS.BAT step that should write LOG.T failed (a program not on cron's PATH?)");
       break;
     }
@@ -408,7 +407,7 @@ void assessLog(const LogScan& log, const PartnerList& list, Findings& out) {
   const bool noPeriod = log.line6.size() < 40 || trimmed(std::string_view(log.line6).substr(39, 5)).empty();
   if (callsign.empty() || noPeriod) {
     add(out, Level::warning,
-        std::string(kLogName) + " has no header: " +
+        std::string(kLogFileName) + " has no header: " +
             (callsign.empty() ? "line 2 holds no station callsign in columns 26-33 (" + quoted(log.line2) + ")"
                               : "line 6 holds no period in columns 40-44 (" + quoted(log.line6) + ")") +
             "; the report's banner will be empty. Is LOG.T a log report?");
@@ -422,7 +421,7 @@ void assessLog(const LogScan& log, const PartnerList& list, Findings& out) {
     if (m.line == 0) {
       std::string text = where + " is not in LOG.T, so it gets no message";
       if (m.nearLine != 0) {
-        text += "; " + lineRef(kLogName, m.nearLine) + " has " + quoted(m.nearCallsign) +
+        text += "; " + lineRef(kLogFileName, m.nearLine) + " has " + quoted(m.nearCallsign) +
                 " (the same callsign but for case, SSID or blanks): write the partner line as " +
                 quoted(m.nearCallsign);
       }
@@ -430,9 +429,9 @@ void assessLog(const LogScan& log, const PartnerList& list, Findings& out) {
       continue;
     }
     if (m.callsign.size() > p.text.size() && p.text.size() > 0 && p.text.front() != ' ') {
-      std::string text = where + " took the figures of " + lineRef(kLogName, m.line) + " " + quoted(m.callsign) +
+      std::string text = where + " took the figures of " + lineRef(kLogFileName, m.line) + " " + quoted(m.callsign) +
                          " (the scan compares only as many columns as the partner line has)";
-      if (m.ownLine != 0) text += "; its own line is " + lineRef(kLogName, m.ownLine) + ", which the scan never takes";
+      if (m.ownLine != 0) text += "; its own line is " + lineRef(kLogFileName, m.ownLine) + ", which the scan never takes";
       add(out, Level::warning, text);
     }
     assessMessageField(where, p.text, Level::warning, out);

@@ -2,7 +2,7 @@
 // and the table of their texts.
 //
 // Every operation that fails throws RunError at the moment it fails. The
-// run catches it in one place, runToEnd (run/sequence.h), which turns it
+// run catches it in one place, runToEnd (sequence/sequence.h), which turns it
 // into the failure report (textio/ending.h). The few others that catch it
 // never let a failure go unreported: the endings report each failure met
 // while closing the channels in turn; the one-pass partner scan keeps a

@@ -19,7 +19,7 @@
 #include "dos/drives.h"
 #include "dos/filesystem.h"
 #include "fuzz/harness.h"
-#include "run/sequence.h"
+#include "sequence/sequence.h"
 #include "textio/ending.h"
 
 using namespace corvelan;

@@ -49,4 +49,12 @@ struct Run {
   void at(Stage stage, std::uint16_t commandLine) { place = placeOf(stage, commandLine); }
 };
 
+// Told before each stage begins, so that the sysop can be told about the
+// inputs and the outcome; it only looks and never takes part in the run.
+class StageObserver {
+ public:
+  virtual ~StageObserver() = default;
+  virtual void beforeStage(const Run& run, Stage stage) = 0;
+};
+
 }  // namespace corvelan

@@ -13,7 +13,7 @@
 
 #include "dos/drives.h"
 #include "dos/filesystem.h"
-#include "run/stationfile.h"
+#include "diagnostics/stationfile.h"
 
 namespace corvelan {
 

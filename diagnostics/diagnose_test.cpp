@@ -1,6 +1,6 @@
 // The diagnostics' view of a partner name must be stage 5's: the partner
 // field of the SP line and whether the name gets a message at all.
-#include "run/diagnose.h"
+#include "diagnostics/diagnose.h"
 
 #include <gtest/gtest.h>
 

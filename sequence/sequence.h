@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "base/failure.h"
-#include "run/safeguards.h"
+#include "safeguards/safeguards.h"
 #include "stage/run.h"
 #include "textio/ending.h"
 
@@ -20,23 +20,10 @@ void readReportNumber(Run& run);
 // MAIL.IN is theirs.
 void runFinalCommands(Run& run, Safeguards* safeguards = nullptr);
 
-// The command line n (from 1) of stage 1 and of stage 6; empty when there
-// is none.
-std::string_view preparationCommand(int n);
-std::string_view finalCommand(int n);
-
-// Told before each stage begins, so that the sysop can be told about the
-// inputs and the outcome; it only looks and never takes part in the run.
-class StageObserver {
- public:
-  virtual ~StageObserver() = default;
-  virtual void beforeStage(const Run& run, Stage stage) = 0;
-};
-
 // The whole run, stages 1 to 6. Returns normally when the last stage is
 // done (the caller then ends the run); every failure is thrown as RunError.
 // Stage 5 is left out when stage 4 found no record, and is not announced.
-// With safeguards, the station is locked before stage 1 (run/safeguards.h).
+// With safeguards, the station is locked before stage 1 (safeguards/safeguards.h).
 void runStages(Run& run, StageObserver* observer = nullptr, Safeguards* safeguards = nullptr);
 
 // How a run ended: its exit status, and the failure that stopped it (none

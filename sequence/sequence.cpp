@@ -1,4 +1,4 @@
-#include "run/sequence.h"
+#include "sequence/sequence.h"
 
 #include <array>
 #include <new>
@@ -6,31 +6,13 @@
 
 #include "report/messages.h"
 #include "report/reporttext.h"
+#include "stage/commandlines.h"
 #include "stage/reading.h"
 #include "stats/scan.h"
 
 namespace corvelan {
 
 namespace {
-
-constexpr std::array<std::string_view, step::kPreparationCommands> kPreparationCommands = {
-    "CD C:\\FBB",
-    "CD C:\\FBB\\STATS",
-    "DEL LOG.WRI",
-    "DEL FBBLOG.*",
-    "COPY C:\\FBB\\SYSTEM\\LOG\\*.* C:\\FBB\\STATS",
-    "STATUS.BAT",
-    "DEL *.A",
-    "DEL *.B",
-    "DEL *.C",
-    "DEL *.D",
-    "DEL *.E",
-    "DEL *.@",
-};
-
-constexpr std::array<std::string_view, step::kFinalCommands> kFinalCommands = {
-    "REN LOG.T LOG.WRI", "COPY *.IN C:\\FBB", "DEL FBBLOG.*", "DEL *.PMI", "DEL *.IN",
-};
 
 template <std::size_t N>
 void runCommands(Run& run, Stage stage, const std::array<std::string_view, N>& lines, Safeguards* safeguards) {
@@ -48,16 +30,8 @@ void runCommands(Run& run, Stage stage, const std::array<std::string_view, N>& l
 
 }  // namespace
 
-std::string_view preparationCommand(int n) {
-  return n >= 1 && n <= static_cast<int>(kPreparationCommands.size()) ? kPreparationCommands[n - 1] : std::string_view();
-}
-
-std::string_view finalCommand(int n) {
-  return n >= 1 && n <= static_cast<int>(kFinalCommands.size()) ? kFinalCommands[n - 1] : std::string_view();
-}
-
 void runPreparationCommands(Run& run, Safeguards* safeguards) {
-  runCommands(run, Stage::preparation, kPreparationCommands, safeguards);
+  runCommands(run, Stage::preparation, kPreparationCommandLines, safeguards);
 }
 
 void readReportNumber(Run& run) {
@@ -77,7 +51,7 @@ void readReportNumber(Run& run) {
 }
 
 void runFinalCommands(Run& run, Safeguards* safeguards) {
-  runCommands(run, Stage::finalCommands, kFinalCommands, safeguards);
+  runCommands(run, Stage::finalCommands, kFinalCommandLines, safeguards);
 }
 
 void runStages(Run& run, StageObserver* observer, Safeguards* safeguards) {

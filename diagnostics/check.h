@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dos/filesystem.h"
-#include "run/diagnose.h"
+#include "diagnostics/diagnose.h"
 
 namespace corvelan {
 

@@ -1,4 +1,4 @@
-#include "run/command.h"
+#include "sequence/command.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

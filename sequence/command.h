@@ -28,6 +28,7 @@
 
 #include "dos/drives.h"
 #include "dos/filesystem.h"
+#include "stage/commandlines.h"
 #include "stage/run.h"
 
 namespace corvelan {
@@ -36,10 +37,6 @@ namespace corvelan {
 // unchanged; empty for an empty line. A line of more than 124 characters is
 // "Illegal function call".
 std::string commandTail(std::string_view commandLine);
-
-// The DOS name of the interpreter: the rest of the first environment string
-// that begins with the 8 bytes "COMSPEC=", else "\COMMAND.COM".
-std::string interpreterName(const std::vector<std::string>& environment);
 
 class InterpreterCommandRunner : public CommandRunner {
  public:

@@ -11,9 +11,9 @@
 
 #include "dos/drives.h"
 #include "dos/filesystem.h"
-#include "run/diagnose.h"
-#include "run/sequence.h"
-#include "run/stationfile.h"
+#include "diagnostics/diagnose.h"
+#include "stage/run.h"
+#include "diagnostics/stationfile.h"
 
 namespace corvelan {
 

@@ -1,4 +1,4 @@
-#include "run/diagnose.h"
+#include "diagnostics/diagnose.h"
 
 #include <array>
 #include <cstring>

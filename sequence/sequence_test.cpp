@@ -1,6 +1,6 @@
 // Stage 2 on files in memory: the report number from the last line of
 // STATUS.BAT, at the bound of the reading attempts.
-#include "run/sequence.h"
+#include "sequence/sequence.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "run/startup.h"
+#include "diagnostics/startup.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "dos/hostnames.h"
 #include "dos/names.h"
 #include "dos/uniquefd.h"
-#include "run/command.h"
+#include "stage/commandlines.h"
 
 namespace corvelan {
 

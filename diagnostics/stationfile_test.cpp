@@ -1,6 +1,6 @@
 // The diagnostics' reading of a station file splits it into the same lines
 // as the run's channels.
-#include "run/stationfile.h"
+#include "diagnostics/stationfile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "run/check.h"
+#include "diagnostics/check.h"
 
 #include <array>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "dos/hostnames.h"
 #include "dos/names.h"
 #include "dos/uniquefd.h"
-#include "run/startup.h"
+#include "diagnostics/startup.h"
 #include "shell/commandline.h"
 #include "shell/interpreter.h"
 

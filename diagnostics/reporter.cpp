@@ -1,4 +1,4 @@
-#include "run/reporter.h"
+#include "diagnostics/reporter.h"
 
 #include <new>
 

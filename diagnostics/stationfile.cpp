@@ -1,4 +1,4 @@
-#include "run/stationfile.h"
+#include "diagnostics/stationfile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "run/scratch.h"
+#include "diagnostics/scratch.h"
 
 #include <unistd.h>
 

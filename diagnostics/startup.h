@@ -9,7 +9,7 @@
 
 #include "dos/drives.h"
 #include "dos/filesystem.h"
-#include "run/diagnose.h"
+#include "diagnostics/diagnose.h"
 
 namespace corvelan {
 

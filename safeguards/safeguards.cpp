@@ -1,4 +1,4 @@
-#include "run/safeguards.h"
+#include "safeguards/safeguards.h"
 
 #include <time.h>
 

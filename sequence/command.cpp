@@ -1,4 +1,4 @@
-#include "run/command.h"
+#include "sequence/command.h"
 
 #include <string.h>
 #include <unistd.h>
@@ -16,7 +16,6 @@ namespace corvelan {
 namespace {
 
 constexpr std::size_t kMaxCommandLine = 124;
-constexpr std::string_view kComspec = "COMSPEC=";
 
 // The host executable of the interpreter, or an empty text when the name
 // cannot be qualified or mapped, or names no executable file.
@@ -48,13 +47,6 @@ std::string commandTail(std::string_view commandLine) {
   std::string tail = "/C ";
   tail.append(commandLine);
   return tail;
-}
-
-std::string interpreterName(const std::vector<std::string>& environment) {
-  for (const std::string& s : environment) {
-    if (s.starts_with(kComspec)) return s.substr(kComspec.size());
-  }
-  return "\\COMMAND.COM";
 }
 
 InterpreterCommandRunner::InterpreterCommandRunner(dos::FileSystem& fs, dos::Drives& drives,

@@ -1,11 +1,11 @@
-#include "run/causes.h"
+#include "diagnostics/causes.h"
 
 #include <algorithm>
 
 #include "dos/hosterrors.h"
-#include "run/diagnose.h"
-#include "run/sequence.h"
-#include "run/startup.h"
+#include "diagnostics/diagnose.h"
+#include "stage/commandlines.h"
+#include "diagnostics/startup.h"
 #include "stage/places.h"
 
 namespace corvelan {

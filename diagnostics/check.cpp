@@ -11,6 +11,7 @@
 #include "dos/names.h"
 #include "dos/uniquefd.h"
 #include "diagnostics/startup.h"
+#include "shell/builtins.h"
 #include "shell/commandline.h"
 #include "shell/interpreter.h"
 
@@ -20,11 +21,6 @@ namespace {
 
 constexpr std::string_view kStats = "C:\\FBB\\STATS";
 constexpr std::string_view kLogFolder = "C:\\FBB\\SYSTEM\\LOG";
-// The built-in commands of the interpreter: no program to look for.
-constexpr std::array<std::string_view, 26> kBuiltIn = {
-    "CALL", "CD",   "CHDIR", "CLS",  "COPY", "DEL",   "DIR",   "ECHO",  "ECHO.", "ERASE", "EXIT", "FOR",  "GOTO",
-    "IF",   "MD",   "MKDIR", "PAUSE", "RD",  "REM",   "REN",   "RENAME", "RMDIR", "SET",  "SHIFT", "TYPE", "VER",
-};
 // What cron gives a job when the crontab sets no PATH.
 constexpr std::array<std::string_view, 2> kCronPath = {"/usr/bin", "/bin"};
 
@@ -130,13 +126,6 @@ void checkWritable(dos::FileSystem& fs, const dos::Drives& drives, std::string_v
   }
 }
 
-bool isBuiltIn(std::string_view word) {
-  for (std::string_view b : kBuiltIn) {
-    if (shell::sameWord(word, b)) return true;
-  }
-  return word.size() == 2 && word[1] == ':';  // a drive change
-}
-
 // Every program a STATUS.BAT line names, looked up as the interpreter
 // would, in C:\FBB\STATS and then on this environment's PATH.
 void checkBatchPrograms(dos::FileSystem& fs, dos::Drives drives, const std::vector<std::string>& environment,
@@ -148,7 +137,7 @@ void checkBatchPrograms(dos::FileSystem& fs, dos::Drives drives, const std::vect
     const std::string_view body = trimmedLine(line);
     if (body.empty() || body.front() == ':' || body.find('%') != std::string_view::npos) continue;
     const shell::CommandLine command = shell::parseCommandLine(body);
-    if (command.word.empty() || isBuiltIn(command.word)) continue;
+    if (command.word.empty() || shell::isInternalCommand(command.word)) continue;
     const std::string where = "STATUS.BAT line " + std::to_string(i + 1) + " runs " + printable(command.word);
     std::string hostPath;
     bool isBatch = false;

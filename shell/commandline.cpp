@@ -1,6 +1,7 @@
 #include "shell/commandline.h"
 
 #include "dos/names.h"
+#include "shell/builtins.h"
 
 namespace corvelan::shell {
 
@@ -10,16 +11,28 @@ using dos::upperCase;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Built-in commands whose word may be followed by a name without a blank.
-constexpr std::string_view kJoinedWords[] = {"CD", "CHDIR", "MD", "MKDIR", "RD", "RMDIR", "DIR"};
+// A built-in command whose name ends in a dot is a word of its own,
+// whatever follows: "ECHO." writes what follows the dot ("ECHO.text").
+bool isDotWord(std::string_view name) { return !name.empty() && name.back() == '.'; }
+
+bool isDotCommand(std::string_view word) {
+  const BuiltIn* b = findBuiltIn(word);
+  return b != nullptr && isDotWord(b->name);
+}
 
 std::size_t wordEnd(std::string_view r) {
-  // "ECHO." writes what follows the dot: "ECHO.text", "ECHO." alone.
-  if (r.size() >= 5 && sameWord(r.substr(0, 5), "ECHO.")) return 5;
+  for (const BuiltIn& b : builtInCommands()) {
+    if (isDotWord(b.name) && r.size() >= b.name.size() && sameWord(r.substr(0, b.name.size()), b.name)) {
+      return b.name.size();
+    }
+  }
   std::size_t end = 0;
   while (end < r.size() && !isDelimiter(r[end])) ++end;
-  for (std::string_view name : kJoinedWords) {
-    if (end > name.size() && sameWord(r.substr(0, name.size()), name) &&
+  // A built-in command marked joined ends before a "\", "/" or "." that
+  // follows its name.
+  for (const BuiltIn& b : builtInCommands()) {
+    const std::string_view name = b.name;
+    if (b.joined && end > name.size() && sameWord(r.substr(0, name.size()), name) &&
         (r[name.size()] == '\\' || r[name.size()] == '/' || r[name.size()] == '.')) {
       return name.size();
     }
@@ -118,7 +131,8 @@ CommandLine parseCommandLine(std::string_view line) {
   const std::size_t end = wordEnd(r);
   out.word = std::string(r.substr(0, end));
   std::size_t textStart = end;
-  if (textStart < r.size() && isDelimiter(r[textStart]) && !sameWord(out.word, "ECHO.")) ++textStart;
+  // After a dot word every blank is text: "ECHO.  x" writes "  x".
+  if (textStart < r.size() && isDelimiter(r[textStart]) && !isDotCommand(out.word)) ++textStart;
   out.text = std::string(r.substr(textStart));
   out.arguments = splitWords(out.text, isDelimiter);
   out.programArguments = splitWords(out.text, isBlank);

@@ -232,7 +232,7 @@ void Interpreter::setVariable(const CommandLine& command) {
   }
 }
 
-void Interpreter::pause() {
+void Interpreter::pause(const CommandLine&) {
   // On a terminal: one key, without waiting for the line end and without
   // showing it; the terminal is set so before the message appears.
   const bool terminal = isatty(STDIN_FILENO) == 1;

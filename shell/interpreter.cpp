@@ -26,10 +26,6 @@ constexpr int kMaxCallDepth = 16;
 // IF, FOR and CALL inside one another on one line.
 constexpr int kMaxSegmentDepth = 32;
 
-bool isDriveWord(std::string_view word) {
-  return word.size() == 2 && word[1] == ':' && upperCase(word[0]) >= 'A' && upperCase(word[0]) <= 'Z';
-}
-
 std::size_t firstNonBlank(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
@@ -141,90 +137,79 @@ void Interpreter::executeSegment(std::string_view segment) {
 }
 
 void Interpreter::executeCommand(const std::string& word, std::string_view segment, std::string_view rest) {
-  if (sameWord(word, "IF")) {
-    ifCommand(rest);
-  } else if (sameWord(word, "FOR")) {
-    forCommand(rest);
-  } else if (sameWord(word, "CALL")) {
-    // A batch file named after CALL runs to its end and the caller goes on.
-    calling_ = true;
-    executeSegment(rest);
-    calling_ = false;
-  } else {
-    const CommandLine command = parseCommandLine(segment);
-    Redirection redirection;
-    if (redirection.apply(fs_, drives_, command)) dispatch(command);
+  const BuiltIn* builtIn = findBuiltIn(word);
+  if (builtIn != nullptr && builtIn->runHeld != nullptr) {
+    (this->*builtIn->runHeld)(rest);
+    return;
   }
+  const CommandLine command = parseCommandLine(segment);
+  Redirection redirection;
+  if (redirection.apply(fs_, drives_, command)) dispatch(command);
+}
+
+void Interpreter::callBatch(std::string_view rest) {
+  calling_ = true;
+  executeSegment(rest);
+  calling_ = false;
 }
 
 void Interpreter::dispatch(const CommandLine& command) {
   const bool called = calling_;
   calling_ = false;
   const std::string& word = command.word;
-  if (isDriveWord(word)) {
-    changeDrive(upperCase(word[0]));
-  } else if (sameWord(word, "CD") || sameWord(word, "CHDIR")) {
-    changeDirectory(command);
-  } else if (sameWord(word, "DEL") || sameWord(word, "ERASE")) {
-    deleteFiles(command);
-  } else if (sameWord(word, "COPY")) {
-    copyFiles(command);
-  } else if (sameWord(word, "REN") || sameWord(word, "RENAME")) {
-    renameFiles(command);
-  } else if (sameWord(word, "ECHO")) {
-    echo(command);
-  } else if (sameWord(word, "ECHO.")) {
-    say(command.text);  // "ECHO." alone is an empty line
-  } else if (sameWord(word, "REM")) {
-    // a remark
-  } else if (sameWord(word, "TYPE")) {
-    typeFile(command);
-  } else if (sameWord(word, "MD") || sameWord(word, "MKDIR")) {
-    makeDirectory(command);
-  } else if (sameWord(word, "RD") || sameWord(word, "RMDIR")) {
-    removeDirectory(command);
-  } else if (sameWord(word, "DIR")) {
-    listDirectory(command);
-  } else if (sameWord(word, "SET")) {
-    setVariable(command);
-  } else if (sameWord(word, "PAUSE")) {
-    pause();
-  } else if (sameWord(word, "GOTO")) {
-    goTo(command);
-  } else if (sameWord(word, "SHIFT")) {
-    if (batch_ != nullptr && !batch_->parameters.empty()) batch_->parameters.erase(batch_->parameters.begin());
-  } else if (sameWord(word, "EXIT")) {
-    exited_ = true;
-  } else if (sameWord(word, "VER")) {
-    say("");
-    say("corvelan-command Version " + std::string(kVersion));
-    say("");
-  } else if (sameWord(word, "CLS")) {
-    if (isatty(STDOUT_FILENO) == 1) writeOut("\x1b[H\x1b[2J");
-  } else {
-    std::string hostPath;
-    bool batch = false;
-    if (!findProgram(word, hostPath, batch)) {
-      refuse(message::badCommand, failure::fileNotFound, word);
-      return;
-    }
-    if (!batch) {
-      runHostProgram(hostPath, command);
-      return;
-    }
-    std::vector<std::string> parameters{word};
-    parameters.insert(parameters.end(), command.arguments.begin(), command.arguments.end());
-    if (batch_ != nullptr && !called) {
-      // A batch file named in a batch file takes its place.
-      chain_ = {true, std::move(hostPath), std::move(parameters)};
-    } else if (callDepth_ >= kMaxCallDepth) {
-      refuse(message::callsTooDeep, failure::outOfMemory);
-    } else {
-      ++callDepth_;
-      runBatch(std::move(hostPath), std::move(parameters));
-      --callDepth_;
-    }
+  // The word after the redirections in front of it: IF, FOR and CALL there
+  // are no command.
+  const BuiltIn* builtIn = findBuiltIn(word);
+  if (builtIn != nullptr && builtIn->run != nullptr) {
+    (this->*builtIn->run)(command);
+    return;
   }
+  if (isDriveChange(word)) {
+    changeDrive(upperCase(word[0]));
+    return;
+  }
+  std::string hostPath;
+  bool batch = false;
+  if (!findProgram(word, hostPath, batch)) {
+    refuse(message::badCommand, failure::fileNotFound, word);
+    return;
+  }
+  if (!batch) {
+    runHostProgram(hostPath, command);
+    return;
+  }
+  std::vector<std::string> parameters{word};
+  parameters.insert(parameters.end(), command.arguments.begin(), command.arguments.end());
+  if (batch_ != nullptr && !called) {
+    // A batch file named in a batch file takes its place.
+    chain_ = {true, std::move(hostPath), std::move(parameters)};
+  } else if (callDepth_ >= kMaxCallDepth) {
+    refuse(message::callsTooDeep, failure::outOfMemory);
+  } else {
+    ++callDepth_;
+    runBatch(std::move(hostPath), std::move(parameters));
+    --callDepth_;
+  }
+}
+
+void Interpreter::echoText(const CommandLine& command) { say(command.text); }
+
+void Interpreter::remark(const CommandLine&) {}
+
+void Interpreter::shiftParameters(const CommandLine&) {
+  if (batch_ != nullptr && !batch_->parameters.empty()) batch_->parameters.erase(batch_->parameters.begin());
+}
+
+void Interpreter::exitInterpreter(const CommandLine&) { exited_ = true; }
+
+void Interpreter::showVersion(const CommandLine&) {
+  say("");
+  say("corvelan-command Version " + std::string(kVersion));
+  say("");
+}
+
+void Interpreter::clearScreen(const CommandLine&) {
+  if (isatty(STDOUT_FILENO) == 1) writeOut("\x1b[H\x1b[2J");
 }
 
 void Interpreter::runBatch(std::string hostPath, std::vector<std::string> parameters) {
@@ -268,7 +253,7 @@ void Interpreter::changeDirectory(const CommandLine& command) {
     refuse(message::tooManyParameters, failure::illegalFunctionCall);
     return;
   }
-  if (command.arguments.empty() || isDriveWord(command.arguments[0])) {
+  if (command.arguments.empty() || isDriveChange(command.arguments[0])) {
     // Show the current directory of the drive.
     const char drive = command.arguments.empty() ? drives_.currentDrive() : upperCase(command.arguments[0][0]);
     if (!drives_.isMapped(drive)) {

@@ -24,6 +24,7 @@
 #include "dos/filesystem.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"
+#include "shell/builtins.h"
 #include "shell/commandline.h"
 
 namespace corvelan::shell {
@@ -44,6 +45,9 @@ class Interpreter {
   }
 
  private:
+  // The table of built-in commands names the handlers below.
+  friend std::span<const BuiltIn> builtInCommands();
+
   // A batch file being run: where its next line is and its parameters.
   struct BatchFrame {
     std::string hostPath;
@@ -71,7 +75,7 @@ class Interpreter {
   void runBatch(std::string hostPath, std::vector<std::string> parameters);
   bool stopped() const;  // EXIT, a chain, a GOTO, or the end of the batch file
 
-  // Built-in commands.
+  // Built-in commands, dispatched from the table of shell/builtins.h.
   // Whether the command has its one argument; else refused with "Required
   // parameter missing" or "Too many parameters".
   bool oneArgument(const CommandLine& command);
@@ -86,10 +90,18 @@ class Interpreter {
   void removeDirectory(const CommandLine& command);
   void listDirectory(const CommandLine& command);
   void setVariable(const CommandLine& command);
-  void pause();
+  void pause(const CommandLine& command);
   void goTo(const CommandLine& command);
+  void echoText(const CommandLine& command);  // "ECHO." alone is an empty line
+  void remark(const CommandLine& command);
+  void shiftParameters(const CommandLine& command);
+  void exitInterpreter(const CommandLine& command);
+  void showVersion(const CommandLine& command);
+  void clearScreen(const CommandLine& command);
   void ifCommand(std::string_view rest);
   void forCommand(std::string_view rest);
+  // A batch file named after CALL runs to its end and the caller goes on.
+  void callBatch(std::string_view rest);
   // IF EXIST: a file matches the name; "dir\NUL": the directory is there.
   bool exists(std::string_view name);
   // The bytes of `sources`, one after another, become the file `target`:

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/builtins.h"
 #include "testsupport/station_tree.h"
 
 namespace corvelan::shell {
@@ -314,6 +315,29 @@ TEST(Interpreter, TailAndState) {
   EXPECT_EQ(ran.report, "C;C=FBB\\SYSTEM");
   // Started outside every drive: C: at its root.
   EXPECT_EQ(runLine(station, "CD", "..").output, "C:\\\r\n");
+}
+
+// What the interpreter writes, with standard error, when started by a sysop
+// with `arguments` (a shell text) in an environment of only `environment`,
+// and its exit status after "status=".
+std::string startedBySysop(const std::string& environment, const std::string& arguments) {
+  const std::string program = std::filesystem::absolute(testsupport::buildDirectory() + "/corvelan-command").string();
+  const std::string shell = "env -i " + environment + " '" + program + "' " + arguments + " 2>&1; echo status=$?";
+  FILE* pipe = popen(shell.c_str(), "r");
+  if (pipe == nullptr) return "<popen>";
+  std::string out;
+  char buffer[4096];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+TEST(Interpreter, HelpListsEveryBuiltInCommand) {
+  const std::string help = startedBySysop("", "--help");
+  EXPECT_TRUE(help.ends_with("status=0\n")) << help;
+  for (const BuiltIn& b : builtInCommands()) {
+    EXPECT_NE(help.find("\n  " + std::string(b.name) + " "), std::string::npos) << b.name << "\n" << help;
+  }
 }
 
 // A program on the host PATH that shows what it was given.

@@ -48,6 +48,7 @@
 #include "dos/drives.h"
 #include "dos/filesystem.h"
 #include "dos/process.h"
+#include "shell/builtins.h"
 #include "shell/console.h"
 #include "shell/interpreter.h"
 
@@ -75,21 +76,25 @@ int reportDescriptor(const std::vector<std::string>& environment) {
   return fd;
 }
 
-constexpr std::string_view kUsage =
-    "Usage: corvelan-command /C COMMAND-LINE\n"
-    "The command interpreter of a CORVELAN station, installed as C:\\COMMAND.COM\n"
-    "(or named by COMSPEC). It runs the one DOS command line after /C on the\n"
-    "drives mapped by CORVELAN_DRIVE_<L> and ends.\n"
-    "\n"
-    "Built in: CD, DEL, COPY, REN, REM, ECHO, batch files (.BAT), > >> <\n"
-    "redirection. Any other name is run as a host program (.COM, .EXE, .BAT in\n"
-    "the current DOS directory, then the host PATH).\n"
-    "\n"
-    "  --help      show this help and exit\n"
-    "  --version   show the version and exit\n"
-    "\n"
-    "Exit status: 0 (what a command did is told on standard output, the DOS way);\n"
-    "2 when started without any argument.\n";
+std::string usage() {
+  return "Usage: corvelan-command /C COMMAND-LINE\n"
+         "The command interpreter of a CORVELAN station, installed as C:\\COMMAND.COM\n"
+         "(or named by COMSPEC). It runs the one DOS command line after /C on the\n"
+         "drives mapped by CORVELAN_DRIVE_<L> and ends.\n"
+         "\n"
+         "Built-in commands:\n"
+         "  L:        Makes drive L current.\n" +
+         corvelan::shell::builtInHelp() +
+         "Batch files (.BAT), < > >> redirection and | pipes as DOS has them. Any\n"
+         "other name is run as a program (.COM, .EXE, .BAT in the current DOS\n"
+         "directory, then the host PATH).\n"
+         "\n"
+         "  --help      show this help and exit\n"
+         "  --version   show the version and exit\n"
+         "\n"
+         "Exit status: 0 (what a command did is told on standard output, the DOS way);\n"
+         "2 when started without any argument.\n";
+}
 
 void writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -117,7 +122,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> environment = corvelan::dos::processEnvironment();
   const int reportFd = reportDescriptor(environment);
   if (reportFd < 0 && argc == 2 && std::string_view(argv[1]) == "--help") {
-    writeAll(STDOUT_FILENO, kUsage);
+    writeAll(STDOUT_FILENO, usage());
     return 0;
   }
   if (reportFd < 0 && argc == 2 && std::string_view(argv[1]) == "--version") {

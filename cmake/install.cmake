@@ -59,8 +59,13 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/demo)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/demo/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/demo)
   install(FILES ${CMAKE_SOURCE_DIR}/demo.sh DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
+# The README, the sysop's road, and beside it the reference pages it links
+# to (share/doc/corvelan/doc).
 if(EXISTS ${CMAKE_SOURCE_DIR}/README.md)
   install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+if(EXISTS ${CMAKE_SOURCE_DIR}/doc)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/doc/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc FILES_MATCHING PATTERN "*.md")
 endif()
 
 # The licence in Debian's machine-readable copyright format, and the

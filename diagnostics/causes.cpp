@@ -36,7 +36,7 @@ std::string placeDescription(FailurePlace place, bool commandNotRun) {
   for (const PlaceEntry& p : kPlaces) {
     if (p.place.high == place.high && p.place.low == place.low) {
       std::string where(p.where);
-      // The table's texts are those of the README, commands in backquotes.
+      // The table's texts are those of doc/failures.md, commands in backquotes.
       where.erase(std::remove(where.begin(), where.end(), '`'), where.end());
       return where;
     }

@@ -3,8 +3,8 @@
 //
 // The place of a failure report ("at address 0003:0005") is the stage and
 // the step the run had reached when the failing operation was called. The
-// table of places in the README is checked against kPlaces below by a test,
-// so the two cannot drift apart.
+// table of places in doc/failures.md is checked against kPlaces below by a
+// test, so the two cannot drift apart.
 #pragma once
 
 #include <cstdint>
@@ -90,7 +90,7 @@ constexpr FailurePlace placeOf(step::PartnerMessages s) {
 }
 constexpr FailurePlace placeOf(step::Ending s) { return placeOf(Stage::ending, static_cast<std::uint16_t>(s)); }
 
-// Every place, as the README's table shows it. An entry with `lastStep`
+// Every place, as the table in doc/failures.md shows it. An entry with `lastStep`
 // stands for the steps from `place.low` to `lastStep`, one a command line.
 struct PlaceEntry {
   FailurePlace place;

@@ -1,5 +1,5 @@
-// The README's table of failure places is the list of places the stages
-// use, row for row.
+// The table of failure places in doc/failures.md is the list of places the
+// stages use, row for row.
 #include "stage/places.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +18,17 @@ std::string hex4(std::uint16_t n) {
   return text;
 }
 
-// The row of an entry as the README writes it; a range of command lines
+// The row of an entry as the page writes it; a range of command lines
 // shows its step as "000n".
-std::string readmeRow(const PlaceEntry& e) {
+std::string pageRow(const PlaceEntry& e) {
   if (e.lastStep == 0) return "| " + hex4(e.place.high) + ":" + hex4(e.place.low) + " | " + std::string(e.where) + " |";
   return "| " + hex4(e.place.high) + ":000n | " + std::string(e.where) + " (" + std::to_string(e.place.low) + " to " +
          std::to_string(e.lastStep) + ") |";
 }
 
 // The rows of the table after the heading "| Address | Where |".
-std::vector<std::string> readmeRows() {
-  std::ifstream in(CORVELAN_README);
+std::vector<std::string> pageRows() {
+  std::ifstream in(CORVELAN_FAILURES_PAGE);
   std::vector<std::string> rows;
   bool inTable = false;
   for (std::string line; std::getline(in, line);) {
@@ -42,11 +42,11 @@ std::vector<std::string> readmeRows() {
   return rows;
 }
 
-TEST(Places, TheReadmeTableIsTheListOfPlaces) {
-  ASSERT_TRUE(std::ifstream(CORVELAN_README)) << CORVELAN_README;
+TEST(Places, TheFailuresPageTableIsTheListOfPlaces) {
+  ASSERT_TRUE(std::ifstream(CORVELAN_FAILURES_PAGE)) << CORVELAN_FAILURES_PAGE;
   std::vector<std::string> expected;
-  for (const PlaceEntry& e : kPlaces) expected.push_back(readmeRow(e));
-  EXPECT_EQ(readmeRows(), expected);
+  for (const PlaceEntry& e : kPlaces) expected.push_back(pageRow(e));
+  EXPECT_EQ(pageRows(), expected);
 }
 
 TEST(Places, EveryPlaceIsShownOnce) {

@@ -39,6 +39,19 @@ for file in usr/bin/corvelan usr/bin/corvelan-command usr/bin/corvelan-logreport
     usr/lib/systemd/system/corvelan.timer etc/default/corvelan; do
   [ -f "$root/$file" ] || fail "the package has no /$file"
 done
+# The README and the reference pages, as in the tree, and every page a
+# page links to is installed beside it.
+source=$(cd "$(dirname "$0")/../.." && pwd)
+docs=usr/share/doc/corvelan
+cmp -s "$source/README.md" "$root/$docs/README.md" || fail "the package has not the README of the tree"
+for page in "$source"/doc/*.md; do
+  cmp -s "$page" "$root/$docs/doc/${page##*/}" || fail "the package has not the tree's doc/${page##*/}"
+done
+for page in "$root/$docs/README.md" "$root/$docs"/doc/*.md; do
+  for link in $(grep -o '](\([^)#]*\.md\)' "$page" | sed 's/^](//'); do
+    [ -f "$(dirname "$page")/$link" ] || fail "${page#"$root"} links to $link, which is not installed"
+  done
+done
 grep -qx '/etc/default/corvelan' "$scratch/control/conffiles" || fail "/etc/default/corvelan is not a conffile"
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
   "$root/usr/share/doc/corvelan/copyright" || fail "the copyright file is not in the machine-readable format"

@@ -20,9 +20,9 @@ const std::string kNoPath;
 
 }  // namespace
 
-FaultyFileSystem::FaultyFileSystem() : host_(dos::hostFileSystem()) {}
+FaultyFileSystem::FaultyFileSystem() : ForwardingFileSystem(dos::hostFileSystem()) {}
 
-FaultyFileSystem::FaultyFileSystem(dos::FileSystem& host) : host_(host) {}
+FaultyFileSystem::FaultyFileSystem(dos::FileSystem& host) : ForwardingFileSystem(host) {}
 
 void FaultyFileSystem::inject(Fault fault) { faults_.push_back(Armed{std::move(fault), 0}); }
 
@@ -56,53 +56,51 @@ int FaultyFileSystem::opened(int handle, const std::string& hostPath) {
 
 int FaultyFileSystem::openForReading(const std::string& hostPath) {
   if (const Fault* f = faultFor(FsCall::openForReading, hostPath)) return -f->error;
-  return opened(host_.openForReading(hostPath), hostPath);
+  return opened(inner().openForReading(hostPath), hostPath);
 }
 
 int FaultyFileSystem::openForWriting(const std::string& hostPath) {
   if (const Fault* f = faultFor(FsCall::openForWriting, hostPath)) return -f->error;
-  return opened(host_.openForWriting(hostPath), hostPath);
+  return opened(inner().openForWriting(hostPath), hostPath);
 }
 
 int FaultyFileSystem::createFile(const std::string& hostPath) {
   if (const Fault* f = faultFor(FsCall::createFile, hostPath)) return -f->error;
-  return host_.createFile(hostPath);
+  return inner().createFile(hostPath);
 }
 
 int FaultyFileSystem::openForOutput(const std::string& hostPath, bool append) {
   if (const Fault* f = faultFor(FsCall::openForOutput, hostPath)) return -f->error;
-  return opened(host_.openForOutput(hostPath, append), hostPath);
+  return opened(inner().openForOutput(hostPath, append), hostPath);
 }
 
 int FaultyFileSystem::createTemporary(std::string& pathTemplate, std::uint32_t mode) {
   if (const Fault* f = faultFor(FsCall::createTemporary, pathTemplate)) return -f->error;
-  return opened(host_.createTemporary(pathTemplate, mode), pathTemplate);
+  return opened(inner().createTemporary(pathTemplate, mode), pathTemplate);
 }
 
 int FaultyFileSystem::createNew(const std::string& hostPath) {
   if (const Fault* f = faultFor(FsCall::createNew, hostPath)) return -f->error;
-  return host_.createNew(hostPath);
+  return inner().createNew(hostPath);
 }
 
 int FaultyFileSystem::lockExclusive(const std::string& hostPath) {
   if (const Fault* f = faultFor(FsCall::lockExclusive, hostPath)) return -f->error;
-  return opened(host_.lockExclusive(hostPath), hostPath);
+  return opened(inner().lockExclusive(hostPath), hostPath);
 }
 
 int FaultyFileSystem::syncFile(int handle) {
   if (const Fault* f = faultFor(FsCall::sync, pathOf(handle))) return -f->error;
-  return host_.syncFile(handle);
+  return inner().syncFile(handle);
 }
 
 int FaultyFileSystem::syncDirectory(const std::string& hostPath) {
   if (const Fault* f = faultFor(FsCall::sync, hostPath)) return -f->error;
-  return host_.syncDirectory(hostPath);
+  return inner().syncDirectory(hostPath);
 }
 
-int FaultyFileSystem::isSymbolicLink(const std::string& hostPath) { return host_.isSymbolicLink(hostPath); }
-
 int FaultyFileSystem::openNullDevice(bool forOutput) {
-  return opened(host_.openNullDevice(forOutput), forOutput ? "NUL:output" : "NUL:input");
+  return opened(inner().openNullDevice(forOutput), forOutput ? "NUL:output" : "NUL:input");
 }
 
 // Copies go through reads and writes, so that their faults and counts apply.
@@ -111,7 +109,7 @@ long FaultyFileSystem::copyBytes(int, int, std::size_t) { return -ENOSYS; }
 long FaultyFileSystem::readBytes(int handle, char* buffer, std::size_t count) {
   readSizes_.push_back(count);
   if (const Fault* f = faultFor(FsCall::read, pathOf(handle))) return -f->error;
-  return host_.readBytes(handle, buffer, count);
+  return inner().readBytes(handle, buffer, count);
 }
 
 long FaultyFileSystem::writeBytes(int handle, const char* bytes, std::size_t count) {
@@ -119,29 +117,29 @@ long FaultyFileSystem::writeBytes(int handle, const char* bytes, std::size_t cou
   if (const Fault* f = faultFor(FsCall::write, pathOf(handle))) {
     if (f->shortTo < 0) return -f->error;
     const std::size_t part = std::min(count, static_cast<std::size_t>(f->shortTo));
-    return part == 0 ? 0 : host_.writeBytes(handle, bytes, part);
+    return part == 0 ? 0 : inner().writeBytes(handle, bytes, part);
   }
-  return host_.writeBytes(handle, bytes, count);
+  return inner().writeBytes(handle, bytes, count);
 }
 
 int FaultyFileSystem::cutToZero(int handle) {
   if (const Fault* f = faultFor(FsCall::cut, pathOf(handle))) return -f->error;
-  return host_.cutToZero(handle);
+  return inner().cutToZero(handle);
 }
 
 std::int64_t FaultyFileSystem::position(int handle) {
   if (const Fault* f = faultFor(FsCall::position, pathOf(handle))) return -f->error;
-  return host_.position(handle);
+  return inner().position(handle);
 }
 
 std::int64_t FaultyFileSystem::seekTo(int handle, std::int64_t offset) {
   if (const Fault* f = faultFor(FsCall::seek, pathOf(handle))) return -f->error;
-  return host_.seekTo(handle, offset);
+  return inner().seekTo(handle, offset);
 }
 
 std::int64_t FaultyFileSystem::seekToEnd(int handle) {
   if (const Fault* f = faultFor(FsCall::seek, pathOf(handle))) return -f->error;
-  return host_.seekToEnd(handle);
+  return inner().seekToEnd(handle);
 }
 
 int FaultyFileSystem::closeFile(int handle) {
@@ -149,72 +147,68 @@ int FaultyFileSystem::closeFile(int handle) {
   // a test never leaks one.
   const Fault* f = faultFor(FsCall::close, pathOf(handle));
   paths_.erase(handle);
-  const int closed = host_.closeFile(handle);
+  const int closed = inner().closeFile(handle);
   return f != nullptr ? -f->error : closed;
 }
 
 int FaultyFileSystem::visitDirectory(const std::string& hostPath, dos::EntryVisitor& visitor) {
   if (const Fault* f = faultFor(FsCall::listDirectory, hostPath)) return -f->error;
-  return host_.visitDirectory(hostPath, visitor);
+  return inner().visitDirectory(hostPath, visitor);
 }
 
 int FaultyFileSystem::entryType(const std::string& hostPath, dos::HostEntry::Type& type) {
   if (const Fault* f = faultFor(FsCall::entryType, hostPath)) return -f->error;
-  return host_.entryType(hostPath, type);
+  return inner().entryType(hostPath, type);
 }
 
 int FaultyFileSystem::entryStatus(const std::string& hostPath, dos::EntryStatus& status) {
   if (const Fault* f = faultFor(FsCall::entryStatus, hostPath)) return -f->error;
-  return host_.entryStatus(hostPath, status);
+  return inner().entryStatus(hostPath, status);
 }
 
 int FaultyFileSystem::checkExecutable(const std::string& hostPath) {
   if (const Fault* f = faultFor(FsCall::checkExecutable, hostPath)) return -f->error;
-  return host_.checkExecutable(hostPath);
+  return inner().checkExecutable(hostPath);
 }
 
 int FaultyFileSystem::resolvePath(const std::string& hostPath, std::string& resolved) {
   if (const Fault* f = faultFor(FsCall::resolvePath, hostPath)) return -f->error;
-  return host_.resolvePath(hostPath, resolved);
+  return inner().resolvePath(hostPath, resolved);
 }
 
 int FaultyFileSystem::removeFile(const std::string& hostPath) {
   if (const Fault* f = faultFor(FsCall::removeFile, hostPath)) return -f->error;
-  return host_.removeFile(hostPath);
-}
-
-int FaultyFileSystem::openFileStatus(int handle, dos::EntryStatus& status) {
-  return host_.openFileStatus(handle, status);
+  return inner().removeFile(hostPath);
 }
 
 int FaultyFileSystem::createDirectory(const std::string& hostPath) {
   if (const Fault* f = faultFor(FsCall::createDirectory, hostPath)) return -f->error;
-  return host_.createDirectory(hostPath);
+  return inner().createDirectory(hostPath);
 }
 
 int FaultyFileSystem::createPrivateDirectory(const std::string& hostPath) {
   if (const Fault* f = faultFor(FsCall::createDirectory, hostPath)) return -f->error;
-  return host_.createPrivateDirectory(hostPath);
+  return inner().createPrivateDirectory(hostPath);
 }
 
 int FaultyFileSystem::removeDirectory(const std::string& hostPath) {
   if (const Fault* f = faultFor(FsCall::removeDirectory, hostPath)) return -f->error;
-  return host_.removeDirectory(hostPath);
+  return inner().removeDirectory(hostPath);
 }
 
 int FaultyFileSystem::freeSpace(const std::string& hostPath, std::uint64_t& bytes) {
   if (const Fault* f = faultFor(FsCall::freeSpace, hostPath)) return -f->error;
-  return host_.freeSpace(hostPath, bytes);
+  return inner().freeSpace(hostPath, bytes);
 }
 
 int FaultyFileSystem::renameFile(const std::string& from, const std::string& to) {
   if (const Fault* f = faultFor(FsCall::renameFile, from)) return -f->error;
-  return host_.renameFile(from, to);
+  return inner().renameFile(from, to);
 }
 
 int FaultyFileSystem::replaceFile(const std::string& from, const std::string& to) {
   if (const Fault* f = faultFor(FsCall::replaceFile, from)) return -f->error;
-  return host_.replaceFile(from, to);
+  return inner().replaceFile(from, to);
 }
 
 }  // namespace corvelan::testsupport

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dos/filesystem.h"
+#include "testsupport/forwarding_filesystem.h"
 
 namespace corvelan::testsupport {
 
@@ -84,7 +85,7 @@ struct Fault {
   }
 };
 
-class FaultyFileSystem : public dos::FileSystem {
+class FaultyFileSystem : public ForwardingFileSystem {
  public:
   FaultyFileSystem();  // over dos::hostFileSystem()
   explicit FaultyFileSystem(dos::FileSystem& host);
@@ -98,6 +99,9 @@ class FaultyFileSystem : public dos::FileSystem {
   const std::vector<std::size_t>& readSizes() const { return readSizes_; }
   int openHandles() const { return static_cast<int>(paths_.size()); }
 
+  // The calls that may be refused or are counted, and those that open or
+  // close a handle (its path is kept for the faults on it); every other
+  // call goes to the file system below as it is.
   int openForReading(const std::string& hostPath) override;
   int openForWriting(const std::string& hostPath) override;
   int createFile(const std::string& hostPath) override;
@@ -107,9 +111,9 @@ class FaultyFileSystem : public dos::FileSystem {
   int lockExclusive(const std::string& hostPath) override;
   int syncFile(int handle) override;
   int syncDirectory(const std::string& hostPath) override;
-  int isSymbolicLink(const std::string& hostPath) override;
   int openNullDevice(bool forOutput) override;
   long readBytes(int handle, char* buffer, std::size_t count) override;
+  bool readsOnAnyThread() const override { return false; }  // its counts serve one thread
   long copyBytes(int from, int to, std::size_t count) override;  // -ENOSYS: read and write
   long writeBytes(int handle, const char* bytes, std::size_t count) override;
   int cutToZero(int handle) override;
@@ -129,7 +133,6 @@ class FaultyFileSystem : public dos::FileSystem {
   int freeSpace(const std::string& hostPath, std::uint64_t& bytes) override;
   int renameFile(const std::string& from, const std::string& to) override;
   int replaceFile(const std::string& from, const std::string& to) override;
-  int openFileStatus(int handle, dos::EntryStatus& status) override;
 
  private:
   // The fault that applies to this call, or none; counts the call.
@@ -141,7 +144,6 @@ class FaultyFileSystem : public dos::FileSystem {
     Fault fault;
     int seen = 0;  // matching calls so far
   };
-  dos::FileSystem& host_;
   std::vector<Armed> faults_;
   std::map<FsCall, int> calls_;
   std::map<int, std::string> paths_;  // open handles

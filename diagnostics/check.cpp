@@ -13,6 +13,7 @@
 #include "diagnostics/startup.h"
 #include "shell/builtins.h"
 #include "shell/commandline.h"
+#include "shell/devices.h"
 #include "shell/interpreter.h"
 
 namespace corvelan {
@@ -164,6 +165,38 @@ void checkBatchPrograms(dos::FileSystem& fs, dos::Drives drives, const std::vect
   }
 }
 
+// A batch line longer than DOS reads: this interpreter runs it whole, a
+// DOS station would run its first 127 characters only.
+constexpr std::size_t kDosBatchLine = 127;
+
+void checkLongBatchLines(const BatchFile& batch, Findings& out) {
+  for (std::size_t i = 0; i < batch.lines.size(); ++i) {
+    const std::string& line = batch.lines[i];
+    if (line.find('\n') != std::string::npos) return;  // lines run together: said already
+    if (line.size() <= kDosBatchLine) continue;
+    add(out, Level::warning,
+        "STATUS.BAT line " + std::to_string(i + 1) + " has " + std::to_string(line.size()) +
+            " characters: it runs whole here, but DOS would cut it after " + std::to_string(kDosBatchLine));
+  }
+}
+
+// A partner named like a DOS device (COM1, PRN, ...): its message file
+// COM1.PMI stays a file for the run, which names it only through *.PMI,
+// but a batch line or a DOS station that names it reaches the device.
+void checkPartnerDeviceNames(const PartnerList& list, Findings& out) {
+  for (const PartnerLine& p : list.lines) {
+    if (!list.isPartner(p)) continue;
+    const std::string_view name = trimmedLine(p.text);
+    const std::string file = std::string(name.substr(0, name.find(' '))) + ".PMI";
+    const std::string device = shell::deviceOf(file);
+    if (device.empty()) continue;
+    add(out, Level::warning,
+        "STATUS.2SA line " + std::to_string(p.lineNumber) + ": partner " + quoted(p.text) +
+            " is named like the DOS device " + device + ": its message file " + file +
+            " stays a file in the run, but a command line that names it reaches the device");
+  }
+}
+
 void checkBbsConfig(dos::FileSystem& fs, const dos::Drives& drives, const std::string& configPath, Findings& out) {
   if (configPath.empty()) {
     add(out, Level::ok, "no fbb.conf named (--config FILE or FBBCONF): the BBS's import path is not checked");
@@ -256,6 +289,7 @@ Findings checkStation(dos::FileSystem& fs, const std::vector<std::string>& envir
     assessPartnerList(list, reportNumberOf(batch), out);
     assessPartnerNames(list, out);
     notePartnersUnchecked(list, out);
+    checkPartnerDeviceNames(list, out);
     if (!hasProblem(out, before)) {
       add(out, Level::ok, "STATUS.2SA: " + std::to_string(list.partnerCount()) + " partner line(s), each fit for a message");
     }
@@ -264,6 +298,7 @@ Findings checkStation(dos::FileSystem& fs, const std::vector<std::string>& envir
   checkWritable(fs, drives, "C:\\FBB", "the run copies MAIL.IN there and the BBS deletes it after the import", out);
   checkWritable(fs, drives, kStats, "the run writes its files there", out);
   if (batch.file.present) checkBatchPrograms(fs, drives, environment, batch, out);
+  if (batch.file.present) checkLongBatchLines(batch, out);
   checkBbsConfig(fs, drives, configPath, out);
   return out;
 }

@@ -146,9 +146,10 @@ void Interpreter::ifCommand(std::string_view rest) {
 
 bool Interpreter::exists(std::string_view name) {
   dos::QualifiedName q;
-  if (dos::qualifyNameOrRefuse(cutToEightThree(name), drives_, q) != 0) return false;
-  if (isNullDevice(name)) {
-    // "IF EXIST C:\FBB\NUL": whether the directory is there.
+  if (dos::qualifyNameOrRefuse(cutToEightThree(withoutDeviceColon(name)), drives_, q) != 0) return false;
+  if (!deviceOf(name).empty()) {
+    // A device is in every directory: "IF EXIST C:\FBB\NUL" tells whether
+    // the directory is there.
     std::string directory;
     return dos::resolveParentDirectory(fs_, drives_, q, directory) == 0;
   }

@@ -117,10 +117,14 @@ int writeAll(dos::FileSystem& fs, int handle, const char* bytes, std::size_t cou
   return 0;
 }
 
-// Appends the bytes of one file, of an ASCII one up to its first 0x1A; no
-// refusal, or the refusal.
-Refusal appendFile(dos::FileSystem& fs, int out, const std::string& path, bool ascii, std::vector<char>& buffer) {
-  const dos::UniqueFd in(fs, fs.openForReading(path));
+// Appends the bytes of one source, of an ASCII one up to its first 0x1A;
+// no refusal, or the refusal. A source without a host path is the device
+// its name names, read as text.
+Refusal appendFile(dos::FileSystem& fs, Devices& devices, int out, const dos::FoundFile& source, bool ascii,
+                   std::vector<char>& buffer) {
+  const bool device = source.hostPath.empty();
+  ascii = ascii || device;
+  const dos::UniqueFd in(fs, device ? devices.open(source.dosName, false) : fs.openForReading(source.hostPath));
   if (!in) return readRefusal(-in.error());
   // A binary copy is made by the host where it can; whatever it does not
   // copy (all of it, or the rest after a refusal) is read and written.
@@ -138,6 +142,20 @@ Refusal appendFile(dos::FileSystem& fs, int out, const std::string& path, bool a
     if (const int r = writeAll(fs, out, buffer.data(), static_cast<std::size_t>(n)); r < 0) return writeRefusal(-r);
     if (stop != nullptr) return {};
   }
+}
+
+// Appends the sources one after another, and an ASCII destination's 0x1A.
+Refusal appendSources(dos::FileSystem& fs, Devices& devices, int out, const std::vector<dos::FoundFile>& sources,
+                      const std::vector<bool>& asciiSources, bool asciiTarget) {
+  std::vector<char> buffer(kCopyBuffer);
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const Refusal failure = appendFile(fs, devices, out, sources[i], asciiSources[i], buffer);
+    if (!failure.text.empty()) return failure;
+  }
+  if (asciiTarget) {
+    if (const int r = writeAll(fs, out, "\x1a", 1); r < 0) return writeRefusal(-r);
+  }
+  return {};
 }
 
 constexpr std::string_view kTemporaryPrefix = ".corvelan-copy.";
@@ -164,7 +182,8 @@ void removeLeftTemporaries(dos::FileSystem& fs, const std::string& directory) {
 // written through it). The new file and then its directory are synced to
 // disk, so that a MAIL.IN the BBS finds is whole after a power cut too. No
 // refusal, or the refusal.
-Refusal writeJoined(dos::FileSystem& fs, const std::vector<std::string>& sources, const std::vector<bool>& asciiSources,
+Refusal writeJoined(dos::FileSystem& fs, Devices& devices, const std::vector<dos::FoundFile>& sources,
+                    const std::vector<bool>& asciiSources,
                     const std::string& target, bool exists, bool asciiTarget) {
   const std::string& final = target;
   std::uint32_t mode = dos::kNewFileMode;
@@ -180,13 +199,9 @@ Refusal writeJoined(dos::FileSystem& fs, const std::vector<std::string>& sources
   if (!out) return writeRefusal(-out.error());
   written.name(temporary);
 
-  std::vector<char> buffer(kCopyBuffer);
-  for (std::size_t i = 0; i < sources.size(); ++i) {
-    const Refusal failure = appendFile(fs, out.get(), sources[i], asciiSources[i], buffer);
-    if (!failure.text.empty()) return failure;
-  }
-  if (asciiTarget) {
-    if (const int r = writeAll(fs, out.get(), "\x1a", 1); r < 0) return writeRefusal(-r);
+  if (const Refusal failure = appendSources(fs, devices, out.get(), sources, asciiSources, asciiTarget);
+      !failure.text.empty()) {
+    return failure;
   }
   if (const int r = fs.syncFile(out.get()); r < 0) return writeRefusal(-r);
   if (const int r = fs.replaceFile(temporary, final); r < 0) return writeRefusal(-r);
@@ -234,6 +249,11 @@ void Interpreter::copyFiles(const CommandLine& command) {
   for (const CopyName& copyName : names) {
     const std::string& name = copyName.name;
     const bool asciiSource = copyName.mode == CopyMode::ascii;
+    if (std::string device = deviceOf(name); !device.empty()) {
+      sources.push_back({std::move(device), std::string(), dos::HostEntry::Type::other});
+      ascii.push_back(true);
+      continue;
+    }
     dos::QualifiedName q;
     if (!qualify(name, q, message::fileNotFound)) return;
     if (!q.hasWildcard) {
@@ -257,6 +277,17 @@ void Interpreter::copyFiles(const CommandLine& command) {
   if (sources.empty()) {
     refuse(message::fileNotFound, failure::fileNotFound, names[0].name);
     return;
+  }
+
+  if (items.size() == 2) {
+    if (const std::string device = deviceOf(items[1][0].name); !device.empty()) {
+      // Every source goes to the device, one after the other.
+      const dos::UniqueFd out(fs_, devices_.open(device, true));
+      const Refusal refusal = !out ? writeRefusal(-out.error())
+                                   : appendSources(fs_, devices_, out.get(), sources, ascii, asciiTarget);
+      if (!refusal.text.empty()) refuse(refusal.text, refusal.failure, items[1][0].name);
+      return;
+    }
   }
 
   // The destination: a file, or a directory (also the current one when
@@ -303,8 +334,6 @@ void Interpreter::copyInto(const std::vector<dos::FoundFile>& sources, const std
     refuse(message::accessDenied, failure::pathFileAccessError, targetName);
     return;
   }
-  std::vector<std::string> paths;
-  paths.reserve(sources.size());
   for (std::size_t i = 0; i < sources.size(); ++i) {
     // The first of several sources may be the destination: the others are
     // appended to it.
@@ -315,9 +344,8 @@ void Interpreter::copyInto(const std::vector<dos::FoundFile>& sources, const std
              targetName);
       return;
     }
-    paths.push_back(s.hostPath);
   }
-  const Refusal refusal = writeJoined(fs_, paths, asciiSources, target.path, target.exists, asciiTarget);
+  const Refusal refusal = writeJoined(fs_, devices_, sources, asciiSources, target.path, target.exists, asciiTarget);
   if (!refusal.text.empty()) refuse(refusal.text, refusal.failure, targetName);
 }
 

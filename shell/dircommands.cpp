@@ -64,11 +64,30 @@ std::string directoryOf(const dos::QualifiedName& q) {
   return text;
 }
 
+// Writes text from the handle up to its first 0x1A.
+void typeText(dos::FileSystem& fs, int handle, const std::string& name) {
+  std::string buffer(kTypeBuffer, '\0');
+  for (;;) {
+    const long n = fs.readBytes(handle, buffer.data(), buffer.size());
+    if (n < 0) refuse(message::readError, failure::pathFileAccessError, name);
+    if (n <= 0) break;
+    const std::string_view got(buffer.data(), static_cast<std::size_t>(n));
+    const std::size_t stop = got.find('\x1a');
+    writeOut(got.substr(0, stop));
+    if (stop != std::string_view::npos) break;
+  }
+}
+
 }  // namespace
 
 void Interpreter::typeFile(const CommandLine& command) {
   if (!oneArgument(command)) return;
   const std::string& name = command.arguments[0];
+  if (const std::string device = deviceOf(name); !device.empty()) {
+    const dos::UniqueFd input(fs_, devices_.open(device, false));
+    if (input) typeText(fs_, input.get(), name);
+    return;
+  }
   dos::QualifiedName q;
   if (!qualify(name, q, message::invalidName)) return;
   dos::HostName host;
@@ -85,18 +104,7 @@ void Interpreter::typeFile(const CommandLine& command) {
     refuse(message::accessDenied, failure::pathFileAccessError, name);
     return;
   }
-  const int handle = file.get();
-  // Text up to its first 0x1A.
-  std::string buffer(kTypeBuffer, '\0');
-  for (;;) {
-    const long n = fs_.readBytes(handle, buffer.data(), buffer.size());
-    if (n < 0) refuse(message::readError, failure::pathFileAccessError, name);
-    if (n <= 0) break;
-    const std::string_view got(buffer.data(), static_cast<std::size_t>(n));
-    const std::size_t stop = got.find('\x1a');
-    writeOut(got.substr(0, stop));
-    if (stop != std::string_view::npos) break;
-  }
+  typeText(fs_, file.get(), name);
 }
 
 void Interpreter::makeDirectory(const CommandLine& command) {

@@ -54,12 +54,4 @@ bool qualifyOrSay(std::string_view name, const dos::Drives& drives, dos::Qualifi
   return false;
 }
 
-bool isNullDevice(std::string_view name) {
-  std::size_t start = name.size();
-  while (start > 0 && !dos::isNameSeparator(name[start - 1]) && name[start - 1] != ':') --start;
-  std::string_view last = name.substr(start);
-  last = last.substr(0, last.find('.'));
-  return sameWord(last, "NUL");
-}
-
 }  // namespace corvelan::shell

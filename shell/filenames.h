@@ -20,8 +20,4 @@ std::string cutToEightThree(std::string_view name);
 // specification", any other refusal says `badName`; both give false.
 bool qualifyOrSay(std::string_view name, const dos::Drives& drives, dos::QualifiedName& q, std::string_view badName);
 
-// The device NUL (with or without a path or extension): nothing is read
-// from it, whatever is written to it is dropped.
-bool isNullDevice(std::string_view name);
-
 }  // namespace corvelan::shell

@@ -144,7 +144,7 @@ void Interpreter::executeCommand(const std::string& word, std::string_view segme
   }
   const CommandLine command = parseCommandLine(segment);
   Redirection redirection;
-  if (redirection.apply(fs_, drives_, command)) dispatch(command);
+  if (redirection.apply(fs_, drives_, devices_, command)) dispatch(command);
 }
 
 void Interpreter::callBatch(std::string_view rest) {

@@ -26,6 +26,7 @@
 #include "dos/names.h"
 #include "shell/builtins.h"
 #include "shell/commandline.h"
+#include "shell/devices.h"
 
 namespace corvelan::shell {
 
@@ -127,6 +128,7 @@ class Interpreter {
   dos::FileSystem& fs_;
   dos::Drives& drives_;
   std::vector<std::string> environment_;
+  Devices devices_{fs_, environment_};
   bool echo_ = true;
   int callDepth_ = 0;
   int segmentDepth_ = 0;

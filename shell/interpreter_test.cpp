@@ -237,6 +237,30 @@ TEST(Interpreter, BuiltInCommands) {
       {{}, "ECHO made>NOTE.TXT", {{"FBB/STATS/note.txt", "made\r\n"}}, ""},
       {{{"FBB/STATS/NOTE.TXT", "a\r\n"}}, "ECHO b >> NOTE.TXT", {{"FBB/STATS/NOTE.TXT", "a\r\nb \r\n"}}, ""},
       {{}, "ECHO x > NUL", {}, ""},
+      // Devices: any extension, a colon or not, in any directory; typed
+      // names only, a listing's COM1.PMI is the file.
+      {{}, "ECHO x>NUL:", {}, ""},
+      {{}, "ECHO x > prn", {}, ""},
+      {{}, "ECHO x >> \\FBB\\LPT1.TXT", {}, ""},
+      {{}, "ECHO x > COM4: | ECHO y > AUX", {}, ""},
+      {{}, "ECHO x > CON", {}, "x \n"},
+      {{}, "TYPE NUL > EMPTY.TXT", {{"FBB/STATS/empty.txt", ""}}, ""},
+      {{}, "COPY NUL EMPTY.TXT", {{"FBB/STATS/empty.txt", ""}}, ""},
+      {{}, "COPY CON: TYPED.TXT", {{"FBB/STATS/typed.txt", ""}}, ""},
+      {{{"FBB/STATS/A.TXT", "a\x1a" "z"}}, "COPY A.TXT NUL", {{"FBB/STATS/A.TXT", "a\x1a" "z"}}, ""},
+      {{{"FBB/STATS/A.TXT", "a\x1a" "z"}}, "COPY /B A.TXT+A.TXT CON", {{"FBB/STATS/A.TXT", "a\x1a" "z"}},
+       "a\x1a" "za\x1a" "z"},
+      {{{"FBB/STATS/A.TXT", "a"}}, "COPY A.TXT LPT2", {{"FBB/STATS/A.TXT", "a"}}, ""},
+      {{}, "IF EXIST PRN ECHO yes", {}, "yes\n"},
+      {{}, "IF EXIST C:\\FBB\\COM1.PMI ECHO yes", {}, "yes\n"},
+      {{}, "IF EXIST \\NOPE\\LPT1 ECHO yes", {}, ""},
+      {{{"FBB/STATS/COM1.PMI", "SP COM1\r\n"}, {"FBB/STATS/EA4ABC.PMI", "SP EA4ABC\r\n"}},
+       "COPY *.PMI MAIL.IN",
+       {{"FBB/STATS/COM1.PMI", "SP COM1\r\n"},
+        {"FBB/STATS/EA4ABC.PMI", "SP EA4ABC\r\n"},
+        {"FBB/STATS/mail.in", "SP COM1\r\nSP EA4ABC\r\n"}},
+       ""},
+      {{{"FBB/STATS/COM1.PMI", "SP COM1\r\n"}}, "DEL *.PMI", {}, ""},
       {{}, "NOSUCH A B", {}, "Bad command or file name\n"},
       {{{"FBB/STATS/LOG.T", "x"}}, "LOG.T", {{"FBB/STATS/LOG.T", "x"}}, "Bad command or file name\n"},
       // An interpreter started by the interpreter shares its state.
@@ -474,6 +498,23 @@ TEST(Interpreter, WritesNothingThroughALink) {
       EXPECT_EQ(station.read("OUTSIDE/PRIVATE.TXT"), "private") << c.line;
     }
   }
+}
+
+// What goes to a printer or a serial port is dropped, or appended to the
+// host file the sysop names for it; never to a host device.
+TEST(Interpreter, PrinterAndSerialOutputReachNoHostDevice) {
+  StationTree station;
+  station.write("FBB/STATS/A.TXT", "a");
+  const std::string printer = station.path("../printer.txt");
+  const std::vector<std::string> sinks = {"CORVELAN_DEVICE_LPT1=" + printer, "CORVELAN_DEVICE_COM1=/dev/null"};
+  EXPECT_EQ(runLine(station, "ECHO one > PRN", "FBB/STATS", sinks).outcome, "COMPLETED");
+  EXPECT_EQ(runLine(station, "COPY A.TXT+A.TXT LPT1:", "FBB/STATS", sinks).outcome, "COMPLETED");
+  EXPECT_EQ(runLine(station, "ECHO dropped > LPT2", "FBB/STATS", sinks).outcome, "COMPLETED");
+  EXPECT_EQ(station.read("../printer.txt"), "one \r\naa");
+  const Ran serial = runLine(station, "ECHO x > AUX", "FBB/STATS", sinks);
+  EXPECT_EQ(serial.output, "File creation error\r\n");
+  EXPECT_EQ(serial.outcome.rfind("FAILED ", 0), 0u) << serial.outcome;
+  EXPECT_EQ(station.list("FBB/STATS"), std::vector<std::string>{"A.TXT"});
 }
 
 // A copy killed before its end leaves its temporary; the next copy into

@@ -14,10 +14,13 @@ namespace corvelan::shell {
 namespace {
 
 // Opens the host file a redirection names; -1 after the message.
-int openNamed(dos::FileSystem& fs, const dos::Drives& drives, const std::string& name, bool output, bool append) {
-  if (isNullDevice(name)) {
-    const int fd = fs.openNullDevice(output);
-    return fd < 0 ? -1 : fd;
+int openNamed(dos::FileSystem& fs, const dos::Drives& drives, Devices& devices, const std::string& name, bool output,
+              bool append) {
+  if (const std::string device = deviceOf(name); !device.empty()) {
+    const int fd = devices.open(device, output);
+    if (fd >= 0) return fd;
+    refuse(message::cannotCreate, dos::failureForHostError(dos::HostOperation::openForWriting, -fd), name);
+    return -1;
   }
   dos::QualifiedName q;
   if (!qualifyOrSay(name, drives, q, message::invalidName)) return -1;
@@ -55,13 +58,13 @@ bool Redirection::take(dos::FileSystem& fs, int target, int handle) {
   return replace(fs, target, handle, target == 0 ? savedInput_ : savedOutput_);
 }
 
-bool Redirection::apply(dos::FileSystem& fs, const dos::Drives& drives, const CommandLine& command) {
+bool Redirection::apply(dos::FileSystem& fs, const dos::Drives& drives, Devices& devices, const CommandLine& command) {
   if (!command.input.empty()) {
-    const int fd = openNamed(fs, drives, command.input, false, false);
+    const int fd = openNamed(fs, drives, devices, command.input, false, false);
     if (fd < 0 || !replace(fs, 0, fd, savedInput_)) return false;
   }
   if (!command.output.empty()) {
-    const int fd = openNamed(fs, drives, command.output, true, command.append);
+    const int fd = openNamed(fs, drives, devices, command.output, true, command.append);
     if (fd < 0 || !replace(fs, 1, fd, savedOutput_)) return false;
   }
   return true;

@@ -5,6 +5,7 @@
 #include "dos/drives.h"
 #include "dos/filesystem.h"
 #include "shell/commandline.h"
+#include "shell/devices.h"
 
 namespace corvelan::shell {
 
@@ -16,9 +17,9 @@ class Redirection {
   Redirection& operator=(const Redirection&) = delete;
 
   // Opens the files the command names and puts them in place of standard
-  // input and output. A file that cannot be opened is reported and gives
-  // false; the command is then not run.
-  bool apply(dos::FileSystem& fs, const dos::Drives& drives, const CommandLine& command);
+  // input and output; a device name opens the device. A file that cannot
+  // be opened is reported and gives false; the command is then not run.
+  bool apply(dos::FileSystem& fs, const dos::Drives& drives, Devices& devices, const CommandLine& command);
 
   // Puts the open handle in place of standard input (0) or output (1)
   // until this ends; the handle itself is closed. False when that fails.

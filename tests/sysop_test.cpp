@@ -286,6 +286,34 @@ TEST_F(SysopTest, CheckOnAGoodAndOnABrokenStation) {
             std::string::npos) << r.errors;
 }
 
+// What DOS would read otherwise is warned of: a partner named like a
+// device, a batch line longer than DOS reads. The run still works.
+TEST_F(SysopTest, CheckWarnsWhereDosWouldReadTheStationOtherwise) {
+  standardStation();
+  station.write("FBB/SYSTEM/LOG/FBBLOG.REP",
+                logReport("EA4BBS", "01/03", "31/03",
+                          {{"EA4ABC", "7", "3000", "5", "456", "789"}, {"COM1", "2", "100", "1", "50", "60"}}));
+  station.write("FBB/STATS/STATUS.2SA", dosText("EA4ABC\nCOM1\nLPT1\n94\n"));
+  const std::string longLine = "COPY FBBLOG.REP LOG.T > NUL " + std::string(110, ' ');
+  station.write("FBB/STATS/STATUS.BAT", dosText("@ECHO OFF\n" + longLine + "\nREM 07\n"));
+  const Station::Result r = runWith({"--check"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  for (const std::string& warning : {
+           std::string("corvelan: warning: STATUS.2SA line 2: partner \"COM1\" is named like the DOS device COM1: its "
+                       "message file COM1.PMI stays a file in the run"),
+           std::string("corvelan: warning: STATUS.2SA line 3: partner \"LPT1\" is named like the DOS device LPT1"),
+           std::string("corvelan: warning: STATUS.BAT line 2 has 138 characters: it runs whole here, but DOS would cut "
+                       "it after 127\n"),
+           std::string("corvelan: check: 0 problem(s), 3 warning(s)\n"),
+       }) {
+    EXPECT_NE(r.errors.find(warning), std::string::npos) << warning << "\n" << r.errors;
+  }
+  const Station::Result run = station.run();
+  EXPECT_EQ(run.status, 0) << run.errors;
+  // COM1's message is handed over like any other.
+  EXPECT_NE(station.readDos("FBB", "MAIL.IN").find("SP COM1    \r\n"), std::string::npos) << station.readDos("FBB", "MAIL.IN");
+}
+
 // Started with standard output closed (>&- in a crontab), the run and its
 // interpreter still write what a redirection names: no file they open takes
 // the place of standard output.

@@ -38,4 +38,10 @@ Text joinTexts(std::string_view a, std::string_view b);
 // Byte-wise comparison, each byte unsigned; a shorter prefix sorts first.
 Ordering compareTexts(std::string_view a, std::string_view b);
 
+// A blank between words: a space or a tab.
+inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Letters a to z as upper case; every other byte as it is.
+inline char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 }  // namespace corvelan

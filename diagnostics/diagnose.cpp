@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/text.h"
+#include "base/textstarts.h"
 #include "shell/console.h"
 
 namespace corvelan {
@@ -23,10 +25,6 @@ constexpr std::array<std::string_view, 8> kInterpreterMessages = {
     shell::message::accessDenied, shell::message::invalidDrive,  shell::message::invalidDirectory,
     shell::message::readError,   shell::message::batchMissing,
 };
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string_view trimmed(std::string_view s) {
   while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
@@ -55,7 +53,7 @@ std::string stationKey(std::string_view s) {
   const std::size_t ssid = ssidAt(s);
   if (ssid != std::string_view::npos) s = s.substr(0, ssid);
   std::string key(s);
-  for (char& c : key) c = upper(c);
+  for (char& c : key) c = upperCase(c);
   return key;
 }
 
@@ -166,37 +164,16 @@ struct TextHash {
 };
 using PartnersByText = std::unordered_map<std::string, std::vector<std::size_t>, TextHash, std::equal_to<>>;
 
-// The first bytes of the partner lines: a text that no partner line starts
-// like needs no look-up.
-class PartnerStarts {
- public:
-  explicit PartnerStarts(const PartnerList& list) : two_(65536, false) {
-    for (const PartnerLine& p : list.lines) {
-      if (p.text.size() == 1) one_[byte(p.text, 0)] = true;
-      if (p.text.size() >= 2) two_[byte(p.text, 0) << 8 | byte(p.text, 1)] = true;
-    }
-  }
-  // False when no partner line can equal `s` (a partner line is never empty).
-  bool mayEqual(std::string_view s) const {
-    if (s.empty()) return false;
-    return s.size() == 1 ? one_[byte(s, 0)] : two_[byte(s, 0) << 8 | byte(s, 1)];
-  }
-
- private:
-  static unsigned byte(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
-  bool one_[256] = {};
-  std::vector<bool> two_;
-};
-
 }  // namespace
 
 // Partner lines by length: a LOG.T line matches a partner of length N when
 // its columns 3 to 2+N hold it. Each length is looked up once per line, so
 // the pass costs lines times distinct lengths, never lines times partners.
 struct LogScanner::Lookups {
-  explicit Lookups(const PartnerList& list) : starts(list) {
+  explicit Lookups(const PartnerList& list) {
     for (std::size_t i = 0; i < list.lines.size(); ++i) {
       const std::string& p = list.lines[i].text;
+      starts.add(p);
       byLength[p.size()][p].push_back(i);
       byExact[p].push_back(i);
       byKey[stationKey(p)].push_back(i);
@@ -211,7 +188,7 @@ struct LogScanner::Lookups {
   }
   std::unordered_map<std::size_t, PartnersByText> byLength;
   PartnersByText byExact, byKey;
-  PartnerStarts starts;
+  TextStarts starts;  // a text that no partner line starts like needs no look-up
   bool keyStarts[256] = {};
   bool anyEmptyKey = false;
 };
@@ -257,7 +234,7 @@ void LogScanner::visit(std::int64_t number, std::string_view line) {
     // The key of a callsign that starts with a character other than a
     // byte-order mark's starts with that character in capitals.
     const bool mayBeKey =
-        l.anyEmptyKey || first.front() == '\xEF' || l.keyStarts[static_cast<unsigned char>(upper(first.front()))];
+        l.anyEmptyKey || first.front() == '\xEF' || l.keyStarts[static_cast<unsigned char>(upperCase(first.front()))];
     if (const auto near = mayBeKey ? l.byKey.find(stationKey(first)) : l.byKey.end(); near != l.byKey.end()) {
       for (std::size_t i : near->second) {
         if (log.matches[i].nearLine == 0) {
@@ -288,7 +265,7 @@ MessageField messageFieldOf(std::string_view name) {
     if (c != '\n' && c != '\0') field.push_back(c);
   }
   std::size_t first = 0;
-  while (first < field.size() && (field[first] == ' ' || field[first] == '\t')) ++first;
+  while (first < field.size() && isBlank(field[first])) ++first;
   field.erase(0, first);
   if (comma == std::string_view::npos) {
     field.append(8, ' ');

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/failure.h"
+#include "base/text.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"
 #include "dos/uniquefd.h"
@@ -88,7 +89,7 @@ void checkInterpreter(dos::FileSystem& fs, const dos::Drives& drives, const std:
   dos::QualifiedName q;
   if (const int refused = dos::qualifyNameOrRefuse(name, drives, q); refused != 0) {
     if (refused == failure::deviceUnavailable) {
-      const char drive = name.size() >= 2 && name[1] == ':' ? dos::upperCase(name[0]) : drives.currentDrive();
+      const char drive = name.size() >= 2 && name[1] == ':' ? upperCase(name[0]) : drives.currentDrive();
       add(out, Level::problem,
           what + " is on drive " + std::string(1, drive) + ":, which is not mapped (" + driveVariable(drive) +
               " is not set)");

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "base/text.h"
 #include "dos/hostcalls.h"
 
 namespace corvelan::dos {
@@ -23,12 +24,10 @@ using host::visitHostDirectory;
 
 namespace {
 
-char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool startsFolded(std::string_view name, std::string_view foldedPrefix) {
   if (name.size() < foldedPrefix.size()) return false;
   for (std::size_t i = 0; i < foldedPrefix.size(); ++i) {
-    if (folded(name[i]) != foldedPrefix[i]) return false;
+    if (upperCase(name[i]) != foldedPrefix[i]) return false;
   }
   return true;
 }
@@ -54,8 +53,8 @@ bool tellsEveryChange(int directory) {
 bool ListingCache::FoldedOrder::operator()(const std::string& a, const std::string& b) const {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char x = static_cast<unsigned char>(folded(a[i]));
-    const unsigned char y = static_cast<unsigned char>(folded(b[i]));
+    const unsigned char x = static_cast<unsigned char>(upperCase(a[i]));
+    const unsigned char y = static_cast<unsigned char>(upperCase(b[i]));
     if (x != y) return x < y;
   }
   return a.size() != b.size() ? a.size() < b.size() : a < b;
@@ -93,7 +92,7 @@ int ListingCache::visit(const std::string& path, EntryVisitor& visitor) {
   // before its upper-case form.
   const std::string_view prefix = visitor.namePrefix();
   std::string first(prefix);
-  for (char& c : first) c = folded(c);
+  for (char& c : first) c = upperCase(c);
   for (auto at = kept.entries.lower_bound(first); at != kept.entries.end(); ++at) {
     if (!startsFolded(at->first, first)) break;
     Entry& e = at->second;

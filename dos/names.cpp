@@ -1,6 +1,7 @@
 #include "dos/names.h"
 
 #include "base/failure.h"
+#include "base/text.h"
 
 namespace corvelan::dos {
 

@@ -39,9 +39,6 @@ bool matchesPattern(std::string_view pattern, std::string_view dosName);
 // one of +,:;<=>[]|.
 bool isBadNameCharacter(char c);
 
-// Letters a to z as upper case; every other byte as it is.
-inline char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // "\" and "/" both separate the components of a name.
 inline bool isNameSeparator(char c) { return c == '\\' || c == '/'; }
 

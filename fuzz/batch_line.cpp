@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "fuzz/harness.h"
 #include "shell/batchlines.h"
 #include "shell/commandline.h"
@@ -44,8 +45,6 @@ std::vector<std::string> linesOf(std::string_view bytes, std::size_t step) {
   }
   return lines;
 }
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 void checkLine(const std::string& line) {
   static const std::vector<std::string> parameters = {"STATUS", "07", "EA4BBS"};

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "base/text.h"
+
 namespace corvelan::logreport {
 
 namespace {
@@ -66,7 +68,7 @@ std::string baseCallsign(std::string_view callsign) {
   if (base.empty() || base.size() > 12) return std::string();
   std::string upper(base);
   for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = upperCase(c);
     if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return std::string();
   }
   return upper;

@@ -41,8 +41,7 @@ class DecimalReader {
   int peek() {
     while (at_ < text_.size() && isPassedOver(text_[at_])) ++at_;
     if (at_ == text_.size()) return kEnd;
-    const int c = static_cast<unsigned char>(text_[at_]);
-    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+    return static_cast<unsigned char>(upperCase(text_[at_]));
   }
   void take() { ++at_; }
   // Takes an optional sign; true for "-".

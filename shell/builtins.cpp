@@ -1,5 +1,6 @@
 #include "shell/builtins.h"
 
+#include "base/text.h"
 #include "dos/names.h"
 #include "shell/commandline.h"
 #include "shell/interpreter.h"
@@ -48,7 +49,7 @@ const BuiltIn* findBuiltIn(std::string_view word) {
 }
 
 bool isDriveChange(std::string_view word) {
-  return word.size() == 2 && word[1] == ':' && dos::upperCase(word[0]) >= 'A' && dos::upperCase(word[0]) <= 'Z';
+  return word.size() == 2 && word[1] == ':' && upperCase(word[0]) >= 'A' && upperCase(word[0]) <= 'Z';
 }
 
 bool isInternalCommand(std::string_view word) { return findBuiltIn(word) != nullptr || isDriveChange(word); }

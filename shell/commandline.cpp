@@ -1,15 +1,12 @@
 #include "shell/commandline.h"
 
+#include "base/text.h"
 #include "dos/names.h"
 #include "shell/builtins.h"
 
 namespace corvelan::shell {
 
 namespace {
-
-using dos::upperCase;
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // A built-in command whose name ends in a dot is a word of its own,
 // whatever follows: "ECHO." writes what follows the dot ("ECHO.text").

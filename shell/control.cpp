@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "base/failure.h"
+#include "base/text.h"
 #include "dos/hostnames.h"
 #include "shell/batchlines.h"
 #include "shell/console.h"
@@ -19,8 +20,6 @@ namespace {
 
 // Labels count by their first 8 characters, ignoring case.
 constexpr std::size_t kLabelLength = 8;
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view skipBlanks(std::string_view s) {
   while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);

@@ -1,5 +1,6 @@
 #include "shell/expansion.h"
 
+#include "base/text.h"
 #include "dos/names.h"
 #include "shell/commandline.h"
 
@@ -30,7 +31,7 @@ bool setEnvironmentValue(std::vector<std::string>& environment, std::string_view
   }
   if (!value.empty() && space > kEnvironmentSpace) return false;
   std::string entry;
-  for (char c : name) entry += dos::upperCase(c);
+  for (char c : name) entry += upperCase(c);
   entry += '=';
   entry.append(value);
   for (auto it = environment.begin(); it != environment.end(); ++it) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/failure.h"
+#include "base/text.h"
 #include "base/version.h"
 #include "dos/hostnames.h"
 #include "shell/batchlines.h"
@@ -17,8 +18,6 @@
 namespace corvelan::shell {
 
 namespace {
-
-using dos::upperCase;
 
 // CALL inside CALL: enough for any batch file, and an end to one that calls
 // itself.

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/textstarts.h"
 #include "stats/scan.h"
 #include "stats/scansteps.h"
 
@@ -130,16 +131,12 @@ struct Pass {
 // those of some partner, so a line of a station nobody lists costs little.
 class PartnerIndex {
  public:
-  explicit PartnerIndex(std::vector<Partner>& partners) : partners_(partners), firstTwo_(65536, false) {
+  explicit PartnerIndex(std::vector<Partner>& partners) : partners_(partners) {
     for (std::size_t i = 0; i < partners.size(); ++i) {
       const std::string_view text = partners[i].text;
       if (text.size() >= unmatched_.size()) unmatched_.resize(text.size() + 1, 0);
       if (unmatched_[text.size()]++ == 0) lengths_.push_back(text.size());
-      if (text.size() == 1) {
-        firstOne_[byte(text, 0)] = true;
-      } else {
-        firstTwo_[byte(text, 0) << 8 | byte(text, 1)] = true;
-      }
+      starts_.add(text);
       byText_.emplace(text, i);
     }
     std::sort(lengths_.begin(), lengths_.end());
@@ -152,7 +149,7 @@ class PartnerIndex {
     bool emptied = false;
     for (const std::size_t n : lengths_) {
       if (n > rest.size()) break;
-      if (n == 1 ? !firstOne_[byte(rest, 0)] : !firstTwo_[byte(rest, 0) << 8 | byte(rest, 1)]) {
+      if (!starts_.mayEqual(rest.substr(0, n))) {
         if (n == 1) continue;
         break;  // the same two bytes start every longer window
       }
@@ -167,14 +164,11 @@ class PartnerIndex {
   }
 
  private:
-  static unsigned byte(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
-
   std::vector<Partner>& partners_;
   std::unordered_map<std::string_view, std::size_t> byText_;
   std::vector<std::size_t> lengths_;    // lengths with an unmatched partner, ascending
   std::vector<std::size_t> unmatched_;  // by length
-  std::vector<bool> firstTwo_;
-  bool firstOne_[256] = {};
+  TextStarts starts_;
 };
 
 // The distinct partner lines of a part, and for each non-empty line its

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "base/text.h"
 #include "dos/names.h"
 #include "shell/expansion.h"
 
@@ -34,7 +35,7 @@ int copyOf(int fd) {
 
 std::string_view withoutDeviceColon(std::string_view typedName) {
   if (typedName.size() > 1 && typedName.back() == ':' &&
-      !(typedName.size() == 2 && dos::upperCase(typedName[0]) >= 'A' && dos::upperCase(typedName[0]) <= 'Z')) {
+      !(typedName.size() == 2 && upperCase(typedName[0]) >= 'A' && upperCase(typedName[0]) <= 'Z')) {
     typedName.remove_suffix(1);
   }
   return typedName;
@@ -47,7 +48,7 @@ std::string deviceOf(std::string_view typedName) {
   std::string_view last = name.substr(start);
   last = last.substr(0, last.find('.'));
   std::string upper;
-  for (char c : last) upper += dos::upperCase(c);
+  for (char c : last) upper += upperCase(c);
   for (std::string_view d : kDevices) {
     if (upper == d) return upper;
   }

@@ -12,6 +12,7 @@
 #include "dos/uniquefd.h"
 #include "diagnostics/startup.h"
 #include "shell/builtins.h"
+#include "safeguards/leftovers.h"
 #include "shell/commandline.h"
 #include "shell/devices.h"
 #include "shell/interpreter.h"
@@ -195,6 +196,54 @@ void checkPartnerDeviceNames(const PartnerList& list, Findings& out) {
             " is named like the DOS device " + device + ": its message file " + file +
             " stays a file in the run, but a command line that names it reaches the device");
   }
+// The reports earlier runs left, kept aside: none is ever sent by a run.
+void checkKeptReports(dos::FileSystem& fs, const dos::Drives& drives, Findings& out) {
+  const std::string stats = directoryOf(fs, drives, kStats);
+  if (stats.empty()) return;
+  const std::string bbs = directoryOf(fs, drives, "C:\\FBB");
+  for (const KeptReport& r : keptReports(fs, stats)) add(out, Level::warning, keptReportAdvice(r, bbs));
+}
+
+// True for a CD argument that names the stats directory from the root.
+bool namesStats(std::string argument) {
+  for (char& c : argument) c = dos::upperCase(c);
+  while (argument.size() > 1 && argument.back() == '\\') argument.pop_back();
+  return argument == "C:\\FBB\\STATS" || argument == "\\FBB\\STATS";
+}
+
+// A STATUS.BAT that leaves another directory or drive current: the run
+// stops before DEL *.A, where it would have deleted there.
+void checkBatchDirectory(const BatchFile& batch, Findings& out) {
+  std::size_t leftAt = 0;
+  std::string leftBy;
+  for (std::size_t i = 0; i < batch.lines.size(); ++i) {
+    const std::string_view body = trimmedLine(batch.lines[i]);
+    if (body.empty() || body.front() == ':') continue;
+    const shell::CommandLine command = shell::parseCommandLine(body);
+    const std::string& word = command.word;
+    const bool cd = shell::sameWord(word, "CD") || shell::sameWord(word, "CHDIR");
+    if (cd && command.arguments.size() == 1) {
+      const std::string& a = command.arguments[0];
+      const bool otherDrive = a.size() >= 2 && a[1] == ':' && dos::upperCase(a[0]) != 'C';
+      if (otherDrive) continue;  // the directory of another drive, which is not current
+      if (namesStats(a)) {
+        leftAt = 0;
+      } else {
+        leftAt = i + 1;
+        leftBy = std::string(body);
+      }
+    } else if (word.size() == 2 && word[1] == ':') {
+      if (dos::upperCase(word[0]) == 'C') continue;
+      leftAt = i + 1;
+      leftBy = std::string(body);
+    }
+  }
+  if (leftAt == 0) return;
+  add(out, Level::problem,
+      "STATUS.BAT line " + std::to_string(leftAt) + " " + quoted(leftBy) +
+          " leaves another directory or drive current, and nothing after it returns to C:\\FBB\\STATS: the run "
+          "stops with \"Path not found\" at 0001:0017 before DEL *.A, so that it deletes nothing there; end STATUS.BAT "
+          "with CD C:\\FBB\\STATS (and C: after a drive change)");
 }
 
 void checkBbsConfig(dos::FileSystem& fs, const dos::Drives& drives, const std::string& configPath, Findings& out) {
@@ -262,7 +311,7 @@ Findings checkStation(dos::FileSystem& fs, const std::vector<std::string>& envir
   Findings out;
   dos::Drives drives = dos::Drives::fromEnvironment(environment, workingDirectory, fs);
   checkDrives(fs, drives, out);
-  if (hasProblem(out, 0)) return out;  // nothing else can be reached
+  if (!out.empty() && out.front().level == Level::problem) return out;  // no C:: nothing else can be reached
   checkInterpreter(fs, drives, environment, 0, out);
 
   // As the run sees it after CD C:\FBB and CD C:\FBB\STATS.
@@ -299,6 +348,8 @@ Findings checkStation(dos::FileSystem& fs, const std::vector<std::string>& envir
   checkWritable(fs, drives, kStats, "the run writes its files there", out);
   if (batch.file.present) checkBatchPrograms(fs, drives, environment, batch, out);
   if (batch.file.present) checkLongBatchLines(batch, out);
+  if (batch.file.present) checkBatchDirectory(batch, out);
+  checkKeptReports(fs, drives, out);
   checkBbsConfig(fs, drives, configPath, out);
   return out;
 }

@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "base/textstarts.h"
+#include "base/shellquote.h"
 #include "shell/console.h"
 
 namespace corvelan {
@@ -72,18 +73,6 @@ std::string lineRef(std::string_view file, std::int64_t line) {
 }
 
 void add(Findings& out, Level level, std::string text) { out.push_back(Finding{level, std::move(text)}); }
-
-std::string shellQuoted(const std::string& path) {
-  std::string out = "'";
-  for (char c : path) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out + "'";
-}
 
 // Bytes below 0x20 or blanks make the report number or suffix show wrong
 // in the title line.

@@ -69,8 +69,12 @@ void RunReporter::commandEnded(FailurePlace place, std::string_view commandLine,
   }
 }
 
-dos::CommandOutcome WatchedCommands::runCommand(std::string_view commandLine) {
-  const dos::CommandOutcome outcome = inner_.runCommand(commandLine);
+dos::CommandOutcome WatchedCommands::runCommand(std::string_view commandLine) { return runCommandWith(commandLine, {}); }
+
+dos::CommandOutcome WatchedCommands::runCommandWith(std::string_view commandLine,
+                                                    const std::vector<std::string>& environment) {
+  const dos::CommandOutcome outcome =
+      environment.empty() ? inner_.runCommand(commandLine) : inner_.runCommandWith(commandLine, environment);
   if (run_ != nullptr) reporter_.commandEnded(run_->place, commandLine, outcome);
   return outcome;
 }

@@ -79,6 +79,7 @@ class WatchedCommands : public CommandRunner {
   WatchedCommands(CommandRunner& inner, RunReporter& reporter) : inner_(inner), reporter_(reporter) {}
   void watch(const Run& run) { run_ = &run; }
   dos::CommandOutcome runCommand(std::string_view commandLine) override;
+  dos::CommandOutcome runCommandWith(std::string_view commandLine, const std::vector<std::string>& environment) override;
 
  private:
   CommandRunner& inner_;

@@ -19,15 +19,17 @@ class Copier {
  public:
   // `measureOnly`: only adds up what a copy would hold, and stops at the
   // limits, before anything is written.
-  Copier(dos::FileSystem& fs, ScratchCopy& copy, Identity scratch, bool measureOnly)
-      : fs_(fs), copy_(copy), scratch_(scratch), measureOnly_(measureOnly) {}
+  Copier(dos::FileSystem& fs, ScratchCopy& copy, Identity scratch, bool measureOnly, std::set<Identity> leftOut)
+      : fs_(fs), copy_(copy), scratch_(scratch), measureOnly_(measureOnly), leftOut_(std::move(leftOut)) {}
 
   // Copies directory `from` as the new directory `to`.
   bool directory(const std::string& from, const std::string& to, std::string& reason) {
     dos::EntryStatus status;
     if (const int r = fs_.entryStatus(from, status); r < 0) return refused(from, -r, reason);
     const Identity id{status.device, status.inode};
-    if (id == scratch_ || !onTheWay_.insert(id).second) return true;  // the copy itself, or a loop of links
+    if (id == scratch_ || leftOut_.count(id) != 0 || !onTheWay_.insert(id).second) {
+      return true;  // the copy itself, a directory left out, or a loop of links
+    }
     if (!measureOnly_) {
       if (const int r = fs_.createDirectory(to); r < 0) return refused(to, -r, reason);
     }
@@ -119,6 +121,7 @@ class Copier {
   ScratchCopy& copy_;
   Identity scratch_;
   bool measureOnly_;
+  std::set<Identity> leftOut_;
   std::set<Identity> onTheWay_;
 };
 
@@ -136,7 +139,8 @@ bool makeTop(dos::FileSystem& fs, const std::string& temporaryDirectory, std::st
 }  // namespace
 
 bool makeScratchCopy(dos::FileSystem& fs, const dos::Drives& drives, const std::vector<std::string>& environment,
-                     const std::string& temporaryDirectory, ScratchCopy& copy, std::string& reason) {
+                     const std::string& temporaryDirectory, ScratchCopy& copy, std::string& reason,
+                     const std::vector<std::string>& leftOut) {
   copy = ScratchCopy();
   if (!makeTop(fs, temporaryDirectory, copy.top)) {
     reason = "no scratch directory can be made in " + temporaryDirectory;
@@ -159,13 +163,18 @@ bool makeScratchCopy(dos::FileSystem& fs, const dos::Drives& drives, const std::
   dos::EntryStatus top;
   fs.entryStatus(copy.top, top);
   const Identity scratch{top.device, top.inode};
+  std::set<Identity> left;
+  for (const std::string& path : leftOut) {
+    dos::EntryStatus status;
+    if (fs.entryStatus(path, status) == 0) left.insert({status.device, status.inode});
+  }
   for (const std::string& e : environment) {
     if (e.rfind("CORVELAN_DRIVE_", 0) != 0) copy.environment.push_back(e);
   }
   // First measured, then copied.
   for (const bool measure : {true, false}) {
     copy.bytes = copy.entries = 0;
-    Copier copier(fs, copy, scratch, measure);
+    Copier copier(fs, copy, scratch, measure, left);
     for (char d = 'A'; d <= 'Z'; ++d) {
       if (!drives.isMapped(d)) continue;
       const std::string root = copy.top + "/" + d;

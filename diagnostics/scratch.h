@@ -24,10 +24,13 @@ struct ScratchCopy {
 };
 
 // Copies every mapped drive of `drives` below a new directory of
-// `temporaryDirectory`. False with `reason` when it cannot (too large, a
-// refusal of the host); what was copied is removed again then.
+// `temporaryDirectory`, but for the directories `leftOut` (host paths; the
+// reports earlier runs left, which no run sends and whose size counts for
+// no limit). False with `reason` when it cannot (too large, a refusal of
+// the host); what was copied is removed again then.
 bool makeScratchCopy(dos::FileSystem& fs, const dos::Drives& drives, const std::vector<std::string>& environment,
-                     const std::string& temporaryDirectory, ScratchCopy& copy, std::string& reason);
+                     const std::string& temporaryDirectory, ScratchCopy& copy, std::string& reason,
+                     const std::vector<std::string>& leftOut = {});
 
 // Removes a tree without following any link in it.
 void removeTree(dos::FileSystem& fs, const std::string& path);

@@ -71,10 +71,11 @@ void checkDrives(dos::FileSystem& fs, const dos::Drives& drives, Findings& out) 
   checkDrive(fs, drives, 'C', out);
   const char current = drives.currentDrive();
   if (current != 'C') {
-    add(out, Level::warning,
+    add(out, Level::problem,
         std::string("the current drive is ") + current +
-            ": (the host working directory lies inside its root); the run's names after CD C:\\FBB\\STATS resolve "
-            "on C: only when C: is current: start it from inside the C: directory");
+            ": (the host working directory lies inside its root), so the run stops with \"Path not found\" at "
+            "0001:0013 before DEL LOG.WRI, which would delete there: start it from inside the C: directory (" +
+            (drives.isMapped('C') ? drives.root('C') : std::string("CORVELAN_DRIVE_C")) + ")");
     checkDrive(fs, drives, current, out);
   }
 }

@@ -20,6 +20,10 @@ namespace corvelan::dos {
 // which the interpreter reports its final state when it ends.
 inline constexpr std::string_view kStateVariable = "CORVELAN_DOS_STATE";
 inline constexpr std::string_view kReportFdVariable = "CORVELAN_DOS_REPORT_FD";
+// A host directory in which the command line's COPY writes no file over an
+// entry that is there, not even one that appears while it copies (the
+// hand-off into C:\FBB, where another tool may drop a mail.in).
+inline constexpr std::string_view kNoReplaceVariable = "CORVELAN_DOS_NO_REPLACE";
 
 class Drives {
  public:

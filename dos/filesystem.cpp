@@ -241,6 +241,19 @@ class HostFileSystem final : public FileSystem {
     return ::rename(from.c_str(), to.c_str()) < 0 ? refusal() : 0;
   }
 
+  int renameNoReplace(const std::string& from, const std::string& to) override {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return refusal();
+    // A new link fails on an existing name, whatever made it meanwhile.
+    if (::link(from.c_str(), to.c_str()) < 0) return refusal();
+    if (::unlink(from.c_str()) < 0) {
+      const int r = refusal();
+      ::unlink(to.c_str());
+      return r;
+    }
+    return 0;
+  }
+
  private:
   // Opens a file to read or write it without waiting, so that a FIFO
   // without a reader or writer cannot hold the open up; what is no regular

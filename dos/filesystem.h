@@ -147,6 +147,11 @@ class FileSystem {
   virtual int renameFile(const std::string& from, const std::string& to) = 0;  // never over an existing entry
   // `from` takes the place of `to` in one step, replacing it when it exists.
   virtual int replaceFile(const std::string& from, const std::string& to) = 0;
+  // The file `from` takes the name `to` only while no entry has it: -EEXIST,
+  // and nothing changed, when one has, however late it appeared. Where the
+  // host cannot rename so, the file gets the new name as a second link and
+  // loses the old one.
+  virtual int renameNoReplace(const std::string& from, const std::string& to) = 0;
   // The status of the file a handle is open on (its device and inode tell
   // whether two handles hold the same file).
   virtual int openFileStatus(int handle, EntryStatus& status) = 0;

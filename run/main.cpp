@@ -24,7 +24,9 @@
 #include "sequence/command.h"
 #include "run/options.h"
 #include "diagnostics/reporter.h"
+#include "safeguards/leftovers.h"
 #include "safeguards/safeguards.h"
+#include "safeguards/stationstate.h"
 #include "diagnostics/scratch.h"
 #include "diagnostics/stationfile.h"
 #include "sequence/sequence.h"
@@ -99,6 +101,10 @@ int dryRun(const corvelan::Options& options) {
   const std::vector<std::string> environment = dos::processEnvironment();
   const dos::Drives real = dos::Drives::fromEnvironment(environment, dos::workingDirectory());
   const std::string realHandOff = hostPathOf(fs, real, "C:\\FBB\\MAIL.IN");
+  // The reports earlier runs left stay out of the copy (no run sends them);
+  // they are told as a run would tell them.
+  const std::string realStats = hostPathOf(fs, real, "C:\\FBB\\STATS");
+  const std::vector<std::string> kept = {station::keptDirectory(realStats)};
   const char* tmp = std::getenv("TMPDIR");
   ScratchCopy copy;
   std::string reason;
@@ -111,9 +117,15 @@ int dryRun(const corvelan::Options& options) {
       tellSysop("dry run refused: a run holds the station (C: is " + real.root('C') + "); try again when it has ended");
       return kBadUsage;
     }
-    if (!makeScratchCopy(fs, real, environment, tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", copy, reason)) {
+    if (!makeScratchCopy(fs, real, environment, tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", copy, reason,
+                         realStats.empty() ? std::vector<std::string>() : kept)) {
       tellSysop("dry run refused: " + reason + "; the station was not touched");
       return kBadUsage;
+    }
+    if (!realStats.empty()) {
+      for (const KeptReport& r : keptReports(fs, realStats)) {
+        tellSysop("warning: " + keptReportAdvice(r, hostPathOf(fs, real, "C:\\FBB")));
+      }
     }
   }
   // The copy's drives, with the current drive and directories of the real

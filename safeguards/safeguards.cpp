@@ -1,7 +1,5 @@
 #include "safeguards/safeguards.h"
 
-#include <time.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -37,13 +35,6 @@ bool forbiddenInLogFolder(std::string_view dosName) {
   return ext == "BAT" || ext == "COM" || ext == "EXE" || ext == "PMI" || ext == "IN";
 }
 
-void pause(std::chrono::steady_clock::duration d) {
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
-  timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-  }
-}
-
 std::string typeName(const dos::HostName& host) {
   return host.type == dos::HostEntry::Type::directory ? "a directory" : "no regular file";
 }
@@ -63,8 +54,8 @@ int handoffWaitSeconds(const std::vector<std::string>& environment) {
   return kDefaultHandoffWait;
 }
 
-Safeguards::Safeguards(dos::FileSystem& fs, const dos::Drives& drives, int handoffWaitSeconds)
-    : fs_(fs), drives_(drives), waitSeconds_(handoffWaitSeconds) {}
+Safeguards::Safeguards(dos::FileSystem& fs, const dos::Drives& drives, int handoffWaitSeconds, Clock& clock)
+    : fs_(fs), drives_(drives), waitSeconds_(handoffWaitSeconds), clock_(clock) {}
 
 bool Safeguards::hostPathOf(std::string_view dosName, dos::HostName& host) {
   dos::QualifiedName q;
@@ -82,13 +73,7 @@ void Safeguards::lockStation(Run& run) {
   const std::string& root = drives_.root('C');
   stationLock_ = dos::UniqueFd(fs_, fs_.lockExclusive(root));
   if (stationLock_) {
-    std::vector<dos::FoundFile> mail;
-    if (filesMatching(std::string(kStatsDirectory) + "\\*.IN", mail)) {
-      for (const dos::FoundFile& f : mail) {
-        dos::EntryStatus status;
-        if (fs_.entryStatus(f.hostPath, status) == 0) leftMail_.push_back(status);
-      }
-    }
+    keepLeftovers();
     return;
   }
   const int error = -stationLock_.error();
@@ -102,6 +87,7 @@ void Safeguards::lockStation(Run& run) {
     notice("the station's lock cannot be taken on C: (" + root + "): " + std::strerror(error) +
            "; nothing keeps a second run from starting meanwhile");
   }
+  keepLeftovers();
 }
 
 void Safeguards::checkLogFolder() {
@@ -125,17 +111,6 @@ void Safeguards::checkLogFolder() {
 dos::CommandOutcome Safeguards::handOver(Run& run, std::string_view commandLine) {
   std::vector<dos::FoundFile> mail;
   if (!filesMatching("*.IN", mail) || mail.empty()) return run.commands.runCommand(commandLine);  // nothing to hand over
-  for (const dos::FoundFile& f : mail) {
-    dos::EntryStatus now;
-    if (fs_.entryStatus(f.hostPath, now) != 0) continue;
-    for (const dos::EntryStatus& left : leftMail_) {
-      if (left.device == now.device && left.inode == now.inode && left.modified == now.modified) {
-        stopHandOff(failure::permissionDenied, f.dosName + " was in the stats directory before this run (a hand-off "
-                                               "that stopped) and this run made no new one: it is not handed over "
-                                               "a second time");
-      }
-    }
-  }
 
   // The BBS's lock, held from the wait to the end of the command line.
   struct HeldLock {
@@ -151,16 +126,31 @@ dos::CommandOutcome Safeguards::handOver(Run& run, std::string_view commandLine)
     waitForTheBbs(bbs.path + "/mail.lck");
     held.path = bbs.path + "/mail.lck";
   }
-  const dos::CommandOutcome outcome = run.commands.runCommand(commandLine);
+  // The copy replaces nothing in C:\FBB: a mail.in another tool drops there
+  // meanwhile, without the lock, stays as it is.
+  const bool guarded = !held.path.empty();
+  const dos::CommandOutcome outcome =
+      guarded ? run.commands.runCommandWith(commandLine, {std::string(dos::kNoReplaceVariable) + "=" + bbs.path})
+              : run.commands.runCommand(commandLine);
   held.release();
   if (outcome.failed()) {
+    dos::HostName appeared;
+    if (guarded) {
+      if (hostPathOf(std::string(kBbsDirectory) + "\\MAIL.IN", appeared) && appeared.exists) {
+        stopHandOff(failure::permissionDenied,
+                    "a mail.in appeared in " + bbs.path + " while MAIL.IN was copied there (" + appeared.path +
+                        ", put there without the BBS's lock); it is taken for one the BBS has not imported yet, "
+                        "kept and not replaced",
+                    true);
+      }
+    }
     stopHandOff(outcome.failure, std::string(commandLine) + " did not complete: " + outcome.cause, true);
   }
   return outcome;
 }
 
 void Safeguards::waitForTheBbs(const std::string& lock) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds_);
+  const auto deadline = clock_.now() + std::chrono::seconds(waitSeconds_);
   for (;;) {
     dos::HostName waiting;
     const bool mailThere = hostPathOf(std::string(kBbsDirectory) + "\\MAIL.IN", waiting) && waiting.exists;
@@ -176,7 +166,7 @@ void Safeguards::waitForTheBbs(const std::string& lock) {
         fs_.removeFile(lock);
       } else if (created == -EEXIST) {
         dos::EntryStatus status;
-        if (fs_.entryStatus(lock, status) == 0 && ::time(nullptr) - status.modified > kStaleLockSeconds) {
+        if (fs_.entryStatus(lock, status) == 0 && clock_.wallSeconds() - status.modified > kStaleLockSeconds) {
           notice("removing " + lock + ", a lock older than an hour that nobody holds any more (as the BBS does)");
           fs_.removeFile(lock);
           continue;
@@ -186,7 +176,7 @@ void Safeguards::waitForTheBbs(const std::string& lock) {
                     "the BBS's lock " + lock + " cannot be created: " + std::strerror(-created));
       }
     }
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = clock_.now();
     if (now >= deadline) {
       const std::string waited = std::to_string(waitSeconds_) + " s";
       if (mailThere) {
@@ -196,7 +186,7 @@ void Safeguards::waitForTheBbs(const std::string& lock) {
       stopHandOff(failure::permissionDenied,
                   lock + " has been held for " + waited + " (the BBS is importing, or a lock was left behind)");
     }
-    pause(std::min<std::chrono::steady_clock::duration>(kPoll, deadline - now));
+    clock_.sleepFor(std::min<std::chrono::steady_clock::duration>(kPoll, deadline - now));
   }
 }
 

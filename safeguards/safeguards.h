@@ -8,7 +8,13 @@
 //   that it did not complete, the run stops before anything is deleted;
 // - the hand-off keeps the BBS's import protocol: it waits for a mail.in
 //   still in C:\FBB to be taken (never replaces it) and holds the BBS's lock
-//   mail.lck, created exclusively, while its own MAIL.IN is put in place.
+//   mail.lck, created exclusively, while its own MAIL.IN is put in place;
+//   its copy never replaces a mail.in that appears meanwhile either;
+// - only what this run made is handed over: the message and import files
+//   an earlier run left are moved aside before stage 1 (safeguards/leftovers.h);
+// - nothing is deleted outside the stats directory: the run stops when the
+//   directory changes of stage 1 did not make C:\FBB\STATS current, or when
+//   it is no longer current before the deletes (safeguards/whereabouts.cpp).
 #pragma once
 
 #include <string>
@@ -20,6 +26,7 @@
 #include "dos/filesystem.h"
 #include "dos/hostnames.h"
 #include "dos/uniquefd.h"
+#include "safeguards/clock.h"
 #include "stage/run.h"
 
 namespace corvelan {
@@ -32,14 +39,24 @@ int handoffWaitSeconds(const std::vector<std::string>& environment);
 
 class Safeguards {
  public:
-  Safeguards(dos::FileSystem& fs, const dos::Drives& drives, int handoffWaitSeconds);
+  Safeguards(dos::FileSystem& fs, const dos::Drives& drives, int handoffWaitSeconds, Clock& clock = systemClock());
 
   // Before stage 1. Another run holding the station stops this one at once
   // with "Permission denied" at 0001:0000, before it changes anything. A
-  // lock that cannot be had for another reason lets the run go on. The
-  // *.IN files the stats directory holds now are noted: they are a stopped
-  // hand-off's, never handed over by a later run.
+  // lock that cannot be had for another reason lets the run go on. Then the
+  // leftovers of an earlier run are kept aside (keepLeftovers).
   void lockStation(Run& run);
+  // The *.PMI and *.IN in the stats directory are moved into a new folder of
+  // the kept folder, and every kept report is told (safeguards/leftovers.h).
+  // When they cannot be moved, the run stops at 0001:0000 before it changes
+  // anything else.
+  void keepLeftovers();
+  // Before command line n of stage 1 (and after CD C:\FBB and
+  // CD C:\FBB\STATS, with `after`): stops the run with "Path not found" at
+  // 0001:001n when the run does not stand where it must (C:\FBB after line
+  // 1, C:\FBB\STATS as the current drive and directory after line 2 and
+  // before lines 3 and 7, the first deletes). Nothing is deleted then.
+  void checkWhereTheRunIs(Run& run, std::uint16_t commandLine, bool after);
   // Before the copy of the log folder (0001:0005): "Permission denied" when
   // it holds a name the copy must not bring in; nothing has been copied.
   void checkLogFolder();
@@ -63,8 +80,8 @@ class Safeguards {
   dos::FileSystem& fs_;
   const dos::Drives& drives_;
   int waitSeconds_;
+  Clock& clock_;
   dos::UniqueFd stationLock_;
-  std::vector<dos::EntryStatus> leftMail_;  // the *.IN found at the start
 };
 
 }  // namespace corvelan

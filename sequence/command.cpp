@@ -54,6 +54,11 @@ InterpreterCommandRunner::InterpreterCommandRunner(dos::FileSystem& fs, dos::Dri
     : fs_(fs), drives_(drives), environment_(std::move(environment)) {}
 
 dos::CommandOutcome InterpreterCommandRunner::runCommand(std::string_view commandLine) {
+  return runCommandWith(commandLine, {});
+}
+
+dos::CommandOutcome InterpreterCommandRunner::runCommandWith(std::string_view commandLine,
+                                                             const std::vector<std::string>& environment) {
   const std::string tail = commandTail(commandLine);
   const std::string path = interpreterPath(fs_, drives_, interpreterName(environment_));
   if (path.empty()) raiseFailure(failure::illegalFunctionCall);
@@ -63,6 +68,7 @@ dos::CommandOutcome InterpreterCommandRunner::runCommand(std::string_view comman
   start.arguments.push_back(path);
   if (!tail.empty()) start.arguments.push_back(tail);
   start.environment = dos::programEnvironment(environment_, drives_);
+  start.environment.insert(start.environment.end(), environment.begin(), environment.end());
   start.directory = startDirectory(fs_, drives_);
   std::string reported;
   int endSignal = 0;

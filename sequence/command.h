@@ -42,6 +42,7 @@ class InterpreterCommandRunner : public CommandRunner {
  public:
   InterpreterCommandRunner(dos::FileSystem& fs, dos::Drives& drives, std::vector<std::string> environment);
   dos::CommandOutcome runCommand(std::string_view commandLine) override;
+  dos::CommandOutcome runCommandWith(std::string_view commandLine, const std::vector<std::string>& environment) override;
 
  private:
   dos::FileSystem& fs_;

@@ -19,12 +19,17 @@ void runCommands(Run& run, Stage stage, const std::array<std::string_view, N>& l
   for (std::size_t i = 0; i < N; ++i) {
     const auto n = static_cast<std::uint16_t>(i + 1);
     run.at(stage, n);
-    if (safeguards != nullptr && stage == Stage::preparation && n == step::kLogFolderCopy) safeguards->checkLogFolder();
+    const bool preparing = safeguards != nullptr && stage == Stage::preparation;
+    if (preparing && (n == step::kFirstDelete || n == step::kDeleteAfterBatch)) {
+      safeguards->checkWhereTheRunIs(run, n, false);
+    }
+    if (preparing && n == step::kLogFolderCopy) safeguards->checkLogFolder();
     if (safeguards != nullptr && stage == Stage::finalCommands && n == step::kHandOff) {
       safeguards->handOver(run, lines[i]);
     } else {
       run.commands.runCommand(lines[i]);
     }
+    if (preparing && (n == step::kChangeToBbs || n == step::kChangeToStats)) safeguards->checkWhereTheRunIs(run, n, true);
   }
 }
 

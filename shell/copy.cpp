@@ -9,6 +9,9 @@
 // it takes the destination's name. A symbolic link at the destination's
 // name is replaced by the file, never written through. Temporaries that a
 // killed copy left behind are removed by the next copy into their directory.
+// In the directory CORVELAN_DOS_NO_REPLACE names, a copy never replaces an
+// entry: one there when the copy looks, or one that appears while it
+// copies, makes it fail and leaves that entry as it is.
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -184,7 +187,7 @@ void removeLeftTemporaries(dos::FileSystem& fs, const std::string& directory) {
 // refusal, or the refusal.
 Refusal writeJoined(dos::FileSystem& fs, Devices& devices, const std::vector<dos::FoundFile>& sources,
                     const std::vector<bool>& asciiSources,
-                    const std::string& target, bool exists, bool asciiTarget) {
+                    const std::string& target, bool exists, bool asciiTarget, bool replaces) {
   const std::string& final = target;
   std::uint32_t mode = dos::kNewFileMode;
   dos::EntryStatus status;
@@ -204,13 +207,29 @@ Refusal writeJoined(dos::FileSystem& fs, Devices& devices, const std::vector<dos
     return failure;
   }
   if (const int r = fs.syncFile(out.get()); r < 0) return writeRefusal(-r);
-  if (const int r = fs.replaceFile(temporary, final); r < 0) return writeRefusal(-r);
+  if (const int r = replaces ? fs.replaceFile(temporary, final) : fs.renameNoReplace(temporary, final); r < 0) {
+    return writeRefusal(-r);
+  }
   written.keep();
   // The lock is held until the name has gone, so no copy takes the file for
   // a left one; its bytes are on the disk, what its close says is no news.
   out.close();
   if (const int r = fs.syncDirectory(directory); r < 0) return writeRefusal(-r);
   return {};
+}
+
+// True when files written into the directory of `target` must not replace
+// what is there (kNoReplaceVariable).
+bool keepsExisting(const std::vector<std::string>& environment, const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::string directory = slash == 0 ? std::string("/") : target.substr(0, slash);
+  for (const std::string& e : environment) {
+    if (e.size() == dos::kNoReplaceVariable.size() + 1 + directory.size() && e.starts_with(dos::kNoReplaceVariable) &&
+        e[dos::kNoReplaceVariable.size()] == '=' && e.ends_with(directory)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // The text of a directory name, ending in a separator, to which a file
@@ -345,7 +364,13 @@ void Interpreter::copyInto(const std::vector<dos::FoundFile>& sources, const std
       return;
     }
   }
-  const Refusal refusal = writeJoined(fs_, devices_, sources, asciiSources, target.path, target.exists, asciiTarget);
+  const bool replaces = !keepsExisting(environment_, target.path);
+  if (!replaces && (target.exists || fs_.isSymbolicLink(target.path) == 1)) {
+    refuse(message::cannotCreate, failure::pathFileAccessError, targetName);
+    return;
+  }
+  const Refusal refusal =
+      writeJoined(fs_, devices_, sources, asciiSources, target.path, target.exists, asciiTarget, replaces);
   if (!refusal.text.empty()) refuse(refusal.text, refusal.failure, targetName);
 }
 

@@ -59,5 +59,74 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"replace", FsCall::replaceFile, EACCES, "Access denied"}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// The hand-off's copy into C:\FBB (the directory CORVELAN_DOS_NO_REPLACE
+// names) never replaces a mail.in: neither one there when the copy looks
+// nor one another tool drops there while it copies. Elsewhere COPY
+// replaces, as it always did.
+TEST(CopyWithoutReplacing, LeavesAMailInThatAppearedAndMakesItsOwnDurably) {
+  struct Case {
+    const char* what;
+    bool noReplace;
+    bool thereBefore;
+    bool appears;
+    const char* message;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"nothing there", true, false, false, "", "ours"},
+      {"there before", true, true, false, "File creation error", "another tool's"},
+      {"appears meanwhile", true, false, true, "File creation error", "another tool's"},
+      {"elsewhere, appears meanwhile", false, false, true, "", "ours"},
+      {"elsewhere, there before", false, true, false, "", "ours"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::MemoryFileSystem memory;
+    memory.write("/c/FBB/STATS/MAIL.IN", "ours");
+    if (c.thereBefore) memory.write("/c/FBB/mail.in", "another tool's");
+    testsupport::FaultyFileSystem fs(memory);
+    if (c.appears) {
+      fs.beforeCall(c.noReplace ? FsCall::renameNoReplace : FsCall::replaceFile, "",
+                    [&] { memory.write("/c/FBB/mail.in", "another tool's"); });
+    }
+    dos::Drives drives = dos::Drives::fromEnvironment({"CORVELAN_DRIVE_C=/c"}, "/c/FBB/STATS", memory);
+    std::vector<std::string> environment;
+    if (c.noReplace) environment.push_back("CORVELAN_DOS_NO_REPLACE=/c/FBB");
+    Interpreter interpreter(fs, drives, environment);
+    ::testing::internal::CaptureStdout();
+    interpreter.runLine("COPY *.IN C:\\FBB");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), std::string(c.message) + (*c.message ? "\r\n" : ""));
+    EXPECT_EQ(memory.read("/c/FBB/mail.in"), c.after);
+    std::vector<dos::HostEntry> entries;
+    ASSERT_EQ(memory.listDirectory("/c/FBB", entries), 0);
+    EXPECT_EQ(entries.size(), 2u);  // mail.in and STATS: no temporary left
+    EXPECT_EQ(memory.openHandles(), 0);
+    if (c.thereBefore && c.noReplace) {
+      EXPECT_EQ(fs.calls(FsCall::createTemporary), 0);  // nothing copied
+    }
+  }
+}
+
+TEST(CopyWithoutReplacing, TheFileIsOnTheDiskBeforeItsNameAndTheNameAfter) {
+  testsupport::MemoryFileSystem memory;
+  memory.write("/c/FBB/STATS/MAIL.IN", "ours");
+  testsupport::FaultyFileSystem fs(memory);
+  dos::Drives drives = dos::Drives::fromEnvironment({"CORVELAN_DRIVE_C=/c"}, "/c/FBB/STATS", memory);
+  Interpreter interpreter(fs, drives, {"CORVELAN_DOS_NO_REPLACE=/c/FBB"});
+  ::testing::internal::CaptureStdout();
+  interpreter.runLine("COPY *.IN C:\\FBB");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  // The writes and syncs of the new file, its rename and the sync of its
+  // directory, in this order.
+  std::vector<FsCall> order;
+  for (const auto& call : fs.trail()) {
+    const bool ofTheCopy = call.path.starts_with("/c/FBB/.corvelan-copy.") || call.path == "/c/FBB";
+    const bool wanted = call.call == FsCall::write || call.call == FsCall::sync || call.call == FsCall::renameNoReplace;
+    if (ofTheCopy && wanted && (order.empty() || order.back() != call.call)) order.push_back(call.call);
+  }
+  EXPECT_EQ(order, (std::vector<FsCall>{FsCall::write, FsCall::sync, FsCall::renameNoReplace, FsCall::sync}));
+  EXPECT_EQ(memory.read("/c/FBB/mail.in"), "ours");
+}
+
 }  // namespace
 }  // namespace corvelan::shell

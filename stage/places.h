@@ -35,6 +35,14 @@ inline constexpr std::uint16_t kStationLock = 0;
 // hand-off of MAIL.IN to the BBS (stage 6).
 inline constexpr std::uint16_t kLogFolderCopy = 5;
 inline constexpr std::uint16_t kHandOff = 2;
+// Where the run stands in stage 1, looked at after its two directory
+// changes and before its first deletes: step 0x10 + n is the look at
+// command line n.
+inline constexpr std::uint16_t kDirectoryCheck = 0x10;
+inline constexpr std::uint16_t kChangeToBbs = 1;       // CD C:\FBB
+inline constexpr std::uint16_t kChangeToStats = 2;     // CD C:\FBB\STATS
+inline constexpr std::uint16_t kFirstDelete = 3;       // DEL LOG.WRI
+inline constexpr std::uint16_t kDeleteAfterBatch = 7;  // DEL *.A, after STATUS.BAT
 
 enum class ReportNumber : std::uint16_t { openBatch = 1, readBatch = 2 };
 
@@ -99,8 +107,16 @@ struct PlaceEntry {
 };
 
 inline constexpr PlaceEntry kPlaces[] = {
-    {placeOf(Stage::preparation, step::kStationLock), "stage 1, before its first command line: the station's lock"},
+    {placeOf(Stage::preparation, step::kStationLock), "stage 1, before its first command line: the station's lock, the leftovers of an earlier run"},
     {placeOf(Stage::preparation, 1), "stage 1, preparation command line n", step::kPreparationCommands},
+    {placeOf(Stage::preparation, step::kDirectoryCheck + step::kChangeToBbs),
+     "stage 1, after `CD C:\\FBB`: C:\\FBB is not the current directory of C:"},
+    {placeOf(Stage::preparation, step::kDirectoryCheck + step::kChangeToStats),
+     "stage 1, after `CD C:\\FBB\\STATS`: C:\\FBB\\STATS is not the current directory of C:"},
+    {placeOf(Stage::preparation, step::kDirectoryCheck + step::kFirstDelete),
+     "stage 1, before `DEL LOG.WRI`: C:\\FBB\\STATS is not the current drive and directory"},
+    {placeOf(Stage::preparation, step::kDirectoryCheck + step::kDeleteAfterBatch),
+     "stage 1, before `DEL *.A`, after STATUS.BAT: C:\\FBB\\STATS is not the current drive and directory"},
     {placeOf(step::ReportNumber::openBatch), "stage 2, opening STATUS.BAT"},
     {placeOf(step::ReportNumber::readBatch), "stage 2, reading STATUS.BAT"},
     {placeOf(step::PartnerScan::openList), "stage 3, opening STATUS.2SA"},

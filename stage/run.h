@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/text.h"
 #include "dos/commandoutcome.h"
@@ -20,6 +22,13 @@ class CommandRunner {
  public:
   virtual ~CommandRunner() = default;
   virtual dos::CommandOutcome runCommand(std::string_view commandLine) = 0;
+  // The same, with `environment` ("NAME=VALUE" strings) added to what the
+  // interpreter gets for this one line; a runner that starts no
+  // interpreter runs the line as runCommand does.
+  virtual dos::CommandOutcome runCommandWith(std::string_view commandLine,
+                                             const std::vector<std::string>& /*environment*/) {
+    return runCommand(commandLine);
+  }
 };
 
 // Texts that live for the whole run; each starts empty.

@@ -383,9 +383,9 @@ TEST(CannotOpen, StatsDirectoryMissingOrGone) {
     std::string movedTo;      // where the batch put the directory
   };
   const Case cases[] = {
-      // "CD C:\FBB\STATS" fails inside the interpreter and the run goes on in
-      // C:\FBB, where there is no STATUS.BAT.
-      {"missing", "", "File not found", "0002:0001", ""},
+      // "CD C:\FBB\STATS" fails inside the interpreter: the run stops before
+      // anything is deleted in C:\FBB.
+      {"missing", "", "Path not found", "0001:0012", ""},
       // A directory on the path of every name the run opens goes missing.
       {"gone during the batch", "@ECHO OFF\r\nmv ../STATS ../GONE\r\nREM 07\r\n", "Path not found", "0002:0001",
        "FBB/GONE/"},
@@ -637,15 +637,15 @@ TEST(Interpreter, ThatCannotRun) {
 }
 
 TEST(Interpreter, ThatDiesIsNoFailure) {
-  // How it ends is never looked at: the run goes on, and with no CD carried
-  // over it looks for STATUS.BAT at the root of C:.
+  // How it ends is never looked at: the run goes on, but with no CD carried
+  // over it stands at the root of C:, where it must not delete anything.
   FaultStation s;
   s.quietStation(listOf(2), logOf(partners(2)));
   s.station.write("DOS/DIES.COM", "#!/bin/sh\nkill -SEGV $$\n");
   chmod(s.station.path("DOS/DIES.COM").c_str(), 0755);
   s.keepOutside();
   const LimitedResult r = s.run({}, {"COMSPEC=C:\\DOS\\DIES.COM"});
-  s.expectFailure(r, "File not found", "0002:0001");
+  s.expectFailure(r, "Path not found", "0001:0011");
   s.expectNothingChangedOutside();
 }
 
@@ -686,7 +686,9 @@ TEST(Links, NothingIsWrittenThroughALinkAtAName) {
   const Case cases[] = {
       {"FBB/STATS/status.sys", false, "0003:0002"}, {"FBB/STATS/status.sys", true, "0003:0002"},
       {"FBB/STATS/msg.txt", false, "0004:0002"},    {"FBB/STATS/msg.txt", true, "0004:0002"},
-      {"FBB/STATS/eb0002.pmi", false, "0005:0003"}, {"FBB/STATS/eb0002.pmi", true, "0005:0003"},
+      // A link at a message file's name that leads to a file is a leftover
+      // .PMI: kept aside, the link itself, before stage 1.
+      {"FBB/STATS/eb0002.pmi", false, ""},          {"FBB/STATS/eb0002.pmi", true, "0005:0003"},
       // COPY and REN replace a link at their destination.
       {"FBB/STATS/mail.in", false, ""},             {"FBB/STATS/mail.in", true, ""},
       {"FBB/STATS/log.t", false, ""},  // STATUS.BAT copies LOG.T onto it
@@ -861,26 +863,6 @@ TEST(HandOff, AJoinThatFailsKeepsTheMessageFiles) {
   s.expectNothingChangedOutside();
 }
 
-TEST(HandOff, AMailInLeftByAStoppedHandOffIsNotHandedOverAgain) {
-  // Last period's hand-off stopped and kept its MAIL.IN; this period finds
-  // no partner, so it makes none of its own.
-  FaultStation s;
-  s.quietStation(listOf(2), logOf({}));
-  s.station.write("FBB/STATS/mail.in", "SP EB0001  \r\nlast period's\r\n/EX\r\n");
-  s.keepOutside();
-  const LimitedResult r = s.run({}, {"CORVELAN_HANDOFF_WAIT=0"});
-  s.expectFailure(r, "Permission denied", kHandOff);
-  EXPECT_NE(r.errors.find("not handed over a second time"), std::string::npos) << r.errors;
-  EXPECT_EQ(s.station.find("FBB", "mail.in"), "");
-  EXPECT_EQ(s.stats("MAIL.IN"), "SP EB0001  \r\nlast period's\r\n/EX\r\n");
-  // With partners found, the join replaces it and the new one goes.
-  FaultStation t;
-  t.quietStation(listOf(2), logOf(partners(2)));
-  t.station.write("FBB/STATS/mail.in", "SP EB0001  \r\nlast period's\r\n/EX\r\n");
-  t.expectCompleted(t.run({}, {"CORVELAN_HANDOFF_WAIT=0"}));
-  EXPECT_EQ(t.messagesInMail(), 2u);
-}
-
 TEST(HandOff, ThatCannotWriteTheBbsDirectory) {
   if (!testsupport::canDropCapabilities()) GTEST_SKIP() << "cannot take capabilities from the program";
   FaultStation s;
@@ -955,6 +937,21 @@ TEST(HandOff, NeverReplacesAMailInTheBbsHasNotTaken) {
   }
 }
 
+TEST(HandOff, AMailInThatAppearsWhileItCopiesIsNotReplaced) {
+  // Another tool drops a mail.in without taking mail.lck, after the run
+  // found none: it stays as it is, and the run keeps its own.
+  FaultStation s;
+  s.quietStation(listOf(2), logOf(partners(2)));
+  interpreterWithHandOff(s, "printf theirs > ../mail.in");
+  const LimitedResult r = s.run({}, {"COMSPEC=C:\\DOS\\WRAP.COM", "CORVELAN_HANDOFF_WAIT=0"});
+  s.expectFailure(r, "Permission denied", kHandOff);
+  EXPECT_NE(r.errors.find("a mail.in appeared in"), std::string::npos) << r.errors;
+  EXPECT_EQ(s.station.read("FBB/mail.in"), "theirs");
+  EXPECT_EQ(s.station.find("FBB", "mail.lck"), "");
+  expectMailKept(s, 2);
+  s.expectNothingChangedOutside();
+}
+
 TEST(HandOff, ALockLeftForAnHourIsRemoved) {
   FaultStation s;
   s.quietStation(listOf(2), logOf(partners(2)));
@@ -1015,6 +1012,176 @@ TEST(OneRunAtATime, ASecondRunChangesNothing) {
   s.expectFailure(r, "Permission denied", "0001:0000");
   EXPECT_NE(r.errors.find("another run holds the station"), std::string::npos) << r.errors;
   EXPECT_EQ(s.station.snapshot(), before);
+}
+
+// The message files of last period's report: its number 06, its partners
+// EB0001 and EB0009 (dropped from STATUS.2SA since).
+const std::string kOldMessage1 = "SP EB0001  \r\nReporte N\xA7 06/ de CORVELAN\r\nlast period's\r\n/EX\r\n";
+const std::string kOldMessage9 = "SP EB0009  \r\nReporte N\xA7 06/ de CORVELAN\r\nlast period's\r\n/EX\r\n";
+
+// Every kept file below the stats directory's kept folder, by its name
+// there, with its contents.
+std::map<std::string, std::string> keptFiles(const FaultStation& s) {
+  std::map<std::string, std::string> kept;
+  const std::string top = s.station.path("FBB/STATS/.corvelan/kept");
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(top, ec); it != std::filesystem::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (it->is_regular_file()) kept[it->path().filename().string()] = testsupport::readFile(it->path().string());
+  }
+  return kept;
+}
+
+TEST(Leftovers, AnEarlierRunsReportIsKeptAsideNeverSentNeverLost) {
+  struct Case {
+    std::string what;
+    std::map<std::string, std::string> left;  // in the stats directory
+    bool handedOver;   // its MAIL.IN still waits in C:\FBB, for the BBS to take
+  };
+  const Case cases[] = {
+      {"a stopped hand-off", {{"MAIL.IN", kOldMessage1 + kOldMessage9}, {"EB0001.PMI", kOldMessage1},
+                              {"EB0009.PMI", kOldMessage9}}, false},
+      {"stopped after its copy", {{"MAIL.IN", kOldMessage1 + kOldMessage9}, {"EB0001.PMI", kOldMessage1},
+                                  {"EB0009.PMI", kOldMessage9}}, true},
+      {"a half message file", {{"EB0001.PMI", kOldMessage1}, {"EB0009.PMI", kOldMessage9.substr(0, 40)}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultStation s;
+    // This period: partners EB0001 and EB0002, report 07.
+    s.quietStation(listOf(2), logOf(partners(2)));
+    for (const auto& [name, bytes] : c.left) s.station.write("FBB/STATS/" + name, bytes);
+    if (c.handedOver) s.station.write("FBB/mail.in", c.left.at("MAIL.IN"));
+    s.keepOutside();
+    Limits limits;
+    bool taken = !c.handedOver;
+    limits.whileRunning = [&](pid_t, double) {
+      // The BBS takes last period's mail.in once this run is under way.
+      if (!taken && s.station.exists("FBB/STATS/.corvelan")) {
+        s.station.remove("FBB/mail.in");
+        taken = true;
+      }
+    };
+    const LimitedResult r = s.run(limits, {"CORVELAN_HANDOFF_WAIT=30"});
+    s.expectCompleted(r);
+    // Only this run's report went out, to this period's partners.
+    const std::vector<std::string> sent = messagesOf(s.station.readDos("FBB", "MAIL.IN"));
+    ASSERT_EQ(sent.size(), 2u) << r.errors;
+    EXPECT_EQ(sent[0].substr(0, 13), "SP EB0001  \r\n");
+    EXPECT_EQ(sent[1].substr(0, 13), "SP EB0002  \r\n");
+    for (const std::string& m : sent) EXPECT_EQ(m.find("06/"), std::string::npos) << m;
+    EXPECT_NE(r.errors.find(" 2 message(s) handed over"), std::string::npos) << r.errors;
+    // Nothing of the old report is lost: it is kept, byte for byte.
+    EXPECT_EQ(keptFiles(s), c.left);
+    EXPECT_EQ(s.stats("EB0009.PMI"), "<missing>");
+    EXPECT_NE(r.errors.find("warning: a report kept from an earlier run is in " +
+                            s.station.path("FBB/STATS/.corvelan/kept/")),
+              std::string::npos)
+        << r.errors;
+    if (c.handedOver) {
+      EXPECT_NE(r.errors.find("handed over to the BBS already"), std::string::npos) << r.errors;
+      EXPECT_EQ(r.errors.find("hand it over by hand"), std::string::npos) << r.errors;
+    } else {
+      EXPECT_NE(r.errors.find("hand it over by hand"), std::string::npos) << r.errors;
+    }
+    if (c.what == "a half message file") {
+      EXPECT_NE(r.errors.find("EB0009.PMI: no whole message"), std::string::npos) << r.errors;
+    }
+    s.expectNothingChangedOutside();
+
+    // The next run tells the kept report again, and still sends only its own.
+    s.station.remove("FBB/" + s.station.find("FBB", "mail.in"));
+    s.station.write("FBB/STATS/LOG.T", logOf(partners(2)));
+    const LimitedResult again = s.run({}, {"CORVELAN_HANDOFF_WAIT=0"});
+    s.expectCompleted(again);
+    EXPECT_EQ(s.messagesInMail(), 2u);
+    EXPECT_NE(again.errors.find("warning: a report kept from an earlier run"), std::string::npos) << again.errors;
+    EXPECT_EQ(keptFiles(s), c.left);
+  }
+}
+
+TEST(Leftovers, ThatCannotBeMovedAsideStopTheRunBeforeItChangesAnything) {
+  if (!testsupport::canDropCapabilities()) GTEST_SKIP() << "cannot take capabilities from the program";
+  FaultStation s;
+  s.quietStation(listOf(2), logOf(partners(2)));
+  s.station.write("FBB/STATS/MAIL.IN", kOldMessage1);
+  s.station.makeDirectory("FBB/STATS/.corvelan");
+  chmod(s.station.path("FBB/STATS/.corvelan").c_str(), 0555);
+  const std::map<std::string, std::string> before = s.station.snapshot();
+  Limits limits;
+  limits.capabilitiesDropped = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH};
+  const LimitedResult r = s.run(limits);
+  chmod(s.station.path("FBB/STATS/.corvelan").c_str(), 0755);
+  s.expectFailure(r, "Path/File access error", "0001:0000");
+  EXPECT_NE(r.errors.find("cannot be moved aside"), std::string::npos) << r.errors;
+  EXPECT_EQ(s.station.snapshot(), before);
+}
+
+// Every file there was before a run is there after it with the same bytes:
+// nothing deleted or changed, but in the stats directory when `statsToo`
+// is false; the run may only have added files in the stats directory.
+void expectNothingDeleted(const std::map<std::string, std::string>& before, const Station& station, bool statsToo) {
+  const std::map<std::string, std::string> after = station.snapshot();
+  for (const auto& [name, bytes] : before) {
+    if (!statsToo && name.rfind("FBB/STATS/", 0) == 0) continue;
+    const auto now = after.find(name);
+    EXPECT_TRUE(now != after.end() && now->second == bytes) << name;
+  }
+  for (const auto& [name, bytes] : after) {
+    EXPECT_TRUE(before.count(name) == 1 || name.rfind("FBB/STATS/", 0) == 0) << name;
+  }
+}
+
+TEST(Whereabouts, NothingIsDeletedOutsideTheStatsDirectory) {
+  struct Case {
+    std::string what;
+    std::string place;
+    std::string named;  // in the cause on standard error
+  };
+  const Case cases[] = {
+      {"CORVELAN_DRIVE_C a level too high", "0001:0011", "C:\\FBB ("},
+      {"no stats directory", "0001:0012", "C:\\FBB\\STATS ("},
+      {"started on another drive", "0001:0013", "the current directory is D:\\"},
+      {"STATUS.BAT ends in C:\\FBB", "0001:0017", "the current directory is C:\\FBB ("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultStation s;
+    s.quietStation(listOf(2), logOf(partners(2)));
+    // The sysop's files wherever the deletes could reach.
+    for (const std::string dir : {"", "FBB/", "D/", "FBB/STATS/"}) {
+      for (const std::string ext : {"A", "B", "C", "D", "E", "@"}) {
+        s.station.write(dir + "SYSOP." + ext, "the sysop's own " + ext + "\r\n");
+      }
+      s.station.write(dir + "LOG.WRI", "last month's log\r\n");
+      s.station.write(dir + "FBBLOG.1", "a log\r\n");
+    }
+    std::vector<std::string> env = {"COMSPEC=C:\\COMMAND.COM", "CORVELAN_DRIVE_D=" + s.station.path("D")};
+    std::string start = s.station.root();
+    if (c.what == "CORVELAN_DRIVE_C a level too high") {
+      const std::string above = s.station.root().substr(0, s.station.root().rfind('/'));
+      env = {"CORVELAN_DRIVE_C=" + above, "COMSPEC=C:\\C\\COMMAND.COM"};
+    } else if (c.what == "no stats directory") {
+      s.station.remove("FBB/STATS");
+    } else if (c.what == "started on another drive") {
+      start = s.station.path("D");
+    } else {
+      s.station.write("FBB/STATS/STATUS.BAT", "@ECHO OFF\r\nCD C:\\FBB\r\nREM 07\r\n");
+    }
+    const std::map<std::string, std::string> before = s.station.snapshot();
+    std::vector<std::string> full = {"PATH=" + std::filesystem::absolute(testsupport::buildDirectory()).string() +
+                                     ":/usr/bin:/bin"};
+    if (env.front().rfind("CORVELAN_DRIVE_C=", 0) != 0) full.push_back("CORVELAN_DRIVE_C=" + s.station.root());
+    full.insert(full.end(), env.begin(), env.end());
+    const std::string program = std::filesystem::absolute(testsupport::buildDirectory() + "/corvelan").string();
+    const LimitedResult r = testsupport::runLimited({program}, full, start, {});
+    s.expectFailure(r, "Path not found", c.place);
+    EXPECT_NE(r.errors.find(c.named), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("nothing is deleted"), std::string::npos) << r.errors;
+    // Before STATUS.BAT nothing was deleted at all; after it, only the
+    // stats directory's own files of stage 1 were.
+    expectNothingDeleted(before, s.station, c.place != "0001:0017");
+  }
 }
 
 }  // namespace

@@ -211,28 +211,23 @@ TEST_F(RunTest, ABatchFileWithLabelsLoopsAndConditions) {
 
 // One current drive and one current directory per drive serve the program
 // and every command: what a command leaves, the next command line and the
-// program start from.
+// program start from. A batch file that leaves another drive or directory
+// current stops the run before "DEL *.A" would delete there.
 TEST_F(RunTest, ADriveChangeInTheBatchCarriesOverToTheRest) {
   standardStation();
   station.makeDirectory("D");
   station.write("D/OLD.A", "by-product on D:");
   station.write("FBB/STATS/OLD.A", "by-product on C:");
   station.write("FBB/STATS/STATUS.BAT", dosText("@ECHO OFF\nCOPY FBBLOG.REP LOG.T\nD:\nREM 07\n"));
-  const std::string driveD = "CORVELAN_DRIVE_D=" + station.path("D");
-
-  // The next command line is looked for as \COMMAND.COM on D:.
-  Station::Result r = station.run({driveD});
-  EXPECT_EQ(r.status, 255);
-  EXPECT_TRUE(endsWithReport(r.output, failureLine("Illegal function call", "0001:0007"))) << r.output;
-
-  // With an interpreter there, "DEL *.A" runs on D: and the program looks
-  // for STATUS.BAT on D:.
   testsupport::runProgram({"/bin/ln", "-s", testsupport::buildDirectory() + "/corvelan-command", station.path("D/COMMAND.COM")},
                       {}, "/");
-  r = station.run({driveD});
+  const Station::Result r = station.run({"CORVELAN_DRIVE_D=" + station.path("D")});
   EXPECT_EQ(r.status, 255);
-  EXPECT_TRUE(endsWithReport(r.output, failureLine("File not found", "0002:0001"))) << r.output;
-  EXPECT_FALSE(station.exists("D/OLD.A"));
+  EXPECT_TRUE(endsWithReport(r.output, failureLine("Path not found", "0001:0017"))) << r.output;
+  EXPECT_NE(r.errors.find("the current directory is D:\\ (" + station.path("D") + "), not C:\\FBB\\STATS"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_EQ(station.read("D/OLD.A"), "by-product on D:");
   EXPECT_EQ(station.read("FBB/STATS/OLD.A"), "by-product on C:");
 }
 
@@ -250,11 +245,11 @@ TEST_F(RunTest, AnInterpreterStartedByTheBatchSharesTheState) {
   EXPECT_TRUE(programWroteNothing(r.output)) << r.output;
   EXPECT_NE(station.find("FBB", "MAIL.IN"), "");
 
-  // Left in C:\FBB, the program looks for STATUS.BAT there.
+  // Left in C:\FBB, the program stops before it deletes there.
   station.write("FBB/STATS/STATUS.BAT", dosText("@ECHO OFF\nCOPY FBBLOG.REP LOG.T\nC:\\COMMAND.COM /C CD C:\\FBB\n"));
   r = station.run();
   EXPECT_EQ(r.status, 255);
-  EXPECT_TRUE(endsWithReport(r.output, failureLine("File not found", "0002:0001"))) << r.output;
+  EXPECT_TRUE(endsWithReport(r.output, failureLine("Path not found", "0001:0017"))) << r.output;
 }
 
 TEST_F(RunTest, OnlyProgramsRunAndLongNamesAreHostPrograms) {

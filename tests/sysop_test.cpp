@@ -391,6 +391,57 @@ TEST_F(SysopTest, DryRunRefusesAStationTooLargeToCopy) {
   EXPECT_EQ(station.snapshot(), before);
 }
 
+// A report an earlier run left is kept aside and told by every run, by
+// --check and by --dry-run, whose copy leaves it out: its size counts for
+// no limit.
+TEST_F(SysopTest, AKeptReportIsToldEverywhereAndCostsTheDryRunNothing) {
+  standardStation();
+  station.write("FBB/STATS/MAIL.IN", dosText("SP EA4ABC\nReporte 06/94\nold\n/EX\n"));
+  Station::Result r = station.run();
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const std::vector<std::string> kept = station.list("FBB/STATS/.corvelan/kept");
+  ASSERT_EQ(kept.size(), 1u);
+  const std::string folder = station.path("FBB/STATS/.corvelan/kept/" + kept[0]);
+  const std::string told = "warning: a report kept from an earlier run is in " + folder +
+                           ": MAIL.IN with 1 message(s) \"Reporte 06/94\"";
+  EXPECT_NE(r.errors.find("corvelan: " + told + "; no run sends it."), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("To drop it: rm -r -- '" + folder + "'\n"), std::string::npos) << r.errors;
+  station.write("FBB/STATS/.corvelan/kept/" + kept[0] + "/BIG.DAT", "");
+  ASSERT_EQ(truncate(station.path("FBB/STATS/.corvelan/kept/" + kept[0] + "/BIG.DAT").c_str(), 300LL << 20), 0);
+
+  r = station.run({}, "", {"--check"});
+  EXPECT_NE(r.errors.find("corvelan: " + told), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("1 other file(s)"), std::string::npos) << r.errors;
+
+  station.remove("FBB/mail.in");
+  Station scratch;
+  r = station.run({"TMPDIR=" + scratch.root()}, "", {"--dry-run"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(r.errors.find("corvelan: " + told), std::string::npos) << r.errors;
+  EXPECT_EQ(r.output.rfind("SP EA4ABC  \r\nReporte N\xA7 07/94 de CORVELAN\r\n", 0), 0u) << r.output;
+  EXPECT_EQ(r.output.find("06/94"), std::string::npos) << r.output;
+}
+
+// A STATUS.BAT that ends in another directory would stop the run before
+// its deletes; --check says so first.
+TEST_F(SysopTest, CheckFindsABatchFileThatLeavesTheStatsDirectory) {
+  standardStation();
+  station.write("FBB/STATS/STATUS.BAT", dosText("@ECHO OFF\nCD C:\\FBB\\SYSTEM\\LOG\nCOPY FBBLOG.REP C:\\FBB\\STATS\\LOG.T\n"
+                                                "REM 07\n"));
+  Station::Result r = station.run({}, "", {"--check"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.errors.find("corvelan: problem: STATUS.BAT line 2 \"CD C:\\FBB\\SYSTEM\\LOG\" leaves another directory "
+                          "or drive current"),
+            std::string::npos)
+      << r.errors;
+  station.write("FBB/STATS/STATUS.BAT", dosText("@ECHO OFF\nCD C:\\FBB\\SYSTEM\\LOG\nCOPY FBBLOG.REP C:\\FBB\\STATS\\LOG.T\n"
+                                                "cd \\fbb\\stats\\\nREM 07\n"));
+  r = station.run({}, "", {"--check"});
+  EXPECT_EQ(r.errors.find("leaves another directory"), std::string::npos) << r.errors;
+  r = station.run();
+  EXPECT_EQ(r.status, 0) << r.errors;
+}
+
 TEST_F(SysopTest, SummaryAtTheEndUnlessQuiet) {
   standardStation();
   Station::Result r = station.run();

@@ -26,6 +26,10 @@ FaultyFileSystem::FaultyFileSystem(dos::FileSystem& host) : ForwardingFileSystem
 
 void FaultyFileSystem::inject(Fault fault) { faults_.push_back(Armed{std::move(fault), 0}); }
 
+void FaultyFileSystem::beforeCall(FsCall call, std::string pathEnding, std::function<void()> action) {
+  actions_.push_back(Action{call, std::move(pathEnding), std::move(action)});
+}
+
 int FaultyFileSystem::calls(FsCall call) const {
   const auto it = calls_.find(call);
   return it == calls_.end() ? 0 : it->second;
@@ -38,6 +42,14 @@ const std::string& FaultyFileSystem::pathOf(int handle) const {
 
 const Fault* FaultyFileSystem::faultFor(FsCall call, const std::string& path) {
   ++calls_[call];
+  trail_.push_back(Call{call, path});
+  for (auto it = actions_.begin(); it != actions_.end(); ++it) {
+    if (it->call != call || !endsWithIgnoringCase(path, it->pathEnding)) continue;
+    const std::function<void()> action = std::move(it->action);
+    actions_.erase(it);
+    action();
+    break;
+  }
   const Fault* chosen = nullptr;
   for (Armed& armed : faults_) {
     const Fault& f = armed.fault;
@@ -209,6 +221,11 @@ int FaultyFileSystem::renameFile(const std::string& from, const std::string& to)
 int FaultyFileSystem::replaceFile(const std::string& from, const std::string& to) {
   if (const Fault* f = faultFor(FsCall::replaceFile, from)) return -f->error;
   return inner().replaceFile(from, to);
+}
+
+int FaultyFileSystem::renameNoReplace(const std::string& from, const std::string& to) {
+  if (const Fault* f = faultFor(FsCall::renameNoReplace, from)) return -f->error;
+  return inner().renameNoReplace(from, to);
 }
 
 }  // namespace corvelan::testsupport

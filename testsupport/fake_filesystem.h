@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ enum class FsCall {
   freeSpace,
   renameFile,   // the path compared is the one renamed
   replaceFile,  // likewise
+  renameNoReplace,  // likewise
   createNew,
   lockExclusive,
   sync,  // syncFile and syncDirectory
@@ -91,6 +93,18 @@ class FaultyFileSystem : public ForwardingFileSystem {
   explicit FaultyFileSystem(dos::FileSystem& host);
 
   void inject(Fault fault);
+  // Runs `action` once, just before the first call of that kind on a path
+  // ending so (as Fault::on): the state a caller has looked at changes
+  // before its next step.
+  void beforeCall(FsCall call, std::string pathEnding, std::function<void()> action);
+
+  // Every call made so far, with its path, in order.
+  struct Call {
+    FsCall call;
+    std::string path;
+    bool operator==(const Call&) const = default;
+  };
+  const std::vector<Call>& trail() const { return trail_; }
 
   // Calls made so far (refused ones included), and the byte counts handed
   // to each write and each read, in order.
@@ -133,6 +147,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
   int freeSpace(const std::string& hostPath, std::uint64_t& bytes) override;
   int renameFile(const std::string& from, const std::string& to) override;
   int replaceFile(const std::string& from, const std::string& to) override;
+  int renameNoReplace(const std::string& from, const std::string& to) override;
 
  private:
   // The fault that applies to this call, or none; counts the call.
@@ -145,6 +160,13 @@ class FaultyFileSystem : public ForwardingFileSystem {
     int seen = 0;  // matching calls so far
   };
   std::vector<Armed> faults_;
+  struct Action {
+    FsCall call;
+    std::string pathEnding;
+    std::function<void()> action;
+  };
+  std::vector<Action> actions_;
+  std::vector<Call> trail_;
   std::map<FsCall, int> calls_;
   std::map<int, std::string> paths_;  // open handles
   std::vector<std::size_t> writeSizes_;

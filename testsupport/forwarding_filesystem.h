@@ -73,6 +73,9 @@ class ForwardingFileSystem : public dos::FileSystem {
   int replaceFile(const std::string& from, const std::string& to) override {
     return inner_.replaceFile(from, to);
   }
+  int renameNoReplace(const std::string& from, const std::string& to) override {
+    return inner_.renameNoReplace(from, to);
+  }
   int openFileStatus(int handle, dos::EntryStatus& status) override {
     return inner_.openFileStatus(handle, status);
   }

@@ -349,6 +349,11 @@ int MemoryFileSystem::renameFile(const std::string& from, const std::string& to)
   return replaceFile(from, to);
 }
 
+int MemoryFileSystem::renameNoReplace(const std::string& from, const std::string& to) {
+  if (exists(to)) return -EEXIST;
+  return replaceFile(from, to);
+}
+
 int MemoryFileSystem::replaceFile(const std::string& from, const std::string& to) {
   int error = 0;
   auto node = find(from, error);

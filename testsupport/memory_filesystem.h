@@ -62,6 +62,7 @@ class MemoryFileSystem : public dos::FileSystem {
   int freeSpace(const std::string& hostPath, std::uint64_t& bytes) override;
   int renameFile(const std::string& from, const std::string& to) override;
   int replaceFile(const std::string& from, const std::string& to) override;
+  int renameNoReplace(const std::string& from, const std::string& to) override;
 
  private:
   struct Node {

@@ -5,6 +5,7 @@
 
 #include "base/failure.h"
 #include "base/notice.h"
+#include "base/text.h"
 #include "base/settings.h"
 #include "dos/hosterrors.h"
 #include "dos/hostnames.h"
@@ -196,6 +197,8 @@ void checkPartnerDeviceNames(const PartnerList& list, Findings& out) {
             " is named like the DOS device " + device + ": its message file " + file +
             " stays a file in the run, but a command line that names it reaches the device");
   }
+}
+
 // The reports earlier runs left, kept aside: none is ever sent by a run.
 void checkKeptReports(dos::FileSystem& fs, const dos::Drives& drives, Findings& out) {
   const std::string stats = directoryOf(fs, drives, kStats);
@@ -206,7 +209,7 @@ void checkKeptReports(dos::FileSystem& fs, const dos::Drives& drives, Findings& 
 
 // True for a CD argument that names the stats directory from the root.
 bool namesStats(std::string argument) {
-  for (char& c : argument) c = dos::upperCase(c);
+  for (char& c : argument) c = upperCase(c);
   while (argument.size() > 1 && argument.back() == '\\') argument.pop_back();
   return argument == "C:\\FBB\\STATS" || argument == "\\FBB\\STATS";
 }
@@ -224,7 +227,7 @@ void checkBatchDirectory(const BatchFile& batch, Findings& out) {
     const bool cd = shell::sameWord(word, "CD") || shell::sameWord(word, "CHDIR");
     if (cd && command.arguments.size() == 1) {
       const std::string& a = command.arguments[0];
-      const bool otherDrive = a.size() >= 2 && a[1] == ':' && dos::upperCase(a[0]) != 'C';
+      const bool otherDrive = a.size() >= 2 && a[1] == ':' && upperCase(a[0]) != 'C';
       if (otherDrive) continue;  // the directory of another drive, which is not current
       if (namesStats(a)) {
         leftAt = 0;
@@ -233,7 +236,7 @@ void checkBatchDirectory(const BatchFile& batch, Findings& out) {
         leftBy = std::string(body);
       }
     } else if (word.size() == 2 && word[1] == ':') {
-      if (dos::upperCase(word[0]) == 'C') continue;
+      if (upperCase(word[0]) == 'C') continue;
       leftAt = i + 1;
       leftBy = std::string(body);
     }

@@ -8,6 +8,7 @@
 #include "base/cause.h"
 #include "base/failure.h"
 #include "base/notice.h"
+#include "base/text.h"
 #include "base/shellquote.h"
 #include "dos/hosterrors.h"
 #include "dos/hostnames.h"
@@ -30,7 +31,7 @@ bool hasExtension(std::string_view name, std::string_view extension) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || name.size() - dot - 1 != extension.size()) return false;
   for (std::size_t i = 0; i < extension.size(); ++i) {
-    if (dos::upperCase(name[dot + 1 + i]) != extension[i]) return false;
+    if (upperCase(name[dot + 1 + i]) != extension[i]) return false;
   }
   return true;
 }

@@ -13,8 +13,9 @@
 #   numbers  dos              number texts | the DOS layer, the one road to the host
 #   base                      texts, failures, notices
 # testsupport stands beside stage and is for tests only: tests, benchmarks
-# and the fuzz harnesses (tests/, bench/, fuzz/ and *_test.cpp,
-# *_bench.cpp anywhere) may include it and every layer.
+# and the fuzz harnesses (tests/, bench/, fuzz/ and *_test.cpp anywhere)
+# may include it and every layer. Benchmarks live in bench/, so that a
+# layer's folder holds nothing but its tests that may include testsupport.
 set(rank_base 0)
 set(rank_numbers 1)
 set(rank_dos 1)
@@ -39,7 +40,7 @@ foreach(folder base numbers dos textio shell logreport stage testsupport stats r
   foreach(source ${sources})
     get_filename_component(name ${source} NAME)
     set(test_only OFF)
-    if(name MATCHES "_test\\.cpp$|_bench\\.cpp$" OR folder STREQUAL "testsupport")
+    if(name MATCHES "_test\\.cpp$" OR folder STREQUAL "testsupport")
       set(test_only ON)
     endif()
     file(STRINGS ${source} lines REGEX "^#include \"[a-z]+/")

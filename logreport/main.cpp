@@ -2,21 +2,17 @@
 // the BBS's weekly system logs. STATUS.BAT runs it in the stats directory
 // on the copied logs: "corvelan-logreport FBBLOG*.* > LOG.T".
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/version.h"
 #include "logreport/config.h"
+#include "logreport/hostfiles.h"
 #include "logreport/layout.h"
 #include "logreport/logfiles.h"
 #include "logreport/options.h"
@@ -38,38 +34,11 @@ Date today() {
   return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-bool readWholeFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return true;
-}
-
-// The report file, created or cut; a symbolic link at its name is refused,
-// never written through.
-std::FILE* openOutput(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  std::FILE* out = ::fdopen(fd, "wb");
-  if (out == nullptr) ::close(fd);
-  return out;
-}
-
 bool writeOutput(const std::string& path, const std::string& text) {
-  std::FILE* out = path.empty() ? stdout : openOutput(path);
-  if (out == nullptr) {
-    say(path + ": " + (errno == ELOOP ? std::string("a symbolic link, not written through") : std::strerror(errno)));
-    return false;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  const bool closed = (path.empty() ? std::fflush(out) : std::fclose(out)) == 0;
-  if (!written || !closed) {
-    say((path.empty() ? std::string("standard output") : path) + ": cannot write: " + std::strerror(errno));
-    return false;
-  }
-  return true;
+  std::string error;
+  if (writeReport(path, text, error)) return true;
+  say(error);
+  return false;
 }
 
 }  // namespace

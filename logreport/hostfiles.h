@@ -1,0 +1,65 @@
+// The host's files as corvelan-logreport sees them: the parts of a path, a
+// directory's regular files, a file read in blocks or whole, and the report
+// written. Nothing else in corvelan-logreport calls the host's file
+// services.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvelan::logreport {
+
+// What a path leads to, links followed.
+enum class PathKind { missing, directory, other };
+PathKind kindOf(const std::string& path);
+
+// The last component of a path, and the directory that holds it ("." for a
+// path of one component).
+std::string fileNameOf(const std::string& path);
+std::string directoryOf(const std::string& path);
+
+// The same file whatever path leads to it: the path made absolute, its
+// links and "." and ".." resolved as far as it exists; the path itself when
+// that cannot be done.
+std::string canonicalPath(const std::string& path);
+
+struct DirectoryFile {
+  std::string name;  // as the directory holds it
+  std::string path;  // the directory's path with the name
+};
+
+// The regular files (links followed) of `directory` whose names `wants`
+// takes, in the directory's order. False when the directory cannot be
+// read; `error` tells why.
+bool regularFilesIn(const std::string& directory, const std::function<bool(const std::string&)>& wants,
+                    std::vector<DirectoryFile>& files, std::string& error);
+
+// A host file open for reading from its start.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path);
+  bool opened() const { return file_ != nullptr; }
+  int openError() const { return openError_; }  // the errno of a failed open
+  // Up to `size` bytes into `buffer`: 0 at the end, or after a failure.
+  std::size_t read(char* buffer, std::size_t size);
+  bool failed() const;  // a read failed
+
+ private:
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_;
+  int openError_ = 0;
+};
+
+// The whole file; false when it cannot be read, errno telling why.
+bool readWholeFile(const std::string& path, std::string& text);
+
+// The report written to the file `path` (created or cut; a symbolic link at
+// its name is refused, never written through), or to standard output when
+// `path` is empty. False on a failure, `error` telling where and why.
+bool writeReport(const std::string& path, const std::string& text, std::string& error);
+
+}  // namespace corvelan::logreport

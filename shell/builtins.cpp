@@ -27,6 +27,7 @@ std::span<const BuiltIn> builtInCommands() {
       {.name = "IF", .runHeld = &I::ifCommand, .help = "Runs a command if a file exists, an errorlevel is met or texts match."},
       {.name = "MD", .joined = true, .run = &I::makeDirectory, .help = "Makes a directory."},
       {.name = "MKDIR", .joined = true, .run = &I::makeDirectory, .help = "The same as MD."},
+      {.name = "PATH", .run = &I::path, .help = "Shows or sets the DOS directories searched for programs."},
       {.name = "PAUSE", .run = &I::pause, .help = "Waits for a key when the input is a terminal."},
       {.name = "RD", .joined = true, .run = &I::removeDirectory, .help = "Removes an empty directory."},
       {.name = "REM", .run = &I::remark, .help = "A remark: does nothing but its redirection."},

@@ -19,6 +19,10 @@ bool environmentValue(const std::vector<std::string>& environment, std::string_v
 bool setEnvironmentValue(std::vector<std::string>& environment, std::string_view name, std::string_view value);
 
 inline constexpr std::size_t kEnvironmentSpace = 64 * 1024;
+
+// The DOS PATH as the interpreter hands it to the programs it starts (whose
+// PATH is the host's) and as it starts with when the sysop sets it.
+inline constexpr std::string_view kDosPathVariable = "CORVELAN_DOS_PATH";
 // A line expanded to more than this is cut here: a batch file that doubles
 // a variable in a loop cannot take all memory.
 inline constexpr std::size_t kLongestExpansion = 64 * 1024;

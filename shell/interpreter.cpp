@@ -45,7 +45,25 @@ int pipeFile(dos::FileSystem& fs) {
 }  // namespace
 
 Interpreter::Interpreter(dos::FileSystem& fs, dos::Drives& drives, std::vector<std::string> environment)
-    : fs_(fs), drives_(drives), environment_(std::move(environment)) {}
+    : fs_(fs), drives_(drives), environment_(std::move(environment)) {
+  // The host's PATH is kept apart; the DOS PATH is what the interpreter
+  // that started this one handed down, else none.
+  std::string dosPath;
+  for (auto it = environment_.begin(); it != environment_.end();) {
+    if (it->starts_with("PATH=")) {
+      hostSearchPath_ = it->substr(5);
+      hasHostSearchPath_ = true;
+      it = environment_.erase(it);
+    } else if (it->starts_with(kDosPathVariable) && it->size() > kDosPathVariable.size() &&
+               (*it)[kDosPathVariable.size()] == '=') {
+      dosPath = it->substr(kDosPathVariable.size() + 1);
+      it = environment_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (!dosPath.empty()) environment_.push_back("PATH=" + dosPath);
+}
 
 void Interpreter::runLine(std::string_view line) { executeLine(line); }
 

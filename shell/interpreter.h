@@ -40,7 +40,8 @@ class Interpreter {
   int errorLevel() const { return errorLevel_; }
 
   // The program a command word names, as a command line would find it
-  // (.COM, .EXE, .BAT in the current DOS directory, then the host PATH).
+  // (.COM, .EXE, .BAT in the current DOS directory and on the DOS PATH,
+  // and host programs on the host PATH).
   bool locateProgram(const std::string& word, std::string& hostPath, bool& batch) {
     return findProgram(word, hostPath, batch);
   }
@@ -99,6 +100,7 @@ class Interpreter {
   void exitInterpreter(const CommandLine& command);
   void showVersion(const CommandLine& command);
   void clearScreen(const CommandLine& command);
+  void path(const CommandLine& command);
   void ifCommand(std::string_view rest);
   void forCommand(std::string_view rest);
   // A batch file named after CALL runs to its end and the caller goes on.
@@ -113,11 +115,19 @@ class Interpreter {
   void copyInto(const std::vector<dos::FoundFile>& sources, const std::vector<bool>& asciiSources,
                 const dos::HostName& target, const std::string& targetName, bool asciiTarget);
 
-  // Programs: a valid program name in the current directory (with .COM,
-  // .EXE, .BAT, or as given with one of them), else the plain name on the
-  // host PATH. False when there is none.
+  // Programs. A valid program name (8.3, no extension or .COM, .EXE, .BAT)
+  // is looked for with .COM, .EXE and .BAT (or as given) in the current
+  // directory, then in each directory of the DOS PATH, then by its plain
+  // name on the host PATH. Any other word is looked for first by its plain
+  // name on the host PATH (corvelan-logreport), then cut to 8.3 as DOS
+  // cuts it in the DOS directories. False when there is none.
   bool findProgram(const std::string& word, std::string& hostPath, bool& batch);
+  bool findDosProgram(const std::string& word, std::string& hostPath, bool& batch);
+  bool findHostProgram(const std::string& word, std::string& hostPath);
   void runHostProgram(const std::string& hostPath, const CommandLine& command);
+  // The environment a host program gets: the host PATH as its PATH, the DOS
+  // PATH as CORVELAN_DOS_PATH.
+  std::vector<std::string> hostEnvironment() const;
 
   // Qualifies a name cut to 8.3; a refused name is reported with `badName`
   // (or the drive message) and gives false.
@@ -127,7 +137,12 @@ class Interpreter {
 
   dos::FileSystem& fs_;
   dos::Drives& drives_;
+  // The DOS environment: its PATH is the DOS PATH, of DOS directories.
   std::vector<std::string> environment_;
+  // The host search path the interpreter started with (its PATH), by which
+  // host programs are found and which they get as their PATH.
+  std::string hostSearchPath_;
+  bool hasHostSearchPath_ = false;
   Devices devices_{fs_, environment_};
   bool echo_ = true;
   int callDepth_ = 0;

@@ -341,6 +341,12 @@ TEST(Interpreter, TailAndState) {
   EXPECT_EQ(runLine(station, "CD", "..").output, "C:\\\r\n");
 }
 
+// A program made of a shell script.
+void installProgram(const StationTree& station, const std::string& relative, const std::string& script) {
+  station.write(relative, "#!/bin/sh\n" + script);
+  chmod(station.path(relative).c_str(), 0755);
+}
+
 // What the interpreter writes, with standard error, when started by a sysop
 // with `arguments` (a shell text) in an environment of only `environment`,
 // and its exit status after "status=".
@@ -400,6 +406,58 @@ TEST(Interpreter, ProgramsOnTheHostPathAndInTheCurrentDirectory) {
   // A file that is there but cannot be run.
   station.write("FBB/STATS/PLAIN.COM", "text");
   EXPECT_EQ(runLine(station, "PLAIN").output, "Bad command or file name\r\n");
+}
+
+// The DOS PATH (PATH, SET PATH, %PATH%) is searched for .COM, .EXE and
+// .BAT after the current directory; host programs are found, and run,
+// with the host PATH the interpreter started with, whatever a batch file
+// sets. A word that is no 8.3 name is a host program first, then cut.
+TEST(Interpreter, DosPathAndHostPathStayApart) {
+  struct Case {
+    std::vector<std::string> lines;  // of a batch file after "@ECHO OFF"
+    std::string output;               // "\n" for CR LF; HOST for the host PATH
+    Tree before = {};
+    std::vector<std::string> environment = {};
+  };
+  const Case cases[] = {
+      {{"PATH"}, "No Path\n"},
+      {{"PATH c:\\tools;C:\\FBB", "PATH", "ECHO %PATH%", "SET PATH=C:\\X", "PATH", "PATH ;", "PATH", "PATH=C:\\Y",
+        "PATH"},
+       "PATH=C:\\TOOLS;C:\\FBB\nC:\\TOOLS;C:\\FBB\nPATH=C:\\X\nNo Path\nPATH=C:\\Y\n"},
+      {{"HELLO", "PATH C:\\NOPE;\\TOOLS", "CALL HELLO", "CALL hello.bat"},
+       "Bad command or file name\ntools hello\ntools hello\n"},
+      {{"PATH C:\\TOOLS", "HELLO"}, "stats hello\n", {{"FBB/STATS/HELLO.BAT", "@ECHO stats hello\r\n"}}},
+      {{"SET PATH=C:\\TOOLS", "hosttool"}, "PATH=HOST DOS=C:\\TOOLS\n"},
+      {{"PATH C:\\TOOLS", "C:\\COMMAND.COM /C PATH"}, "PATH=C:\\TOOLS\n"},
+      {{"PATH", "CALL HELLO", "hosttool"}, "PATH=C:\\TOOLS\ntools hello\nPATH=HOST DOS=C:\\TOOLS\n", {},
+       {"CORVELAN_DOS_PATH=C:\\TOOLS"}},
+      {{"longprogramname", "LONGPROGRAMX a", "ECHO not run"}, "host long\ndos long LONGPROGRAMX a\n"},
+      {{"CALL LONGPROGRAMX", "ECHO back"}, "dos long LONGPROGRAMX \nback\n"},
+      {{"A.HTML"}, "Bad command or file name\n", {{"FBB/STATS/A.HTM", "x"}}},
+  };
+  for (const Case& c : cases) {
+    StationTree station;
+    installProgram(station, "../bin/hosttool", "echo \"PATH=$PATH DOS=$CORVELAN_DOS_PATH\"\n");
+    installProgram(station, "../bin/longprogramname", "echo host long\n");
+    station.write("TOOLS/HELLO.BAT", "@ECHO tools hello\r\n");
+    station.write("FBB/STATS/LONGPROG.BAT", "@ECHO dos long %0 %1\r\n");
+    plant(station, c.before);
+    std::string batch = "@ECHO OFF\r\n";
+    for (const std::string& line : c.lines) batch += line + "\r\n";
+    station.write("FBB/STATS/T.BAT", batch);
+    std::string output;
+    for (char ch : c.output) output += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    for (std::size_t at; (at = output.find("HOST")) != std::string::npos;) {
+      output.replace(at, 4, station.path("../bin") + ":/usr/bin:/bin");
+    }
+    // What the host programs write ends in a bare LF.
+    const std::string ran = runLine(station, "T", "FBB/STATS", c.environment).output;
+    std::string got;
+    for (std::size_t i = 0; i < ran.size(); ++i) {
+      got += ran[i] == '\n' && (i == 0 || ran[i - 1] != '\r') ? std::string("\r\n") : std::string(1, ran[i]);
+    }
+    EXPECT_EQ(got, output) << c.lines[0];
+  }
 }
 
 TEST(Interpreter, BatchFilesRunLineByLineWithRedirection) {
@@ -545,12 +603,6 @@ TEST(Interpreter, BatchNamedInABatchTakesItsPlaceCallReturns) {
   EXPECT_NE(loop.find("Batch files called too deeply\r\n"), std::string::npos);
 }
 
-// A program in the current DOS directory, made of a shell script.
-void installProgram(const StationTree& station, const std::string& relative, const std::string& script) {
-  station.write(relative, "#!/bin/sh\n" + script);
-  chmod(station.path(relative).c_str(), 0755);
-}
-
 TEST(BatchLanguage, ParametersShiftLabelsAndGoto) {
   StationTree station;
   station.write("FBB/STATS/PARTNERS.BAT",
@@ -610,10 +662,12 @@ TEST(BatchLanguage, LoopsConditionsAndTheEnvironment) {
             "low 8 bits\r\n");
   EXPECT_EQ(station.read("FBB/SYSTEM/LOG/eb1zzz.pmi"), "SP EB1ZZZ\r\n");
 
-  // SET alone lists the environment, as NAME=VALUE lines.
+  // SET alone lists the environment, as NAME=VALUE lines; the host's PATH
+  // is no DOS PATH.
   station.write("FBB/STATS/LIST.BAT", "@ECHO OFF\r\nSET NEW=x y\r\nSET\r\n");
   const std::string listed = runLine(station, "LIST").output;
-  EXPECT_NE(listed.find("\r\nPATH=" + station.path("../bin") + ":/usr/bin:/bin\r\n"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("CORVELAN_DRIVE_C=" + station.root() + "\r\n"), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("PATH="), std::string::npos) << listed;
   EXPECT_EQ(listed.substr(listed.size() - 9), "NEW=x y\r\n");
 
   // With the echo on, each line is shown after expansion, and so is each

@@ -1,14 +1,16 @@
-// Programs: .COM, .EXE and .BAT files found by a valid program name in the
-// current directory, else host programs found by their plain name on the
-// host PATH, and run as host executables in the host directory of the
-// current DOS directory.
-#include <algorithm>
+// Programs: .COM, .EXE and .BAT files found in the current directory and
+// on the DOS PATH, host programs found on the host PATH, run as host
+// executables in the host directory of the current DOS directory; and the
+// PATH command.
 #include <cerrno>
 
 #include "base/failure.h"
+#include "base/text.h"
 #include "dos/hostnames.h"
 #include "dos/process.h"
 #include "shell/console.h"
+#include "shell/expansion.h"
+#include "shell/filenames.h"
 #include "shell/interpreter.h"
 
 namespace corvelan::shell {
@@ -44,15 +46,31 @@ bool isProgramName(std::string_view word, std::string_view& extension) {
 }  // namespace
 
 bool Interpreter::findProgram(const std::string& word, std::string& hostPath, bool& batch) {
-  // In a DOS directory only .COM, .EXE and .BAT files are programs, found
-  // by a valid program name; any other word is a host program's name.
   std::string_view extension;
+  const bool plainName = word.find_first_of("\\/:") == std::string::npos;
   if (isProgramName(word, extension)) {
-    const std::vector<std::string_view> suffixes =
-        extension.empty() ? std::vector<std::string_view>{".COM", ".EXE", ".BAT"} : std::vector<std::string_view>{""};
+    if (findDosProgram(word, hostPath, batch)) return true;
+    batch = false;
+    return plainName && findHostProgram(word, hostPath);
+  }
+  // A host program by its own name first: corvelan-logreport never becomes
+  // CORVELAN.BAT.
+  batch = false;
+  if (plainName && findHostProgram(word, hostPath)) return true;
+  const std::string cut = cutToEightThree(word);
+  return cut != word && isProgramName(cut, extension) && findDosProgram(cut, hostPath, batch);
+}
+
+bool Interpreter::findDosProgram(const std::string& word, std::string& hostPath, bool& batch) {
+  // In a DOS directory only .COM, .EXE and .BAT files are programs.
+  std::string_view extension;
+  isProgramName(word, extension);
+  const std::vector<std::string_view> suffixes =
+      extension.empty() ? std::vector<std::string_view>{".COM", ".EXE", ".BAT"} : std::vector<std::string_view>{""};
+  auto lookIn = [&](const std::string& directory) {
     for (std::string_view suffix : suffixes) {
       dos::QualifiedName q;
-      if (dos::qualifyNameOrRefuse(word + std::string(suffix), drives_, q) != 0) break;  // a drive or name refused
+      if (dos::qualifyNameOrRefuse(directory + word + std::string(suffix), drives_, q) != 0) return false;
       dos::HostName host;
       if (dos::resolveHostName(fs_, drives_, q, host) < 0 || !host.exists ||
           host.type != dos::HostEntry::Type::regular) {
@@ -62,21 +80,34 @@ bool Interpreter::findProgram(const std::string& word, std::string& hostPath, bo
       batch = endsWithBat(dos::componentDosName(q.components().back()));
       return true;
     }
+    return false;
+  };
+  if (lookIn("")) return true;
+  // The DOS PATH, for a word without a directory of its own.
+  std::string dosPath;
+  if (word.find_first_of("\\/:") != std::string::npos || !environmentValue(environment_, "PATH", dosPath)) return false;
+  for (std::string_view dirs = dosPath;;) {
+    const std::size_t semicolon = dirs.find(';');
+    std::string directory(dirs.substr(0, semicolon));
+    while (!directory.empty() && directory.back() == ' ') directory.pop_back();
+    if (!directory.empty()) {
+      if (!dos::isNameSeparator(directory.back()) && directory.back() != ':') directory += '\\';
+      if (lookIn(directory)) return true;
+    }
+    if (semicolon == std::string_view::npos) return false;
+    dirs.remove_prefix(semicolon + 1);
   }
-  // The host PATH, by the plain name.
-  if (word.find_first_of("\\/:") != std::string::npos) return false;
-  const auto path = std::find_if(environment_.begin(), environment_.end(),
-                                 [](const std::string& e) { return e.starts_with("PATH="); });
-  if (path == environment_.end()) return false;
-  std::string_view dirs = std::string_view(*path).substr(5);
-  for (;;) {
+}
+
+bool Interpreter::findHostProgram(const std::string& word, std::string& hostPath) {
+  if (!hasHostSearchPath_) return false;
+  for (std::string_view dirs = hostSearchPath_;;) {
     const std::size_t colon = dirs.find(':');
     std::string dir(dirs.substr(0, colon));
     if (dir.empty()) dir = ".";
     const std::string candidate = dir + "/" + word;
     if (isExecutableFile(fs_, candidate)) {
       hostPath = candidate;
-      batch = false;
       return true;
     }
     if (colon == std::string_view::npos) return false;
@@ -89,7 +120,7 @@ void Interpreter::runHostProgram(const std::string& hostPath, const CommandLine&
   start.path = hostPath;
   start.arguments.push_back(command.word);
   start.arguments.insert(start.arguments.end(), command.programArguments.begin(), command.programArguments.end());
-  start.environment = dos::programEnvironment(environment_, drives_);
+  start.environment = dos::programEnvironment(hostEnvironment(), drives_);
   std::string here;
   if (dos::currentHostDirectory(fs_, drives_, here) == 0) start.directory = here;
   // Every program gets a report descriptor: an interpreter started from
@@ -109,6 +140,38 @@ void Interpreter::runHostProgram(const std::string& hostPath, const CommandLine&
   dos::splitReport(report, state, outcome);
   drives_.applyStateText(state);
   if (outcome.failed()) adoptOutcome(outcome);
+}
+
+std::vector<std::string> Interpreter::hostEnvironment() const {
+  std::vector<std::string> out;
+  out.reserve(environment_.size() + 2);
+  std::string dosPath;
+  for (const std::string& e : environment_) {
+    if (e.size() >= 5 && sameWord(std::string_view(e).substr(0, 5), "PATH=")) {
+      dosPath = e.substr(5);
+    } else {
+      out.push_back(e);
+    }
+  }
+  if (hasHostSearchPath_) out.push_back("PATH=" + hostSearchPath_);
+  if (!dosPath.empty()) out.push_back(std::string(kDosPathVariable) + "=" + dosPath);
+  return out;
+}
+
+void Interpreter::path(const CommandLine& command) {
+  std::string_view text = command.text;
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  if (text.empty()) {
+    std::string value;
+    say(environmentValue(environment_, "PATH", value) && !value.empty() ? "PATH=" + value : "No Path");
+    return;
+  }
+  std::string value;
+  if (text != ";") {
+    for (char c : text) value += upperCase(c);
+  }
+  if (!setEnvironmentValue(environment_, "PATH", value)) refuse(message::outOfEnvironmentSpace, failure::outOfMemory);
 }
 
 }  // namespace corvelan::shell

@@ -254,6 +254,14 @@ class HostFileSystem final : public FileSystem {
     return 0;
   }
 
+  int touchFile(const std::string& hostPath) override {
+    const int fd = openForWriting(hostPath);
+    if (fd < 0) return fd;
+    const int r = ::futimens(fd, nullptr) < 0 ? refusal() : 0;
+    ::close(fd);
+    return r;
+  }
+
  private:
   // Opens a file to read or write it without waiting, so that a FIFO
   // without a reader or writer cannot hold the open up; what is no regular

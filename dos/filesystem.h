@@ -152,6 +152,9 @@ class FileSystem {
   // host cannot rename so, the file gets the new name as a second link and
   // loses the old one.
   virtual int renameNoReplace(const std::string& from, const std::string& to) = 0;
+  // The time of the last change of an existing regular file becomes now;
+  // its bytes stay. A link at the name is refused (ELOOP), as for a write.
+  virtual int touchFile(const std::string& /*hostPath*/) { return -ENOSYS; }
   // The status of the file a handle is open on (its device and inode tell
   // whether two handles hold the same file).
   virtual int openFileStatus(int handle, EntryStatus& status) = 0;

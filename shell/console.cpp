@@ -23,6 +23,14 @@ void writeOut(std::string_view bytes) {
   }
 }
 
+std::string countLine(std::size_t count, std::string_view what) {
+  std::string line = std::to_string(count);
+  if (line.size() < 9) line.insert(0, 9 - line.size(), ' ');
+  line += ' ';
+  line += what;
+  return line;
+}
+
 void say(std::string_view text) {
   std::string line;
   line.reserve(text.size() + 2);

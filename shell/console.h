@@ -2,6 +2,7 @@
 // CR LF; and the outcome of the command line they belong to.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "dos/commandoutcome.h"
@@ -22,6 +23,9 @@ void adoptOutcome(const dos::CommandOutcome& outcome);
 dos::CommandOutcome takeOutcome();
 // Bytes to standard output as they are (the echo of a batch line).
 void writeOut(std::string_view bytes);
+// The count that ends what COPY and its kin say: the number right-aligned
+// in 9 characters, a blank and `what` ("        1 file(s) copied").
+std::string countLine(std::size_t count, std::string_view what);
 
 namespace message {
 inline constexpr std::string_view badCommand = "Bad command or file name";

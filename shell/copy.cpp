@@ -22,6 +22,7 @@
 #include "dos/hostnames.h"
 #include "dos/uniquefd.h"
 #include "shell/console.h"
+#include "shell/filenames.h"
 #include "shell/interpreter.h"
 #include "shell/targetname.h"
 
@@ -232,6 +233,39 @@ bool keepsExisting(const std::vector<std::string>& environment, const std::strin
   return false;
 }
 
+// The name of `COPY NAME+,,` (blanks may stand around "+" and between the
+// commas, switches before or after it), which gives the file the time of
+// now and leaves its bytes; else an empty text.
+std::string touchedName(std::string_view text) {
+  std::string name;
+  std::size_t i = 0;
+  auto skip = [&] {
+    for (;;) {
+      while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+      if (i + 1 < text.size() && text[i] == '/' && (sameWord(text.substr(i, 2), "/A") || sameWord(text.substr(i, 2), "/B") ||
+                                                     sameWord(text.substr(i, 2), "/V") || sameWord(text.substr(i, 2), "/Y"))) {
+        i += 2;
+        continue;
+      }
+      return;
+    }
+  };
+  skip();
+  const std::size_t start = i;
+  while (i < text.size() && text[i] != '+' && !isDelimiter(text[i])) ++i;
+  name = std::string(text.substr(start, i - start));
+  skip();
+  if (name.empty() || i >= text.size() || text[i] != '+') return {};
+  ++i;
+  for (int comma = 0; comma < 2; ++comma) {
+    skip();
+    if (i >= text.size() || text[i] != ',') return {};
+    ++i;
+  }
+  skip();
+  return i == text.size() ? name : std::string();
+}
+
 // The text of a directory name, ending in a separator, to which a file
 // name is added.
 std::string directoryText(const dos::QualifiedName& q, bool withoutLast) {
@@ -244,6 +278,10 @@ std::string directoryText(const dos::QualifiedName& q, bool withoutLast) {
 }  // namespace
 
 void Interpreter::copyFiles(const CommandLine& command) {
+  if (const std::string touched = touchedName(command.text); !touched.empty()) {
+    touchFiles(touched);
+    return;
+  }
   const CopyCommand parsed = copyItems(command.arguments);
   const std::vector<std::vector<CopyName>>& items = parsed.items;
   if (items.size() > 2) {
@@ -259,99 +297,154 @@ void Interpreter::copyFiles(const CommandLine& command) {
     refuse(message::invalidName, failure::badFileName);
     return;
   }
-  const bool asciiTarget = (items.size() == 2 ? items[1][0].mode : parsed.last) == CopyMode::ascii;
+  // Once the names are taken, the count of the files made ends what COPY
+  // says, also when it made none.
+  std::vector<std::string> sourceNames;
+  std::vector<bool> ascii;
+  for (const CopyName& n : names) {
+    sourceNames.push_back(n.name);
+    ascii.push_back(n.mode == CopyMode::ascii);
+  }
+  const std::size_t copied = copyNamed(sourceNames, ascii, items.size() == 2 ? items[1][0].name : std::string(),
+                                       (items.size() == 2 ? items[1][0].mode : parsed.last) == CopyMode::ascii);
+  say(countLine(copied, "file(s) copied"));
+}
 
+std::size_t Interpreter::copyNamed(const std::vector<std::string>& names, const std::vector<bool>& asciiNames,
+                                   const std::string& destinationName, bool asciiTarget) {
   // The sources, each wildcard's matches in name order; a directory stands
-  // for all its files.
+  // for all its files. Each is listed by the directory it was named with
+  // and its own name when a wildcard or a directory chose it, or when
+  // several are joined.
   std::vector<dos::FoundFile> sources;
   std::vector<bool> ascii;
-  for (const CopyName& copyName : names) {
-    const std::string& name = copyName.name;
-    const bool asciiSource = copyName.mode == CopyMode::ascii;
+  std::vector<std::string> listed;
+  bool listNames = names.size() > 1;
+  for (std::size_t n = 0; n < names.size(); ++n) {
+    const std::string& name = names[n];
+    const bool asciiSource = asciiNames[n];
     if (std::string device = deviceOf(name); !device.empty()) {
+      listed.push_back(device);
       sources.push_back({std::move(device), std::string(), dos::HostEntry::Type::other});
       ascii.push_back(true);
       continue;
     }
     dos::QualifiedName q;
-    if (!qualify(name, q, message::fileNotFound)) return;
+    if (!qualify(name, q, message::fileNotFound)) return 0;
+    std::string shownDirectory = typedDirectory(name);
     if (!q.hasWildcard) {
       dos::HostName host;
       const int r = dos::resolveHostName(fs_, drives_, q, host);
       if (r == 0 && host.exists && host.type == dos::HostEntry::Type::regular) {
         sources.push_back({dos::componentDosName(q.components().back()), host.path, host.type});
         ascii.push_back(asciiSource);
+        listed.push_back(shownDirectory + sources.back().dosName);
         continue;
       }
       if (r < 0 || !host.exists || host.type != dos::HostEntry::Type::directory ||
           !qualify(directoryText(q, false) + "*.*", q, message::fileNotFound)) {
         refuse(std::string(message::fileNotFound) + " - " + name, failure::fileNotFound);
-        return;
+        return 0;
       }
+      shownDirectory = typedDirectory(name + "\\");
     }
+    listNames = true;
     std::vector<dos::FoundFile> found;
     if (dos::findFiles(fs_, drives_, q, found) == 0) sources.insert(sources.end(), found.begin(), found.end());
     ascii.resize(sources.size(), asciiSource);
+    for (const dos::FoundFile& f : found) listed.push_back(shownDirectory + f.dosName);
   }
   if (sources.empty()) {
-    refuse(message::fileNotFound, failure::fileNotFound, names[0].name);
-    return;
+    refuse(message::fileNotFound, failure::fileNotFound, names[0]);
+    return 0;
   }
 
-  if (items.size() == 2) {
-    if (const std::string device = deviceOf(items[1][0].name); !device.empty()) {
-      // Every source goes to the device, one after the other.
-      const dos::UniqueFd out(fs_, devices_.open(device, true));
-      const Refusal refusal = !out ? writeRefusal(-out.error())
-                                   : appendSources(fs_, devices_, out.get(), sources, ascii, asciiTarget);
-      if (!refusal.text.empty()) refuse(refusal.text, refusal.failure, items[1][0].name);
-      return;
+  if (const std::string device = deviceOf(destinationName); !device.empty()) {
+    // Every source goes to the device, one after the other.
+    if (listNames) {
+      for (const std::string& n : listed) say(n);
     }
+    const dos::UniqueFd out(fs_, devices_.open(device, true));
+    const Refusal refusal = !out ? writeRefusal(-out.error())
+                                 : appendSources(fs_, devices_, out.get(), sources, ascii, asciiTarget);
+    if (refusal.text.empty()) return 1;
+    refuse(refusal.text, refusal.failure, destinationName);
+    return 0;
   }
 
   // The destination: a file, or a directory (also the current one when
   // none is named) that takes each file under its own name, or under the
   // name a wildcard destination gives it.
   dos::QualifiedName destination;
-  if (!qualify(items.size() == 2 ? items[1][0].name : "", destination, message::invalidName)) return;
+  if (!qualify(destinationName, destination, message::invalidName)) return 0;
   dos::HostName host;
   std::string parent;
   if ((destination.hasWildcard ? dos::resolveParentDirectory(fs_, drives_, destination, parent)
                                : dos::resolveHostName(fs_, drives_, destination, host)) < 0) {
     refuse(message::pathNotFound, failure::pathNotFound, destination.text);
-    return;
+    return 0;
   }
+  const auto listAll = [&] {
+    if (listNames) {
+      for (const std::string& n : listed) say(n);
+    }
+  };
   const bool intoDirectory = host.exists && host.type == dos::HostEntry::Type::directory;
   if (!intoDirectory && !destination.hasWildcard) {
-    copyInto(sources, ascii, host, destination.text, asciiTarget);
-    return;
+    listAll();
+    return copyInto(sources, ascii, host, destination.text, asciiTarget) ? 1 : 0;
   }
   const std::string directory = directoryText(destination, !intoDirectory);
   const std::string pattern = intoDirectory ? "*.*" : destination.components().back();
   // Files joined into a directory go into one file named after the first.
-  const std::size_t count = names.size() > 1 ? 1 : sources.size();
-  for (std::size_t i = 0; i < count; ++i) {
+  const bool joined = names.size() > 1;
+  if (joined) listAll();
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i < (joined ? 1 : sources.size()); ++i) {
     dos::QualifiedName q;
     dos::HostName target;
+    if (!joined && listNames) say(listed[i]);
     if (!qualify(directory + targetName(pattern, sources[i].dosName), q, message::invalidName)) continue;
     if (dos::resolveHostName(fs_, drives_, q, target) < 0) {
       refuse(message::pathNotFound, failure::pathNotFound, q.text);
-      return;
+      return copied;
     }
-    if (names.size() > 1) {
-      copyInto(sources, ascii, target, q.text, asciiTarget);
-    } else {
-      copyInto({sources[i]}, {ascii[i]}, target, q.text, asciiTarget);
+    if (joined ? copyInto(sources, ascii, target, q.text, asciiTarget)
+               : copyInto({sources[i]}, {ascii[i]}, target, q.text, asciiTarget)) {
+      ++copied;
     }
   }
+  return copied;
 }
 
-void Interpreter::copyInto(const std::vector<dos::FoundFile>& sources, const std::vector<bool>& asciiSources,
+void Interpreter::touchFiles(const std::string& name) {
+  dos::QualifiedName q;
+  std::size_t touched = 0;
+  if (qualify(name, q, message::fileNotFound)) {
+    std::vector<dos::FoundFile> found;
+    if (dos::findFiles(fs_, drives_, q, found) < 0 || found.empty()) {
+      refuse(std::string(message::fileNotFound) + " - " + name, failure::fileNotFound);
+    }
+    const std::string shownDirectory = typedDirectory(name);
+    for (const dos::FoundFile& f : found) {
+      if (q.hasWildcard) say(shownDirectory + f.dosName);
+      if (const int r = fs_.touchFile(f.hostPath); r < 0) {
+        const Refusal refusal = writeRefusal(-r);
+        refuse(refusal.text, refusal.failure, f.dosName);
+      } else {
+        ++touched;
+      }
+    }
+  }
+  say(countLine(touched, "file(s) copied"));
+}
+
+bool Interpreter::copyInto(const std::vector<dos::FoundFile>& sources, const std::vector<bool>& asciiSources,
                            const dos::HostName& target, const std::string& targetName, bool asciiTarget) {
   // A link to nothing is replaced like any link; a directory, FIFO or device is refused.
   if (target.exists && target.type != dos::HostEntry::Type::regular && fs_.isSymbolicLink(target.path) != 1) {
     refuse(message::accessDenied, failure::pathFileAccessError, targetName);
-    return;
+    return false;
   }
   for (std::size_t i = 0; i < sources.size(); ++i) {
     // The first of several sources may be the destination: the others are
@@ -361,17 +454,19 @@ void Interpreter::copyInto(const std::vector<dos::FoundFile>& sources, const std
     if (target.exists && !appending && sameFile(fs_, s.hostPath, target.path)) {
       refuse(sources.size() > 1 ? message::destinationIsSource : message::ontoItself, failure::pathFileAccessError,
              targetName);
-      return;
+      return false;
     }
   }
   const bool replaces = !keepsExisting(environment_, target.path);
   if (!replaces && (target.exists || fs_.isSymbolicLink(target.path) == 1)) {
     refuse(message::cannotCreate, failure::pathFileAccessError, targetName);
-    return;
+    return false;
   }
   const Refusal refusal =
       writeJoined(fs_, devices_, sources, asciiSources, target.path, target.exists, asciiTarget, replaces);
-  if (!refusal.text.empty()) refuse(refusal.text, refusal.failure, targetName);
+  if (refusal.text.empty()) return true;
+  refuse(refusal.text, refusal.failure, targetName);
+  return false;
 }
 
 }  // namespace corvelan::shell

@@ -39,7 +39,8 @@ TEST_P(CopyFaults, LeaveTheDestinationAndNoTemporary) {
 
   ::testing::internal::CaptureStdout();
   interpreter.runLine("COPY MSG.IN C:\\FBB\\MAIL.IN");
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), std::string(c.message) + (*c.message ? "\r\n" : ""));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), *c.message ? std::string(c.message) + "\r\n        0 file(s) copied\r\n"
+                                                                : std::string("        1 file(s) copied\r\n"));
 
   EXPECT_EQ(memory.read("/c/FBB/MAIL.IN"), *c.message ? "the old one" : "the new import file");
   std::vector<dos::HostEntry> entries;

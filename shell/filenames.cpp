@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/failure.h"
+#include "base/text.h"
 #include "shell/commandline.h"
 #include "shell/console.h"
 
@@ -52,6 +53,13 @@ bool qualifyOrSay(std::string_view name, const dos::Drives& drives, dos::Qualifi
   if (refused == 0) return true;
   refuse(refused == failure::deviceUnavailable ? message::invalidDrive : badName, refused, name);
   return false;
+}
+
+std::string typedDirectory(std::string_view name) {
+  const std::size_t last = name.find_last_of("\\/:");
+  std::string directory(last == std::string_view::npos ? std::string_view() : name.substr(0, last + 1));
+  for (char& c : directory) c = upperCase(c);
+  return directory;
 }
 
 }  // namespace corvelan::shell

@@ -20,4 +20,10 @@ std::string cutToEightThree(std::string_view name);
 // specification", any other refusal says `badName`; both give false.
 bool qualifyOrSay(std::string_view name, const dos::Drives& drives, dos::QualifiedName& q, std::string_view badName);
 
+// The directory part of a name as it was typed, letters upper case, up to
+// and with its last "\", "/" or ":" ("c:\fbb\*.*" gives "C:\FBB\"); empty
+// for a name in the current directory. Commands list the files they found
+// by it and their own names.
+std::string typedDirectory(std::string_view name);
+
 }  // namespace corvelan::shell

@@ -112,8 +112,15 @@ class Interpreter {
   // at its end. Nothing is copied when the target is one of the sources,
   // but for the first of several (COPY A+B A appends B to A). `targetName`
   // names the target in a refusal.
-  void copyInto(const std::vector<dos::FoundFile>& sources, const std::vector<bool>& asciiSources,
+  // True when the target was made.
+  bool copyInto(const std::vector<dos::FoundFile>& sources, const std::vector<bool>& asciiSources,
                 const dos::HostName& target, const std::string& targetName, bool asciiTarget);
+  // COPY of the named sources (ASCII or not) to the destination (empty:
+  // the current directory); the number of files made.
+  std::size_t copyNamed(const std::vector<std::string>& names, const std::vector<bool>& asciiNames,
+                        const std::string& destinationName, bool asciiTarget);
+  // COPY NAME+,,: the files the name matches get the time of now.
+  void touchFiles(const std::string& name);
 
   // Programs. A valid program name (8.3, no extension or .COM, .EXE, .BAT)
   // is looked for with .COM, .EXE and .BAT (or as given) in the current

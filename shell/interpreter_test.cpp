@@ -155,7 +155,7 @@ TEST(Interpreter, BuiltInCommands) {
         {"FBB/SYSTEM/LOG/FbbLog.Rep", "rep"},
         {"FBB/STATS/FBBLOG.001", "new 1"},
         {"FBB/STATS/fbblog.rep", "rep"}},
-       ""},
+       "C:\\FBB\\SYSTEM\\LOG\\FBBLOG.001\nC:\\FBB\\SYSTEM\\LOG\\FBBLOG.REP\n        2 file(s) copied\n"},
       // COPY joining in name order, byte for byte; MAIL.IN is no source.
       {{{"FBB/STATS/EA4ABC.PMI", pmi2}, {"FBB/STATS/ea4abc-1.pmi", pmi1}, {"FBB/STATS/EB1ZZZ.PMI", pmi3}},
        "COPY *.PMI MAIL.IN",
@@ -163,59 +163,59 @@ TEST(Interpreter, BuiltInCommands) {
         {"FBB/STATS/ea4abc-1.pmi", pmi1},
         {"FBB/STATS/EB1ZZZ.PMI", pmi3},
         {"FBB/STATS/mail.in", pmi1 + pmi2 + pmi3}},
-       ""},
-      {{{"FBB/STATS/MAIL.IN", "old"}}, "COPY *.PMI MAIL.IN", {{"FBB/STATS/MAIL.IN", "old"}}, "File not found\n"},
+       "EA4ABC-1.PMI\nEA4ABC.PMI\nEB1ZZZ.PMI\n        1 file(s) copied\n"},
+      {{{"FBB/STATS/MAIL.IN", "old"}}, "COPY *.PMI MAIL.IN", {{"FBB/STATS/MAIL.IN", "old"}}, "File not found\n        0 file(s) copied\n"},
       {{{"FBB/STATS/mail.in", "mail"}, {"FBB/MAIL.IN", "old"}},
        "COPY *.IN C:\\FBB",
        {{"FBB/STATS/mail.in", "mail"}, {"FBB/MAIL.IN", "mail"}},
-       ""},
+       "MAIL.IN\n        1 file(s) copied\n"},
       {{{"FBB/STATS/MAIL.IN", "mail"}}, "COPY *.IN C:\\FBB\\", {{"FBB/STATS/MAIL.IN", "mail"}, {"FBB/mail.in", "mail"}},
-       ""},
+       "MAIL.IN\n        1 file(s) copied\n"},
       {{{"FBB/STATS/A.TXT", "a"}, {"FBB/STATS/B.TXT", "b"}},
        "copy a.txt + b.txt c.txt",
        {{"FBB/STATS/A.TXT", "a"}, {"FBB/STATS/B.TXT", "b"}, {"FBB/STATS/c.txt", "ab"}},
-       ""},
+       "A.TXT\nB.TXT\n        1 file(s) copied\n"},
       {{{"FBB/STATS/A.TXT", "a\x1a" "z"}}, "COPY /B A.TXT NEW.TXT",
-       {{"FBB/STATS/A.TXT", "a\x1a" "z"}, {"FBB/STATS/new.txt", "a\x1a" "z"}}, ""},
+       {{"FBB/STATS/A.TXT", "a\x1a" "z"}, {"FBB/STATS/new.txt", "a\x1a" "z"}}, "        1 file(s) copied\n"},
       {{{"FBB/STATS/A.TXT", "a"}}, "COPY A.TXT \\FBB\\SYSTEM\\*.BAK",
-       {{"FBB/STATS/A.TXT", "a"}, {"FBB/SYSTEM/a.bak", "a"}}, ""},
+       {{"FBB/STATS/A.TXT", "a"}, {"FBB/SYSTEM/a.bak", "a"}}, "        1 file(s) copied\n"},
       {{{"FBB/SYSTEM/X.TXT", "x"}}, "COPY \\FBB\\SYSTEM\\X.TXT",
-       {{"FBB/SYSTEM/X.TXT", "x"}, {"FBB/STATS/x.txt", "x"}}, ""},
+       {{"FBB/SYSTEM/X.TXT", "x"}, {"FBB/STATS/x.txt", "x"}}, "        1 file(s) copied\n"},
       // The first source as destination: the others are appended to it;
       // any other source as destination copies nothing.
       {{{"FBB/STATS/A.TXT", "a"}, {"FBB/STATS/B.TXT", "b"}},
        "COPY A.TXT+B.TXT A.TXT",
        {{"FBB/STATS/A.TXT", "ab"}, {"FBB/STATS/B.TXT", "b"}},
-       ""},
+       "A.TXT\nB.TXT\n        1 file(s) copied\n"},
       {{{"FBB/STATS/A.TXT", "a"}, {"FBB/STATS/B.TXT", "b"}},
        "COPY B.TXT+A.TXT A.TXT",
        {{"FBB/STATS/A.TXT", "a"}, {"FBB/STATS/B.TXT", "b"}},
-       "Destination is also a source: nothing copied\n"},
+       "B.TXT\nA.TXT\nDestination is also a source: nothing copied\n        0 file(s) copied\n"},
       // ASCII and binary: /A stops a source at its 0x1A and ends the
       // destination with one; a switch holds for the name before it and
       // those after it. Joins without a switch stay binary.
       {{{"FBB/STATS/A.TXT", "a\x1az"}}, "COPY /A A.TXT B.TXT",
-       {{"FBB/STATS/A.TXT", "a\x1az"}, {"FBB/STATS/b.txt", "a\x1a"}}, ""},
+       {{"FBB/STATS/A.TXT", "a\x1az"}, {"FBB/STATS/b.txt", "a\x1a"}}, "        1 file(s) copied\n"},
       {{{"FBB/STATS/A.TXT", "a\x1az"}}, "COPY A.TXT /A B.TXT /B",
-       {{"FBB/STATS/A.TXT", "a\x1az"}, {"FBB/STATS/b.txt", "a"}}, ""},
+       {{"FBB/STATS/A.TXT", "a\x1az"}, {"FBB/STATS/b.txt", "a"}}, "        1 file(s) copied\n"},
       {{{"FBB/STATS/A.TXT", "a\x1az"}, {"FBB/STATS/C.TXT", "c\x1a"}}, "COPY A.TXT+C.TXT D.TXT",
-       {{"FBB/STATS/A.TXT", "a\x1az"}, {"FBB/STATS/C.TXT", "c\x1a"}, {"FBB/STATS/d.txt", "a\x1azc\x1a"}}, ""},
+       {{"FBB/STATS/A.TXT", "a\x1az"}, {"FBB/STATS/C.TXT", "c\x1a"}, {"FBB/STATS/d.txt", "a\x1azc\x1a"}}, "A.TXT\nC.TXT\n        1 file(s) copied\n"},
       {{{"FBB/STATS/A.TXT", "a\x1az"}, {"FBB/STATS/C.TXT", "c\x1a"}}, "COPY /A A.TXT + C.TXT D.TXT /B",
-       {{"FBB/STATS/A.TXT", "a\x1az"}, {"FBB/STATS/C.TXT", "c\x1a"}, {"FBB/STATS/d.txt", "ac"}}, ""},
+       {{"FBB/STATS/A.TXT", "a\x1az"}, {"FBB/STATS/C.TXT", "c\x1a"}, {"FBB/STATS/d.txt", "ac"}}, "A.TXT\nC.TXT\n        1 file(s) copied\n"},
       {{{"FBB/STATS/A.TXT", "a\x1az"}, {"FBB/STATS/C.TXT", "c"}}, "COPY A.TXT /B + C.TXT /A D.TXT",
-       {{"FBB/STATS/A.TXT", "a\x1az"}, {"FBB/STATS/C.TXT", "c"}, {"FBB/STATS/d.txt", "a\x1azc\x1a"}}, ""},
+       {{"FBB/STATS/A.TXT", "a\x1az"}, {"FBB/STATS/C.TXT", "c"}, {"FBB/STATS/d.txt", "a\x1azc\x1a"}}, "A.TXT\nC.TXT\n        1 file(s) copied\n"},
       // Names longer than 8.3 are cut; ",", ";" and "=" separate like blanks.
       {{{"FBB/STATS/ABCDEFGH.TXT", "x"}}, "COPY ABCDEFGHIJ.TXT NEWFILENAME.TEXT",
-       {{"FBB/STATS/ABCDEFGH.TXT", "x"}, {"FBB/STATS/newfilen.tex", "x"}}, ""},
-      {{{"FBB/STATS/A.TXT", "a"}}, "COPY A.TXT,B.TXT", {{"FBB/STATS/A.TXT", "a"}, {"FBB/STATS/b.txt", "a"}}, ""},
+       {{"FBB/STATS/ABCDEFGH.TXT", "x"}, {"FBB/STATS/newfilen.tex", "x"}}, "        1 file(s) copied\n"},
+      {{{"FBB/STATS/A.TXT", "a"}}, "COPY A.TXT,B.TXT", {{"FBB/STATS/A.TXT", "a"}, {"FBB/STATS/b.txt", "a"}}, "        1 file(s) copied\n"},
       {{{"FBB/STATS/A.TXT", "a"}}, "DEL;A.TXT", {}, ""},
       {{{"FBB/STATS/A.TXT", "a"}, {"FBB/STATS/ALL.TXT", "old"}},
        "COPY *.TXT ALL.TXT",
        {{"FBB/STATS/A.TXT", "a"}, {"FBB/STATS/ALL.TXT", "old"}},
-       "Destination is also a source: nothing copied\n"},
-      {{{"FBB/STATS/A.TXT", "a"}}, "COPY A.TXT a.txt", {{"FBB/STATS/A.TXT", "a"}}, "File cannot be copied onto itself\n"},
-      {{}, "COPY NONE.TXT X.TXT", {}, "File not found - NONE.TXT\n"},
-      {{{"FBB/STATS/A.TXT", "a"}}, "COPY A.TXT \\NOPE\\X", {{"FBB/STATS/A.TXT", "a"}}, "Path not found\n"},
+       "A.TXT\nALL.TXT\nDestination is also a source: nothing copied\n        0 file(s) copied\n"},
+      {{{"FBB/STATS/A.TXT", "a"}}, "COPY A.TXT a.txt", {{"FBB/STATS/A.TXT", "a"}}, "File cannot be copied onto itself\n        0 file(s) copied\n"},
+      {{}, "COPY NONE.TXT X.TXT", {}, "File not found - NONE.TXT\n        0 file(s) copied\n"},
+      {{{"FBB/STATS/A.TXT", "a"}}, "COPY A.TXT \\NOPE\\X", {{"FBB/STATS/A.TXT", "a"}}, "Path not found\n        0 file(s) copied\n"},
       // REN: the new name in the same directory, lower case when new.
       {{{"FBB/STATS/LOG.T", "log"}}, "REN LOG.T LOG.WRI", {{"FBB/STATS/log.wri", "log"}}, ""},
       {{{"FBB/STATS/LOG.T", "log"}, {"FBB/STATS/LOG.WRI", "old"}},
@@ -245,12 +245,12 @@ TEST(Interpreter, BuiltInCommands) {
       {{}, "ECHO x > COM4: | ECHO y > AUX", {}, ""},
       {{}, "ECHO x > CON", {}, "x \n"},
       {{}, "TYPE NUL > EMPTY.TXT", {{"FBB/STATS/empty.txt", ""}}, ""},
-      {{}, "COPY NUL EMPTY.TXT", {{"FBB/STATS/empty.txt", ""}}, ""},
-      {{}, "COPY CON: TYPED.TXT", {{"FBB/STATS/typed.txt", ""}}, ""},
-      {{{"FBB/STATS/A.TXT", "a\x1a" "z"}}, "COPY A.TXT NUL", {{"FBB/STATS/A.TXT", "a\x1a" "z"}}, ""},
+      {{}, "COPY NUL EMPTY.TXT", {{"FBB/STATS/empty.txt", ""}}, "        1 file(s) copied\n"},
+      {{}, "COPY CON: TYPED.TXT", {{"FBB/STATS/typed.txt", ""}}, "        1 file(s) copied\n"},
+      {{{"FBB/STATS/A.TXT", "a\x1a" "z"}}, "COPY A.TXT NUL", {{"FBB/STATS/A.TXT", "a\x1a" "z"}}, "        1 file(s) copied\n"},
       {{{"FBB/STATS/A.TXT", "a\x1a" "z"}}, "COPY /B A.TXT+A.TXT CON", {{"FBB/STATS/A.TXT", "a\x1a" "z"}},
-       "a\x1a" "za\x1a" "z"},
-      {{{"FBB/STATS/A.TXT", "a"}}, "COPY A.TXT LPT2", {{"FBB/STATS/A.TXT", "a"}}, ""},
+       "A.TXT\nA.TXT\na\x1a" "za\x1a" "z        1 file(s) copied\n"},
+      {{{"FBB/STATS/A.TXT", "a"}}, "COPY A.TXT LPT2", {{"FBB/STATS/A.TXT", "a"}}, "        1 file(s) copied\n"},
       {{}, "IF EXIST PRN ECHO yes", {}, "yes\n"},
       {{}, "IF EXIST C:\\FBB\\COM1.PMI ECHO yes", {}, "yes\n"},
       {{}, "IF EXIST \\NOPE\\LPT1 ECHO yes", {}, ""},
@@ -259,7 +259,7 @@ TEST(Interpreter, BuiltInCommands) {
        {{"FBB/STATS/COM1.PMI", "SP COM1\r\n"},
         {"FBB/STATS/EA4ABC.PMI", "SP EA4ABC\r\n"},
         {"FBB/STATS/mail.in", "SP COM1\r\nSP EA4ABC\r\n"}},
-       ""},
+       "COM1.PMI\nEA4ABC.PMI\n        1 file(s) copied\n"},
       {{{"FBB/STATS/COM1.PMI", "SP COM1\r\n"}}, "DEL *.PMI", {}, ""},
       {{}, "NOSUCH A B", {}, "Bad command or file name\n"},
       {{{"FBB/STATS/LOG.T", "x"}}, "LOG.T", {{"FBB/STATS/LOG.T", "x"}}, "Bad command or file name\n"},
@@ -476,7 +476,7 @@ TEST(Interpreter, BatchFilesRunLineByLineWithRedirection) {
                 "\x1a"
                 "DEL LOG.T\r\n");
   const Ran ran = runLine(station, "STATUS.BAT");
-  EXPECT_EQ(ran.output, "");
+  EXPECT_EQ(ran.output, "        1 file(s) copied\r\n");
   EXPECT_EQ(ran.report, "C;C=FBB");
   EXPECT_EQ(station.read("FBB/STATS/log.t"), "log report\r\n");
   EXPECT_EQ(station.read("FBB/STATS/note.txt"), "made\r\n more \r\n");
@@ -654,6 +654,8 @@ TEST(BatchLanguage, LoopsConditionsAndTheEnvironment) {
   EXPECT_EQ(runLine(station, "JOB").output,
             "station=EA4BBS logs=C:\\FBB\\SYSTEM\\LOG args=EA4BBS C:\\FBB\\SYSTEM\\LOG\n"
             "station= logs=C:\\FBB\\SYSTEM\\LOG args=\n"
+            "        1 file(s) copied\r\n"
+            "        1 file(s) copied\r\n"
             "copied\r\n"
             "three\r\n"
             "built-in commands keep it\r\n"
@@ -716,7 +718,7 @@ TEST(BatchLanguage, EachLineIsReadWhenItRuns) {
   const std::string head = "@ECHO OFF\r\nCOPY NEXT.TXT SWAP.BAT\r\n";
   station.write("FBB/STATS/SWAP.BAT", head + "ECHO old\r\n");
   station.write("FBB/STATS/NEXT.TXT", "@ECHO OFF\r\nREM " + std::string(head.size() - 17, 'x') + "\r\nECHO new\r\n");
-  EXPECT_EQ(runLine(station, "SWAP").output, "new\r\n");
+  EXPECT_EQ(runLine(station, "SWAP").output, "        1 file(s) copied\r\nnew\r\n");
 
   // One that is deleted ends with "Batch file missing".
   station.write("FBB/STATS/GONE.BAT", "@ECHO OFF\r\nDEL GONE.BAT\r\nECHO not run\r\n");

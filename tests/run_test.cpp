@@ -54,7 +54,18 @@ TEST_F(RunTest, WholeJobHandsOneMessagePerPartnerToTheBbs) {
 
   const Station::Result r = station.run();
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(programWroteNothing(r.output)) << r.output;
+  // Standard output holds what the interpreter said for each command line:
+  // the logs copied, STATUS.BAT's own COPY, the by-products *.B to *.D not
+  // there, the join and the hand-off.
+  EXPECT_EQ(r.output,
+            "C:\\FBB\\SYSTEM\\LOG\\FBBLOG.REP\r\n"
+            "        1 file(s) copied\r\n"
+            "        1 file(s) copied\r\n"
+            "File not found\r\nFile not found\r\nFile not found\r\n"
+            "EA4ABC.PMI\r\nEB1ZZZ.PMI\r\n"
+            "        1 file(s) copied\r\n"
+            "MAIL.IN\r\n"
+            "        1 file(s) copied\r\n");
 
   const std::string head =
       "\r\n"

@@ -121,7 +121,8 @@ printf '   C:\\FBB\\SYSTEM\\LOG         the BBS'"'"'s weekly logs: %s\n' "$(ls "
 echo
 echo "== Running corvelan in C:\\. Each command line it hands to the interpreter"
 echo "   is shown with what it is for. A DEL that finds nothing answers"
-echo "   \"File not found\": no fault, the run goes on."
+echo "   \"File not found\": no fault, the run goes on. A COPY lists the files it"
+echo "   copied and ends with their count (\"1 file(s) copied\")."
 set +e
 (cd "$station/C" && "$corvelan") 2>&1
 status=$?

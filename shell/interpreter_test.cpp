@@ -591,6 +591,32 @@ TEST(Interpreter, CopyRemovesTemporariesLeftBehind) {
   EXPECT_EQ(station.list("FBB"), (std::vector<std::string>{".corvelan-copy.held01", ".other", "STATS", "SYSTEM", "mail.in"}));
 }
 
+// COPY NAME+,, (with or without /B, blanks or a wildcard) gives the files
+// the time of now and leaves their bytes; the count says how many.
+TEST(Interpreter, CopyPlusCommasTouchesTheFile) {
+  struct Case {
+    std::string line;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"COPY /B STATUS.BAT+,,", "        1 file(s) copied\r\n"},
+      {"copy status.bat + , ,", "        1 file(s) copied\r\n"},
+      {"COPY /B *.BAT+,,", "STATUS.BAT\r\n        1 file(s) copied\r\n"},
+      {"COPY /B NONE.BAT+,,", "File not found - NONE.BAT\r\n        0 file(s) copied\r\n"},
+  };
+  for (const Case& c : cases) {
+    StationTree station;
+    station.write("FBB/STATS/STATUS.BAT", "REM 07\r\n\x1a");
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, station.path("FBB/STATS/STATUS.BAT").c_str(), old, 0), 0);
+    EXPECT_EQ(runLine(station, c.line).output, c.output) << c.line;
+    struct stat st {};
+    ASSERT_EQ(stat(station.path("FBB/STATS/STATUS.BAT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime > 1000000000, c.output.find(" 1 file") != std::string::npos) << c.line;
+    EXPECT_EQ(station.read("FBB/STATS/STATUS.BAT"), "REM 07\r\n\x1a") << c.line;
+  }
+}
+
 TEST(Interpreter, BatchNamedInABatchTakesItsPlaceCallReturns) {
   StationTree station;
   station.write("FBB/STATS/A.BAT", "@ECHO OFF\r\nECHO a1\r\nB\r\nECHO a2\r\n");

@@ -76,6 +76,7 @@ class ForwardingFileSystem : public dos::FileSystem {
   int renameNoReplace(const std::string& from, const std::string& to) override {
     return inner_.renameNoReplace(from, to);
   }
+  int touchFile(const std::string& hostPath) override { return inner_.touchFile(hostPath); }
   int openFileStatus(int handle, dos::EntryStatus& status) override {
     return inner_.openFileStatus(handle, status);
   }

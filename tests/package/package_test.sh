@@ -83,6 +83,7 @@ TMPDIR=$scratch/tmp sh "$root/usr/share/doc/corvelan/demo.sh" --programs "$root/
 for expected in \
     '-- DEL \*\.A  \[stage 1, step 7: ' \
     '^File not found' \
+    '^        1 file(s) copied' \
     'corvelan ended with exit status 0' \
     '07 is the report number' \
     '94 is the report suffix' \

@@ -96,7 +96,9 @@ TEST(CopyWithoutReplacing, LeavesAMailInThatAppearedAndMakesItsOwnDurably) {
     Interpreter interpreter(fs, drives, environment);
     ::testing::internal::CaptureStdout();
     interpreter.runLine("COPY *.IN C:\\FBB");
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), std::string(c.message) + (*c.message ? "\r\n" : ""));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "MAIL.IN\r\n" + (*c.message ? std::string(c.message) + "\r\n        0 file(s) copied\r\n"
+                                           : std::string("        1 file(s) copied\r\n")));
     EXPECT_EQ(memory.read("/c/FBB/mail.in"), c.after);
     std::vector<dos::HostEntry> entries;
     ASSERT_EQ(memory.listDirectory("/c/FBB", entries), 0);
@@ -116,7 +118,7 @@ TEST(CopyWithoutReplacing, TheFileIsOnTheDiskBeforeItsNameAndTheNameAfter) {
   Interpreter interpreter(fs, drives, {"CORVELAN_DOS_NO_REPLACE=/c/FBB"});
   ::testing::internal::CaptureStdout();
   interpreter.runLine("COPY *.IN C:\\FBB");
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "MAIL.IN\r\n        1 file(s) copied\r\n");
   // The writes and syncs of the new file, its rename and the sync of its
   // directory, in this order.
   std::vector<FsCall> order;

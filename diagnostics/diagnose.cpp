@@ -188,6 +188,27 @@ LogScanner::LogScanner(const PartnerList& list) : lookups_(std::make_unique<Look
 
 LogScanner::~LogScanner() = default;
 
+template <typename Found>
+void LogScanner::lookUp(std::string_view line, Found found) const {
+  if (line.size() < 2) return;
+  const Lookups& l = *lookups_;
+  const std::string_view from3 = line.substr(2);
+  for (const auto& [length, partners] : l.byLength) {
+    if (from3.size() < length || !l.starts.mayEqual(from3.substr(0, length))) continue;
+    const auto hit = partners.find(from3.substr(0, length));
+    if (hit == partners.end()) continue;
+    for (std::size_t i : hit->second) found(i);
+  }
+}
+
+void LogScanner::visitAfterEnd(std::int64_t number, std::string_view line) {
+  LogScan& log = log_;
+  if (log.afterEnd.empty()) log.afterEnd.resize(log.matches.size());
+  lookUp(line, [&](std::size_t i) {
+    if (log.afterEnd[i] == 0) log.afterEnd[i] = number;
+  });
+}
+
 void LogScanner::visit(std::int64_t number, std::string_view line) {
   const Lookups& l = *lookups_;
   LogScan& log = log_;
@@ -197,20 +218,12 @@ void LogScanner::visit(std::int64_t number, std::string_view line) {
     log.firstTextLine = number;
     log.firstText = std::string(trimmed(line).substr(0, 80));
   }
-  if (line.size() >= 2) {
-    const std::string_view from3 = line.substr(2);
-    for (const auto& [length, partners] : l.byLength) {
-      if (from3.size() < length || !l.starts.mayEqual(from3.substr(0, length))) continue;
-      const auto hit = partners.find(from3.substr(0, length));
-      if (hit == partners.end()) continue;
-      for (std::size_t i : hit->second) {
-        if (log.matches[i].line == 0) {
-          log.matches[i].line = number;
-          log.matches[i].callsign = std::string(callsignFrom(line, 3));
-        }
-      }
+  lookUp(line, [&](std::size_t i) {
+    if (log.matches[i].line == 0) {
+      log.matches[i].line = number;
+      log.matches[i].callsign = std::string(callsignFrom(line, 3));
     }
-  }
+  });
   const std::string_view at3 = callsignFrom(line, 3);
   if (const auto own = l.starts.mayEqual(at3) ? l.byExact.find(at3) : l.byExact.end(); own != l.byExact.end()) {
     for (std::size_t i : own->second) {
@@ -238,7 +251,9 @@ void LogScanner::visit(std::int64_t number, std::string_view line) {
 LogScan scanLog(dos::FileSystem& fs, const dos::Drives& drives, const PartnerList& list) {
   LogScanner scanner(list);
   scanner.result().file =
-      readStationFile(fs, drives, kLogFileName, [&](std::int64_t number, std::string_view line) { scanner.visit(number, line); });
+      readStationFile(
+          fs, drives, kLogFileName, [&](std::int64_t number, std::string_view line) { scanner.visit(number, line); },
+          [&](std::int64_t number, std::string_view line) { scanner.visitAfterEnd(number, line); });
   return std::move(scanner.result());
 }
 
@@ -379,11 +394,35 @@ void assessLog(const LogScan& log, const PartnerList& list, Findings& out) {
             "; the report's banner will be empty. Is LOG.T a log report?");
   }
 
+  // A 0x1A with text after it: the run reads LOG.T only up to it. The
+  // partners found only after it are named here, once.
+  std::vector<std::string> hidden;
+  for (std::size_t i = 0; i < list.lines.size() && i < log.afterEnd.size(); ++i) {
+    if (list.isPartner(list.lines[i]) && log.matches[i].line == 0 && log.afterEnd[i] != 0) {
+      hidden.push_back(list.lines[i].text);
+    }
+  }
+  if (f.endOfDataLine != 0 && f.textAfterEnd) {
+    std::string text = lineRef(kLogFileName, f.endOfDataLine) +
+                       " holds the byte 0x1A, where the run's reading of LOG.T ends: the " +
+                       std::to_string(f.bytesAfterEnd) + " byte(s) after it are never read";
+    if (!hidden.empty()) {
+      std::string names;
+      for (std::size_t k = 0; k < hidden.size() && k < 10; ++k) names += (k == 0 ? "" : ", ") + quoted(hidden[k]);
+      if (hidden.size() > 10) names += ", ...";
+      text += ", so " + std::to_string(hidden.size()) + " partner(s) found only after it get no message (" + names +
+              ")";
+    }
+    add(out, hidden.empty() ? Level::warning : Level::problem,
+        text + "; let the STATUS.BAT step that writes LOG.T write no 0x1A (e.g. pipe it through tr -d '\\032')");
+  }
+
   for (std::size_t i = 0; i < list.lines.size(); ++i) {
     const PartnerLine& p = list.lines[i];
     if (!list.isPartner(p)) continue;
     const LogMatch& m = log.matches[i];
     const std::string where = lineRef(kListName, p.lineNumber) + ": partner " + quoted(p.text);
+    if (m.line == 0 && i < log.afterEnd.size() && log.afterEnd[i] != 0 && f.endOfDataLine != 0) continue;
     if (m.line == 0) {
       std::string text = where + " is not in LOG.T, so it gets no message";
       if (m.nearLine != 0) {

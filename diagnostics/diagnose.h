@@ -66,6 +66,9 @@ struct LogScan {
   std::int64_t firstTextLine = 0;
   std::string line2, line6;
   std::vector<LogMatch> matches;  // one per PartnerList::lines entry
+  // After a 0x1A that ends the data: the first line that would have matched
+  // each partner (0: none), when such lines were looked at.
+  std::vector<std::int64_t> afterEnd;
 };
 LogScan scanLog(dos::FileSystem& fs, const dos::Drives& drives, const PartnerList& list);
 
@@ -78,11 +81,16 @@ class LogScanner {
   LogScanner(const LogScanner&) = delete;
   LogScanner& operator=(const LogScanner&) = delete;
   void visit(std::int64_t lineNumber, std::string_view line);
+  // A line after the 0x1A that ends the data, which the run never reads.
+  void visitAfterEnd(std::int64_t lineNumber, std::string_view line);
   // The matches so far; `file` is the caller's to fill.
   LogScan& result() { return log_; }
 
  private:
   struct Lookups;
+  // Calls `found` with every partner whose line columns 3 on begin with.
+  template <typename Found>
+  void lookUp(std::string_view line, Found found) const;
   std::unique_ptr<Lookups> lookups_;
   LogScan log_;
 };

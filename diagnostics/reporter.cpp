@@ -89,7 +89,8 @@ void RunReporter::readInputs(const Run& run) {
   logReading_ = std::make_unique<StationFileReading>(
       fs_, drives_, kLogFileName, [scanner](std::int64_t number, std::string_view line) { scanner->visit(number, line); },
       // LOG.T as STATUS.SYS (a link) changes while the scan writes it.
-      sameStationFile(fs_, drives_, kLogFileName, "STATUS.SYS"));
+      sameStationFile(fs_, drives_, kLogFileName, "STATUS.SYS"),
+      [scanner](std::int64_t number, std::string_view line) { scanner->visitAfterEnd(number, line); });
 }
 
 void RunReporter::tellInputFindings() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <optional>
 #include <system_error>
 
 #include "base/failure.h"
@@ -40,6 +41,9 @@ class LineSplitter {
     if (inLine_) endLine();
   }
 
+  // After feed gave false: the first byte after the 0x1A that ended the data.
+  const char* afterEnd() const { return afterEnd_; }
+
  private:
   bool split(const char* p, std::size_t n) {
     const char* const end = p + n;
@@ -70,7 +74,10 @@ class LineSplitter {
         continue;
       }
       const auto b = static_cast<unsigned char>(*p++);
-      if (b == 0x1A) return false;
+      if (b == 0x1A) {
+        afterEnd_ = p;
+        return false;
+      }
       inLine_ = true;
       switch (b) {
         case 0x00:
@@ -119,6 +126,39 @@ class LineSplitter {
   bool afterLineFeed_ = false;
   bool pendingCarriageReturn_ = false;
   std::string_view lastInPlace_;  // the last line, when it was seen in the buffer
+  const char* afterEnd_ = nullptr;
+};
+
+// What follows the 0x1A that ended the data, split into lines the same way
+// for a reader that wants to know what the run does not read.
+class AfterEnd {
+ public:
+  AfterEnd(StationFile& file, const LineVisitor& visit)
+      : visit_([&file, &visit](std::int64_t n, std::string_view line) {
+          if (visit) visit(file.endOfDataLine + n - 1, line);
+        }),
+        splitter_(shadow_, visit_),
+        file_(file) {}
+  void feed(const char* p, std::size_t n) {
+    file_.bytesAfterEnd += static_cast<std::int64_t>(n);
+    for (std::size_t i = 0; i < n && !file_.textAfterEnd; ++i) {
+      const char c = p[i];
+      file_.textAfterEnd = c != '\r' && c != '\n' && c != ' ' && c != '\t' && c != 0x1A && c != 0x00;
+    }
+    // The lines go on past any further 0x1A.
+    while (n > 0 && !splitter_.feed(p, n)) {
+      const std::size_t used = static_cast<std::size_t>(splitter_.afterEnd() - p);
+      p += used;
+      n -= used;
+    }
+  }
+  void finish() { splitter_.finish(); }
+
+ private:
+  StationFile shadow_;
+  LineVisitor visit_;
+  LineSplitter splitter_;
+  StationFile& file_;
 };
 
 }  // namespace
@@ -184,12 +224,14 @@ StationFile findStationFile(dos::FileSystem& fs, const dos::Drives& drives, std:
 
 namespace {
 
-// Reads the bytes of the file open on `handle` into `file`, line by line.
-void readOpenStationFile(dos::FileSystem& fs, int handle, StationFile& file, const LineVisitor& visit) {
+// Reads the bytes of the file open on `handle` into `file`, line by line;
+// what follows a 0x1A that ends the data goes to `afterEnd`.
+void readOpenStationFile(dos::FileSystem& fs, int handle, StationFile& file, const LineVisitor& visit,
+                         const LineVisitor& afterEnd) {
   LineSplitter splitter(file, visit);
+  std::optional<AfterEnd> after;
   std::string buffer(kChunk, '\0');
   bool first = true;
-  bool dataGoesOn = true;
   for (;;) {
     const long got = fs.readBytes(handle, buffer.data(), buffer.size());
     if (got < 0) {
@@ -200,25 +242,37 @@ void readOpenStationFile(dos::FileSystem& fs, int handle, StationFile& file, con
     file.size += got;
     if (first && got >= 3 && buffer.compare(0, 3, "\xEF\xBB\xBF") == 0) file.byteOrderMark = true;
     first = false;
-    if (dataGoesOn) dataGoesOn = splitter.feed(buffer.data(), static_cast<std::size_t>(got));
+    const char* rest = buffer.data();
+    std::size_t count = static_cast<std::size_t>(got);
+    if (!after && !splitter.feed(rest, count)) {
+      // The line the 0x1A is in, or begins: the run reads no further.
+      file.endOfDataLine = file.lines + 1;
+      after.emplace(file, afterEnd);
+      count -= static_cast<std::size_t>(splitter.afterEnd() - rest);
+      rest = splitter.afterEnd();
+    } else if (!after) {
+      continue;
+    }
+    after->feed(rest, count);
   }
   splitter.finish();
+  if (after) after->finish();
   file.present = true;
 }
 
 }  // namespace
 
 StationFile readStationFile(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name,
-                            const LineVisitor& visit) {
+                            const LineVisitor& visit, const LineVisitor& afterEnd) {
   StationFile file;
   const dos::UniqueFd h(fs, openStationFile(fs, drives, name, file));
-  if (h) readOpenStationFile(fs, h.get(), file, visit);
+  if (h) readOpenStationFile(fs, h.get(), file, visit, afterEnd);
   return file;
 }
 
 StationFileReading::StationFileReading(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name,
-                                       LineVisitor visit, bool atOnce)
-    : fs_(fs), visit_(std::move(visit)) {
+                                       LineVisitor visit, bool atOnce, LineVisitor afterEnd)
+    : fs_(fs), visit_(std::move(visit)), afterEnd_(std::move(afterEnd)) {
   handle_ = openStationFile(fs, drives, name, file_);
   if (handle_ < 0) return;
   if (!atOnce && fs.readsOnAnyThread()) {
@@ -244,7 +298,7 @@ const StationFile& StationFileReading::wait() {
 
 void StationFileReading::readAll() {
   try {
-    readOpenStationFile(fs_, handle_, file_, visit_);
+    readOpenStationFile(fs_, handle_, file_, visit_, afterEnd_);
   } catch (const std::bad_alloc&) {
     outOfMemory_ = true;
   }

@@ -28,6 +28,12 @@ struct StationFile {
   std::int64_t firstBareLineFeedLine = 0;
   std::string firstBareLineFeedText;   // the start of that line
   std::string lastLine;                // the last line read (the run's current line at the end)
+  // A 0x1A ends the data: the line it is in (or begins), 0 for none; the
+  // bytes after it, and whether any of them is more than a blank or a
+  // line end.
+  std::int64_t endOfDataLine = 0;
+  std::int64_t bytesAfterEnd = 0;
+  bool textAfterEnd = false;
 };
 
 // Called for every line, 1-based; the text is only valid during the call.
@@ -37,9 +43,11 @@ using LineVisitor = std::function<void(std::int64_t lineNumber, std::string_view
 // directory of the drives) the way the run's readLine does: a line ends at
 // 0x0D, a 0x0A right after it is consumed, a 0x0A elsewhere stays in the
 // line (and a 0x0D right after such a 0x0A too), 0x00 bytes are dropped, the
-// first 0x1A ends the data. Streams the file; O(size).
+// first 0x1A ends the data. Streams the file; O(size). The lines after
+// that 0x1A, split the same way and numbered on from the line it is in, go
+// to `afterEnd`.
 StationFile readStationFile(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name,
-                            const LineVisitor& visit = {});
+                            const LineVisitor& visit = {}, const LineVisitor& afterEnd = {});
 
 // readStationFile while the run goes on: the file is found and opened at
 // once, on the caller's thread (names go through the DOS layer, which
@@ -52,7 +60,7 @@ class StationFileReading {
  public:
   // `atOnce`: read it now all the same (a file the run may write meanwhile).
   StationFileReading(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name, LineVisitor visit,
-                     bool atOnce = false);
+                     bool atOnce = false, LineVisitor afterEnd = {});
   ~StationFileReading();
   StationFileReading(const StationFileReading&) = delete;
   StationFileReading& operator=(const StationFileReading&) = delete;
@@ -64,6 +72,7 @@ class StationFileReading {
 
   dos::FileSystem& fs_;
   LineVisitor visit_;
+  LineVisitor afterEnd_;
   StationFile file_;
   int handle_ = -1;
   bool outOfMemory_ = false;

@@ -350,7 +350,13 @@ std::size_t Interpreter::copyNamed(const std::vector<std::string>& names, const 
     }
     listNames = true;
     std::vector<dos::FoundFile> found;
-    if (dos::findFiles(fs_, drives_, q, found) == 0) sources.insert(sources.end(), found.begin(), found.end());
+    const int searched = dos::findFiles(fs_, drives_, q, found);
+    if (searched == -EACCES || searched == -EPERM) {
+      // A directory this user may not read is no directory without files.
+      refuse(message::accessDenied, failure::permissionDenied, name);
+      return 0;
+    }
+    if (searched == 0) sources.insert(sources.end(), found.begin(), found.end());
     ascii.resize(sources.size(), asciiSource);
     for (const dos::FoundFile& f : found) listed.push_back(shownDirectory + f.dosName);
   }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -143,6 +144,17 @@ class FaultStation {
     const std::string program = std::filesystem::absolute(testsupport::buildDirectory() + "/corvelan").string();
     LimitedResult r = testsupport::runLimited({program}, env, station.root(), limits);
     EXPECT_FALSE(r.hung) << "killed after " << r.seconds << " s";
+    return r;
+  }
+
+  // The run without root's power over file modes, with the directory
+  // `relative` (below C:) given `mode` for its length, 0755 afterwards.
+  LimitedResult runWithDirectoryMode(const std::string& relative, mode_t mode) const {
+    chmod(station.path(relative).c_str(), mode);
+    Limits limits;
+    limits.capabilitiesDropped = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH};
+    LimitedResult r = run(limits);
+    chmod(station.path(relative).c_str(), 0755);
     return r;
   }
 
@@ -440,6 +452,16 @@ TEST(HostileInput, EndOfDataMarkInTheMiddle) {
   const std::vector<std::string> messages = messagesOf(s.station.readDos("FBB", "MAIL.IN"));
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].substr(0, kFirstMessageHead.size()), kFirstMessageHead);
+  // The sysop is told of LOG.T's 0x1A once, with its line and the partner
+  // it hides, not that EB0002 is missing from LOG.T.
+  const std::string log = s.station.readDos("FBB/STATS", "LOG.WRI");
+  const std::string line = std::to_string(std::count(log.begin(), log.begin() + log.find('\x1A'), '\r') + 1);
+  const std::string told = "warning: LOG.T line " + line + " holds the byte 0x1A, where the run's reading of LOG.T ends";
+  EXPECT_NE(r.errors.find(told), std::string::npos) << r.errors;
+  EXPECT_EQ(r.errors.find(told), r.errors.rfind(told)) << r.errors;
+  EXPECT_NE(r.errors.find("1 partner(s) found only after it get no message (\"EB0002\")"), std::string::npos)
+      << r.errors;
+  EXPECT_EQ(r.errors.find("\"EB0002\" is not in LOG.T"), std::string::npos) << r.errors;
   s.expectNothingChangedOutside();
 }
 
@@ -807,6 +829,20 @@ TEST(LogFolder, NamesTheCopyMustNotBringIn) {
   }
 }
 
+TEST(LogFolder, ThatCannotBeReadIsToldAsSuch) {
+  if (!testsupport::canDropCapabilities()) GTEST_SKIP() << "cannot take capabilities from the program";
+  FaultStation s;
+  s.quietStation(listOf(2), logOf(partners(2)));
+  const LimitedResult r = s.runWithDirectoryMode("FBB/SYSTEM/LOG", 0);
+  s.expectCompleted(r);
+  EXPECT_NE(r.errors.find("warning: stage 1, command line 5, COPY C:\\FBB\\SYSTEM\\LOG\\*.* C:\\FBB\\STATS, failed: "
+                          "Access denied - C:\\FBB\\SYSTEM\\LOG\\*.* (Permission denied)"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_EQ(r.errors.find("File not found"), std::string::npos) << r.errors;
+  s.expectNothingChangedOutside();
+}
+
 TEST(HandOff, ThatDoesNotCompleteStopsBeforeAnyDelete) {
   struct Case {
     std::string what;
@@ -867,11 +903,7 @@ TEST(HandOff, ThatCannotWriteTheBbsDirectory) {
   if (!testsupport::canDropCapabilities()) GTEST_SKIP() << "cannot take capabilities from the program";
   FaultStation s;
   s.quietStation(listOf(2), logOf(partners(2)));
-  chmod(s.station.path("FBB").c_str(), 0555);
-  Limits limits;
-  limits.capabilitiesDropped = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH};
-  const LimitedResult r = s.run(limits);
-  chmod(s.station.path("FBB").c_str(), 0755);
+  const LimitedResult r = s.runWithDirectoryMode("FBB", 0555);
   s.expectFailure(r, "Path/File access error", kHandOff);
   EXPECT_NE(r.errors.find("mail.lck cannot be created"), std::string::npos) << r.errors;
   expectMailKept(s, 2);
@@ -1106,12 +1138,8 @@ TEST(Leftovers, ThatCannotBeMovedAsideStopTheRunBeforeItChangesAnything) {
   s.quietStation(listOf(2), logOf(partners(2)));
   s.station.write("FBB/STATS/MAIL.IN", kOldMessage1);
   s.station.makeDirectory("FBB/STATS/.corvelan");
-  chmod(s.station.path("FBB/STATS/.corvelan").c_str(), 0555);
   const std::map<std::string, std::string> before = s.station.snapshot();
-  Limits limits;
-  limits.capabilitiesDropped = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH};
-  const LimitedResult r = s.run(limits);
-  chmod(s.station.path("FBB/STATS/.corvelan").c_str(), 0755);
+  const LimitedResult r = s.runWithDirectoryMode("FBB/STATS/.corvelan", 0555);
   s.expectFailure(r, "Path/File access error", "0001:0000");
   EXPECT_NE(r.errors.find("cannot be moved aside"), std::string::npos) << r.errors;
   EXPECT_EQ(s.station.snapshot(), before);

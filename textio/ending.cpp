@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 namespace corvelan {
 
@@ -28,8 +29,16 @@ void pause(long milliseconds) {
   }
 }
 
+// The brief wait of the closing pause: keys typed before it ends are
+// discarded, not taken for the key that ends the pause.
+constexpr long kBriefWaitMilliseconds = 500;
+
 class StandardConsole final : public Console {
  public:
+  StandardConsole() = default;
+  // `briefWait` in place of the wait of kBriefWaitMilliseconds.
+  explicit StandardConsole(std::function<void()> briefWait) : briefWait_(std::move(briefWait)) {}
+
   void write(std::string_view bytes) override {
     while (!bytes.empty()) {
       const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
@@ -54,7 +63,11 @@ class StandardConsole final : public Console {
       raw.c_cc[VTIME] = 0;
       tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     }
-    pause(500);
+    if (briefWait_) {
+      briefWait_();
+    } else {
+      pause(kBriefWaitMilliseconds);
+    }
     tcflush(STDIN_FILENO, TCIFLUSH);
     char key = 0;
     while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
@@ -65,6 +78,9 @@ class StandardConsole final : public Console {
     tcflush(STDIN_FILENO, TCIFLUSH);
     if (terminal) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   }
+
+ private:
+  std::function<void()> briefWait_;
 };
 
 bool hasPlace(const RunFailure& failure) {
@@ -104,6 +120,10 @@ int finishFailedRun(bool pauseWanted, Console& console) {
 Console& standardConsole() {
   static StandardConsole console;
   return console;
+}
+
+std::unique_ptr<Console> standardConsoleWaiting(std::function<void()> briefWait) {
+  return std::make_unique<StandardConsole>(std::move(briefWait));
 }
 
 std::string failureReport(const RunFailure& failure, FailurePlace place) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "base/failure.h"
@@ -29,6 +31,10 @@ class Console {
   virtual void waitForKey() = 0;
 };
 Console& standardConsole();
+// The same console with the brief wait before the pause discards the keys
+// typed (half a second) done by `briefWait`: for a test on a terminal, which
+// waits there until its key has been typed rather than for a time.
+std::unique_ptr<Console> standardConsoleWaiting(std::function<void()> briefWait);
 
 // The report text of a failure: 0x0D 0x0A, the text, " in module CORVELAN at
 // address XXXX:XXXX", 0x0D 0x0A (memory-chain and start-up failures have

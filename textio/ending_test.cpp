@@ -5,13 +5,12 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/syscall.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -150,109 +149,104 @@ TEST_F(Ending, NormalEndThatFailsToCloseIsAFailedRun) {
   EXPECT_EQ(fs.openHandles(), 0);
 }
 
-// Reads from `fd` until `wanted` has arrived or the time is up.
-std::string readUntil(int fd, std::string_view wanted, std::chrono::milliseconds limit) {
-  std::string got;
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (got.find(wanted) == std::string::npos && std::chrono::steady_clock::now() < until) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    char buffer[256];
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;  // the child has gone
-    got.append(buffer, static_cast<std::size_t>(n));
+// What the run shows on a terminal (a pty in packet mode): the bytes it
+// writes, and each time it discards the keys typed (a flush of the
+// terminal's input).
+class TerminalSide {
+ public:
+  explicit TerminalSide(int master) : master_(master) {}
+
+  // Reads until `done` holds (at most 20 s); false when the time ran out or
+  // the run went away first.
+  bool readUntil(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buffer[256];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) return done();  // the run has gone
+      if (buffer[0] == TIOCPKT_DATA) {
+        shown.append(buffer + 1, static_cast<std::size_t>(n - 1));
+      } else if (buffer[0] & TIOCPKT_FLUSHREAD) {
+        ++keysDiscarded;
+      }
+    }
+    return true;
   }
-  return got;
-}
 
-// The system call the process is blocked in, as the host shows it: its
-// number, kRunning while it runs, kUnknown where the host does not show it.
-constexpr long kRunning = -1;
-constexpr long kUnknown = -2;
-long systemCallOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-  if (!in) return kUnknown;
-  long number = kRunning;
-  return in >> number ? number : kRunning;
-}
+  std::string shown;
+  int keysDiscarded = 0;
 
-bool sleepingIn(long call) { return call == SYS_nanosleep || call == SYS_clock_nanosleep; }
-
-// Waits (at most 20 s) until `ready` holds.
-bool waitUntil(const std::function<bool()>& ready) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+ private:
+  int master_;
+};
 
 TEST_F(Ending, ClosingPauseOnATerminal) {
-  // A key typed during the brief wait before the pause reads its key must
-  // be typed while the run is still waiting: on a busy machine this test
-  // may come too late, and then tries again with a new run.
-  for (int attempt = 1;; ++attempt) {
-    int master = -1;
-    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      // Line ends as written; echo and line editing as a terminal starts.
-      termios t{};
-      tcgetattr(STDIN_FILENO, &t);
-      t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-      tcsetattr(STDIN_FILENO, TCSANOW, &t);
-      ChannelTable channels(dos::hostFileSystem(), drive.drives());
-      channels.openForWriting(1, "OUT.TXT");
-      channels.writeBytes(1, "buffered");
-      const int status = failRun({FailureKind::numbered, failure::fileNotFound}, kPlace, channels, standardConsole());
-      termios after{};
-      tcgetattr(STDIN_FILENO, &after);
-      _exit(after.c_lflag == t.c_lflag && after.c_iflag == t.c_iflag ? status : 1);
-    }
-    const auto stop = [&] {
-      kill(child, SIGKILL);
-      waitpid(child, nullptr, 0);
-      close(master);
-    };
-
-    const std::string before = readUntil(master, kPrompt, std::chrono::seconds(20));
-    EXPECT_EQ(before, report("File not found") + std::string(kPrompt));
-    // Typed once the terminal no longer echoes, during the brief wait:
-    // discarded, not echoed.
-    termios mode{};
-    ASSERT_TRUE(waitUntil([&] { return tcgetattr(master, &mode) == 0 && (mode.c_lflag & ECHO) == 0; }));
-    ASSERT_EQ(write(master, "x", 1), 1);
-    const long call = systemCallOf(child);
-    if (call != kUnknown && !sleepingIn(call) && attempt < 10) {
-      stop();  // the wait was over before the key came
-      continue;
-    }
-    std::string after;
-    if (call == kUnknown) {
-      after = readUntil(master, "\n", std::chrono::milliseconds(1200));
-    } else {
-      // Once the pause reads its key, the key typed before is gone.
-      EXPECT_TRUE(waitUntil([&] { return systemCallOf(child) == SYS_read; }));
-      pollfd p{master, POLLIN, 0};
-      char shown[256];
-      const ssize_t n = poll(&p, 1, 0) == 1 ? read(master, shown, sizeof shown) : 0;
-      if (n > 0) after.assign(shown, static_cast<std::size_t>(n));
-    }
-    EXPECT_EQ(after, "") << "a key typed during the wait was echoed or ended the pause";
-    ASSERT_EQ(write(master, "y", 1), 1);
-    after += readUntil(master, "\n", std::chrono::seconds(20));
-    EXPECT_EQ(after, "\r\n");
-
-    int status = 0;
-    if (after.find('\n') == std::string::npos) kill(child, SIGKILL);
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    close(master);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 255);
-    EXPECT_EQ(drive.read("out.txt"), "buffered");
-    return;
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Line ends as written; echo and line editing as a terminal starts.
+    termios t{};
+    tcgetattr(STDIN_FILENO, &t);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(STDIN_FILENO, TCSANOW, &t);
+    ChannelTable channels(dos::hostFileSystem(), drive.drives());
+    channels.openForWriting(1, "OUT.TXT");
+    channels.writeBytes(1, "buffered");
+    // The brief wait lasts until a key has been typed during it.
+    const auto console = standardConsoleWaiting([] {
+      pollfd key{STDIN_FILENO, POLLIN, 0};
+      while (poll(&key, 1, -1) < 0 && errno == EINTR) {
+      }
+    });
+    const int status = failRun({FailureKind::numbered, failure::fileNotFound}, kPlace, channels, *console);
+    termios after{};
+    tcgetattr(STDIN_FILENO, &after);
+    _exit(after.c_lflag == t.c_lflag && after.c_iflag == t.c_iflag ? status : 1);
   }
+  // The run is ended if the test stops before it does.
+  struct Reaped {
+    pid_t pid;
+    ~Reaped() {
+      if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+  } running{child};
+  int on = 1;
+  EXPECT_EQ(ioctl(master, TIOCPKT, &on), 0);
+  TerminalSide terminal(master);
+
+  EXPECT_TRUE(terminal.readUntil([&] { return terminal.shown.find(kPrompt) != std::string::npos; }));
+  EXPECT_EQ(terminal.shown, report("File not found") + std::string(kPrompt));
+  terminal.shown.clear();
+  // Typed once the terminal no longer echoes, during the brief wait:
+  // discarded, not echoed.
+  termios mode{};
+  ASSERT_TRUE(terminal.readUntil([&] { return tcgetattr(master, &mode) == 0 && (mode.c_lflag & ECHO) == 0; }));
+  ASSERT_EQ(write(master, "x", 1), 1);
+  EXPECT_TRUE(terminal.readUntil([&] { return terminal.keysDiscarded > 0; }));
+  EXPECT_EQ(terminal.shown, "") << "a key typed during the wait was echoed";
+  // Typed once the keys before are gone, it ends the pause, and what came
+  // with it is discarded too. Had the key typed during the wait ended the
+  // pause, that second discard would have been the first.
+  ASSERT_EQ(write(master, "y", 1), 1);
+  const bool ended = terminal.readUntil([&] { return terminal.shown.find('\n') != std::string::npos; });
+  EXPECT_EQ(terminal.shown, "\r\n");
+  EXPECT_EQ(terminal.keysDiscarded, 2) << "a key typed during the wait ended the pause";
+
+  int status = 0;
+  if (!ended) kill(child, SIGKILL);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  running.pid = 0;
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_EQ(drive.read("out.txt"), "buffered");
 }
 
 TEST_F(Ending, NoPauseWhenStandardOutputIsAFile) {

@@ -10,12 +10,16 @@ namespace corvelan::shell {
 std::span<const BuiltIn> builtInCommands() {
   using I = Interpreter;
   static constexpr BuiltIn kTable[] = {
+      {.name = "BREAK", .run = &I::breakSetting, .help = "Shows BREAK or sets it ON or OFF (no other effect)."},
       {.name = "CALL", .runHeld = &I::callBatch, .help = "Runs a batch file, then goes on after the CALL."},
       {.name = "CD", .joined = true, .run = &I::changeDirectory,
        .help = "Changes the current directory of a drive, or shows it."},
+      {.name = "CHCP", .run = &I::codePage, .help = "Shows the active code page, 437."},
       {.name = "CHDIR", .joined = true, .run = &I::changeDirectory, .help = "The same as CD."},
       {.name = "CLS", .run = &I::clearScreen, .help = "Clears the screen when the output is a terminal."},
       {.name = "COPY", .run = &I::copyFiles, .help = "Copies files, or joins several into one."},
+      {.name = "CTTY", .run = &I::console, .help = "Makes a device (NUL, CON, AUX, COMn) the console."},
+      {.name = "DATE", .run = &I::showDate, .help = "Shows the date and asks for a new one; it is not set."},
       {.name = "DEL", .run = &I::deleteFiles, .help = "Deletes the files a name or pattern matches."},
       {.name = "DIR", .joined = true, .run = &I::listDirectory, .help = "Lists the files of a directory."},
       {.name = "ECHO", .run = &I::echo, .help = "Writes a text, or turns the echo of batch lines on or off."},
@@ -24,11 +28,14 @@ std::span<const BuiltIn> builtInCommands() {
       {.name = "EXIT", .run = &I::exitInterpreter, .help = "Ends the interpreter and every batch file it runs."},
       {.name = "FOR", .runHeld = &I::forCommand, .help = "Runs a command for each word or file of a set."},
       {.name = "GOTO", .run = &I::goTo, .help = "Goes on after a label of the batch file."},
-      {.name = "IF", .runHeld = &I::ifCommand, .help = "Runs a command if a file exists, an errorlevel is met or texts match."},
+      {.name = "IF", .runHeld = &I::ifCommand, .help = "Runs a command when a condition holds (EXIST, ERRORLEVEL, ==)."},
+      {.name = "LH", .runHeld = &I::loadHigh, .help = "Runs a program (where it loads means nothing here)."},
+      {.name = "LOADHIGH", .runHeld = &I::loadHigh, .help = "The same as LH."},
       {.name = "MD", .joined = true, .run = &I::makeDirectory, .help = "Makes a directory."},
       {.name = "MKDIR", .joined = true, .run = &I::makeDirectory, .help = "The same as MD."},
       {.name = "PATH", .run = &I::path, .help = "Shows or sets the DOS directories searched for programs."},
       {.name = "PAUSE", .run = &I::pause, .help = "Waits for a key when the input is a terminal."},
+      {.name = "PROMPT", .run = &I::setPrompt, .help = "Sets the prompt shown before echoed batch lines ($P$G)."},
       {.name = "RD", .joined = true, .run = &I::removeDirectory, .help = "Removes an empty directory."},
       {.name = "REM", .run = &I::remark, .help = "A remark: does nothing but its redirection."},
       {.name = "REN", .run = &I::renameFiles, .help = "Renames files."},
@@ -36,8 +43,12 @@ std::span<const BuiltIn> builtInCommands() {
       {.name = "RMDIR", .joined = true, .run = &I::removeDirectory, .help = "The same as RD."},
       {.name = "SET", .run = &I::setVariable, .help = "Sets, removes or lists environment strings."},
       {.name = "SHIFT", .run = &I::shiftParameters, .help = "Moves the batch parameters down by one."},
+      {.name = "TIME", .run = &I::showTime, .help = "Shows the time and asks for a new one; it is not set."},
+      {.name = "TRUENAME", .run = &I::trueName, .help = "Shows the full name of a file or directory."},
       {.name = "TYPE", .run = &I::typeFile, .help = "Writes a text file to the output."},
       {.name = "VER", .run = &I::showVersion, .help = "Shows the interpreter's version."},
+      {.name = "VERIFY", .run = &I::verifySetting, .help = "Shows VERIFY or sets it ON or OFF (no other effect)."},
+      {.name = "VOL", .run = &I::volume, .help = "Shows the volume label of a drive."},
   };
   return kTable;
 }

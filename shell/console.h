@@ -56,6 +56,15 @@ inline constexpr std::string_view cannotMakeDirectory = "Unable to create direct
 inline constexpr std::string_view cannotRemoveDirectory = "Invalid path, not directory,\r\nor directory not empty";
 inline constexpr std::string_view removingCurrent = "Attempt to remove current directory - ";
 inline constexpr std::string_view invalidSwitch = "Invalid switch - ";
+inline constexpr std::string_view mustSpecifyOnOrOff = "Must specify ON or OFF";
+inline constexpr std::string_view enterNewDate = "Enter new date (mm-dd-yy): ";
+inline constexpr std::string_view enterNewTime = "Enter new time: ";
+inline constexpr std::string_view invalidDate = "Invalid date";
+inline constexpr std::string_view invalidTime = "Invalid time";
+inline constexpr std::string_view dateNotSet = "Date not changed: the host's clock is not set from here";
+inline constexpr std::string_view timeNotSet = "Time not changed: the host's clock is not set from here";
+inline constexpr std::string_view invalidCodePage = "Invalid code page";
+inline constexpr std::string_view invalidDevice = "Invalid device";
 inline constexpr std::string_view echoOn = "ECHO is on";
 inline constexpr std::string_view echoOff = "ECHO is off";
 }  // namespace message

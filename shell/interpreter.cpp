@@ -67,13 +67,8 @@ Interpreter::Interpreter(dos::FileSystem& fs, dos::Drives& drives, std::vector<s
 
 void Interpreter::runLine(std::string_view line) { executeLine(line); }
 
-std::string Interpreter::prompt() const {
-  const char drive = drives_.currentDrive();
-  return std::string(1, drive) + ":\\" + drives_.currentDirectory(drive) + ">";
-}
-
 void Interpreter::showCommand(std::string_view line) {
-  std::string shown = prompt();
+  std::string shown = "\r\n" + prompt();
   shown.append(line);
   say(shown);
 }

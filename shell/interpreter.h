@@ -101,6 +101,18 @@ class Interpreter {
   void showVersion(const CommandLine& command);
   void clearScreen(const CommandLine& command);
   void path(const CommandLine& command);
+  void setPrompt(const CommandLine& command);
+  // DATE and TIME show the clock and read a new value from standard input
+  // (an empty line or the end of the input keeps it); setting it is refused.
+  void showDate(const CommandLine& command);
+  void showTime(const CommandLine& command);
+  void volume(const CommandLine& command);
+  void breakSetting(const CommandLine& command);
+  void verifySetting(const CommandLine& command);
+  void codePage(const CommandLine& command);
+  void loadHigh(std::string_view rest);  // runs the program it names
+  void console(const CommandLine& command);
+  void trueName(const CommandLine& command);
   void ifCommand(std::string_view rest);
   void forCommand(std::string_view rest);
   // A batch file named after CALL runs to its end and the caller goes on.
@@ -139,8 +151,10 @@ class Interpreter {
   // Qualifies a name cut to 8.3; a refused name is reported with `badName`
   // (or the drive message) and gives false.
   bool qualify(std::string_view name, dos::QualifiedName& q, std::string_view badName);
+  // The prompt PROMPT sets, $P$G without one.
   std::string prompt() const;
-  void showCommand(std::string_view line);  // after the prompt, with the echo on in a batch
+  // A batch line with the echo on: a blank line, the prompt, the line.
+  void showCommand(std::string_view line);
 
   dos::FileSystem& fs_;
   dos::Drives& drives_;
@@ -152,6 +166,8 @@ class Interpreter {
   bool hasHostSearchPath_ = false;
   Devices devices_{fs_, environment_};
   bool echo_ = true;
+  bool break_ = false;   // BREAK: shown and set, nothing else
+  bool verify_ = false;  // VERIFY: the same
   int callDepth_ = 0;
   int segmentDepth_ = 0;
   int errorLevel_ = 0;  // the exit status of the last program run, low 8 bits

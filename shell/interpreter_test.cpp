@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,10 @@ struct Ran {
 };
 
 // Runs the interpreter with `arguments` in the host directory `cwd` below
-// C:, with the report descriptor and `extra` environment strings.
+// C:, with the report descriptor and `extra` environment strings; its
+// standard input is the host file `input` names, else empty.
 Ran interpret(const StationTree& station, const std::vector<std::string>& arguments, const std::string& cwd = "FBB/STATS",
-              const std::vector<std::string>& extra = {}) {
+              const std::vector<std::string>& extra = {}, const std::string& input = "/dev/null") {
   const std::string program = std::filesystem::absolute(testsupport::buildDirectory() + "/corvelan-command").string();
   std::vector<std::string> env = {"CORVELAN_DRIVE_C=" + station.root(),
                                   "PATH=" + station.path("../bin") + ":/usr/bin:/bin",
@@ -55,8 +57,8 @@ Ran interpret(const StationTree& station, const std::vector<std::string>& argume
   if (pid == 0) {
     dup2(out[1], 1);
     dup2(report[1], kReportFd);
-    const int devnull = open("/dev/null", O_RDONLY);
-    dup2(devnull, 0);
+    const int in = open(input.c_str(), O_RDONLY);
+    dup2(in, 0);
     if (chdir(directory.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
@@ -89,8 +91,8 @@ Ran interpret(const StationTree& station, const std::vector<std::string>& argume
 }
 
 Ran runLine(const StationTree& station, const std::string& line, const std::string& cwd = "FBB/STATS",
-            const std::vector<std::string>& extra = {}) {
-  return interpret(station, {"/C " + line}, cwd, extra);
+            const std::vector<std::string>& extra = {}, const std::string& input = "/dev/null") {
+  return interpret(station, {"/C " + line}, cwd, extra, input);
 }
 
 // Every regular file below C: with its bytes, and every directory but the
@@ -483,10 +485,20 @@ TEST(Interpreter, BatchFilesRunLineByLineWithRedirection) {
   const std::string args = station.read("FBB/STATS/args.txt");
   EXPECT_EQ(args.substr(0, args.find('\n')), "args: FBBLOG.*");
 
-  // With ECHO on, each line is shown after the prompt; "@" lines are not.
+  // With ECHO on, each line is shown as DOS lays it out: a blank line,
+  // the prompt ($P$G unless PROMPT sets one), the line; "@" lines and
+  // those after ECHO OFF are not.
   station.write("FBB/STATS/SHOW.BAT", "REM one\r\n@REM two\r\nCD \\FBB\r\nREM three\r\n");
   EXPECT_EQ(runLine(station, "show").output,
-            "C:\\FBB\\STATS>REM one\r\nC:\\FBB\\STATS>CD \\FBB\r\nC:\\FBB>REM three\r\n");
+            "\r\nC:\\FBB\\STATS>REM one\r\n\r\nC:\\FBB\\STATS>CD \\FBB\r\n\r\nC:\\FBB>REM three\r\n");
+  station.write("FBB/STATS/PROMPTS.BAT",
+                "PROMPT [$n$q$p]$_$$$l$b$g$hx$Z\r\nECHO shown\r\nPROMPT\r\nECHO OFF\r\nECHO not shown\r\n");
+  EXPECT_EQ(runLine(station, "prompts").output,
+            "\r\nC:\\FBB\\STATS>PROMPT [$n$q$p]$_$$$l$b$g$hx$Z\r\n"
+            "\r\n[C=C:\\FBB\\STATS]\r\n$<|xECHO shown\r\nshown\r\n"
+            "\r\n[C=C:\\FBB\\STATS]\r\n$<|xPROMPT\r\n"
+            "\r\nC:\\FBB\\STATS>ECHO OFF\r\n"
+            "not shown\r\n");
 }
 
 // How the line ended, on the report descriptor after the state: completed,
@@ -555,6 +567,65 @@ TEST(Interpreter, WritesNothingThroughALink) {
       EXPECT_EQ(station.list("OUTSIDE"), std::vector<std::string>{"PRIVATE.TXT"}) << c.line;
       EXPECT_EQ(station.read("OUTSIDE/PRIVATE.TXT"), "private") << c.line;
     }
+  }
+}
+
+// The commands about the machine, in batch files with answers on standard
+// input: the clock shown and never set, the settings shown, the console
+// moved, the full names.
+TEST(Interpreter, MachineAndConsoleCommands) {
+  struct Case {
+    std::vector<std::string> lines;  // of a batch file after "@ECHO OFF"
+    std::string input;               // standard input
+    std::string output;              // "\n" for CR LF; the clock as <DATE> and <TIME>
+    std::string outcome = "COMPLETED";
+  };
+  const std::string dateNotSet = "Date not changed: the host's clock is not set from here";
+  const Case cases[] = {
+      {{"DATE", "ECHO after"}, "", "Current date is <DATE>\nEnter new date (mm-dd-yy): \nafter\n"},
+      {{"DATE", "ECHO after"}, "\r\nnot read\r\n", "Current date is <DATE>\nEnter new date (mm-dd-yy): \nafter\n"},
+      {{"DATE", "ECHO after"}, "13-45-26\r\n12/26/26\r\n",
+       "Current date is <DATE>\nEnter new date (mm-dd-yy): \nInvalid date\nEnter new date (mm-dd-yy): \n" + dateNotSet +
+           "\nafter\n",
+       "FAILED 5 " + dateNotSet},
+      {{"DATE 02-29-2026", "DATE 2-29-1996"}, "", "Invalid date\nEnter new date (mm-dd-yy): \n" + dateNotSet + "\n",
+       "FAILED 5 " + dateNotSet},
+      {{"TIME"}, "", "Current time is <TIME>\nEnter new time: \n"},
+      {{"TIME 25:00", "TIME 7:12p"}, "",
+       "Invalid time\nEnter new time: \nTime not changed: the host's clock is not set from here\n",
+       "FAILED 5 Time not changed: the host's clock is not set from here"},
+      {{"BREAK", "BREAK ON", "BREAK", "BREAK MAYBE", "VERIFY", "verify on", "VERIFY"}, "",
+       "BREAK is off\nBREAK is on\nMust specify ON or OFF\nVERIFY is off\nVERIFY is on\n",
+       "FAILED 5 Must specify ON or OFF"},
+      {{"CHCP", "CHCP 437", "CHCP 850"}, "", "Active code page: 437\nInvalid code page\n",
+       "FAILED 5 Invalid code page - 850"},
+      {{"VOL", "VOL c:", "VOL Q:"}, "",
+       "\n Volume in drive C has no label\n\n Volume in drive C has no label\nInvalid drive specification\n",
+       "FAILED 68 Invalid drive specification"},
+      {{"LH /L:1,2 /S ECHO high", "LOADHIGH TYPE ..\\NOTE.TXT > COPY.TXT", "TYPE COPY.TXT"}, "", "high\nnote\n"},
+      {{"CTTY NUL", "ECHO hidden", "PAUSE", "CTTY CON", "ECHO back", "CTTY PRN"}, "",
+       "back\nInvalid device\n", "FAILED 68 Invalid device - PRN"},
+      {{"TRUENAME", "TRUENAME log.t", "TRUENAME ..\\SYSTEM\\*.TXT", "TRUENAME longfilename.text", "TRUENAME NUL",
+        "TRUENAME \\NOPE\\X"},
+       "",
+       "C:\\FBB\\STATS\nC:\\FBB\\STATS\\LOG.T\nC:\\FBB\\SYSTEM\\????????.TXT\nC:\\FBB\\STATS\\LONGFILE.TEX\n"
+       "C:/NUL\nPath not found\n",
+       "FAILED 76 Path not found - C:\\NOPE\\X"},
+  };
+  const std::regex date("[A-Z][a-z]{2} [0-9]{2}-[0-9]{2}-[0-9]{4}");
+  const std::regex time("[ 0-9][0-9]:[0-9]{2}:[0-9]{2}\\.[0-9]{2}[ap]");
+  for (const Case& c : cases) {
+    StationTree station;
+    station.write("FBB/NOTE.TXT", "note\r\n");
+    station.write("../input.txt", c.input);
+    std::string batch = "@ECHO OFF\r\n";
+    for (const std::string& line : c.lines) batch += line + "\r\n";
+    station.write("FBB/STATS/T.BAT", batch);
+    const Ran ran = runLine(station, "T", "FBB/STATS", {}, station.path("../input.txt"));
+    std::string output;
+    for (char ch : c.output) output += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    EXPECT_EQ(std::regex_replace(std::regex_replace(ran.output, date, "<DATE>"), time, "<TIME>"), output) << c.lines[0];
+    EXPECT_EQ(ran.outcome, c.outcome) << c.lines[0];
   }
 }
 
@@ -702,10 +773,10 @@ TEST(BatchLanguage, LoopsConditionsAndTheEnvironment) {
   // command a FOR runs.
   station.write("FBB/STATS/SHOWN.BAT", "SET A=1\r\nFOR %%X IN (%A% 2) DO REM %%X\r\n");
   EXPECT_EQ(runLine(station, "SHOWN").output,
-            "C:\\FBB\\STATS>SET A=1\r\n"
-            "C:\\FBB\\STATS>FOR %X IN (1 2) DO REM %X\r\n"
-            "C:\\FBB\\STATS>REM 1\r\n"
-            "C:\\FBB\\STATS>REM 2\r\n");
+            "\r\nC:\\FBB\\STATS>SET A=1\r\n"
+            "\r\nC:\\FBB\\STATS>FOR %X IN (1 2) DO REM %X\r\n"
+            "\r\nC:\\FBB\\STATS>REM 1\r\n"
+            "\r\nC:\\FBB\\STATS>REM 2\r\n");
 }
 
 TEST(BatchLanguage, ExitPipesAndPause) {

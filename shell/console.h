@@ -65,6 +65,8 @@ inline constexpr std::string_view dateNotSet = "Date not changed: the host's clo
 inline constexpr std::string_view timeNotSet = "Time not changed: the host's clock is not set from here";
 inline constexpr std::string_view invalidCodePage = "Invalid code page";
 inline constexpr std::string_view invalidDevice = "Invalid device";
+inline constexpr std::string_view allFilesDeleted = "All files in directory will be deleted!";
+inline constexpr std::string_view areYouSure = "Are you sure (Y/N)?";
 inline constexpr std::string_view echoOn = "ECHO is on";
 inline constexpr std::string_view echoOff = "ECHO is off";
 }  // namespace message

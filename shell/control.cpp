@@ -1,5 +1,4 @@
 // The batch language: IF, FOR, GOTO, SET and PAUSE.
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include "base/failure.h"
 #include "base/text.h"
 #include "dos/hostnames.h"
+#include "shell/answers.h"
 #include "shell/batchlines.h"
 #include "shell/console.h"
 #include "shell/expansion.h"
@@ -234,24 +234,9 @@ void Interpreter::setVariable(const CommandLine& command) {
 
 void Interpreter::pause(const CommandLine&) {
   // On a terminal: one key, without waiting for the line end and without
-  // showing it; the terminal is set so before the message appears.
-  const bool terminal = isatty(STDIN_FILENO) == 1;
-  termios saved;
-  const bool raw = terminal && tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (raw) {
-    termios oneKey = saved;
-    oneKey.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    oneKey.c_cc[VMIN] = 1;
-    oneKey.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &oneKey);
-  }
+  // showing it.
   writeOut(message::pressAnyKey);
-  if (terminal) {
-    char key;
-    while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-    }
-  }
-  if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  readKey();
   say("");
 }
 

@@ -4,6 +4,7 @@
 #include "base/failure.h"
 #include "dos/hosterrors.h"
 #include "dos/hostnames.h"
+#include "shell/answers.h"
 #include "shell/console.h"
 #include "shell/interpreter.h"
 #include "shell/targetname.h"
@@ -13,6 +14,21 @@ namespace corvelan::shell {
 namespace {
 
 bool accessRefused(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+// Whether a last component matches every name: "*.*", "????????.???" and
+// the like, each part a "*" or "?" up to its full length.
+bool matchesEveryName(std::string_view component) {
+  const std::size_t dot = component.find('.');
+  if (dot == std::string_view::npos) return false;
+  auto wholePart = [](std::string_view part, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+      if (i >= part.size() || (part[i] != '?' && part[i] != '*')) return false;
+      if (part[i] == '*') return true;
+    }
+    return true;
+  };
+  return wholePart(component.substr(0, dot), 8) && wholePart(component.substr(dot + 1), 3);
+}
 
 int deleteFailure(int error) { return dos::failureForHostError(dos::HostOperation::deleteFile, error); }
 
@@ -26,15 +42,48 @@ bool Interpreter::oneArgument(const CommandLine& command) {
 }
 
 void Interpreter::deleteFiles(const CommandLine& command) {
-  if (!oneArgument(command)) return;
+  // /P asks before each file; any other switch is refused.
+  bool each = false;
+  std::vector<std::string> names;
+  for (const std::string& a : command.arguments) {
+    if (a.size() >= 2 && a[0] == '/') {
+      if (!sameWord(a, "/P")) {
+        refuse(std::string(message::invalidSwitch) + a, failure::illegalFunctionCall);
+        return;
+      }
+      each = true;
+    } else {
+      names.push_back(a);
+    }
+  }
+  if (names.size() != 1) {
+    refuse(names.empty() ? message::parameterMissing : message::tooManyParameters, failure::illegalFunctionCall);
+    return;
+  }
   dos::QualifiedName pattern;
-  if (!qualify(command.arguments[0], pattern, message::fileNotFound)) return;
+  if (!qualify(names[0], pattern, message::fileNotFound)) return;
+  // A directory stands for all its files.
+  dos::HostName host;
+  const bool directory = !pattern.hasWildcard && dos::resolveHostName(fs_, drives_, pattern, host) == 0 &&
+                         host.exists && host.type == dos::HostEntry::Type::directory;
+  if (directory) {
+    const bool separated = dos::isNameSeparator(pattern.text.back());
+    if (!qualify(pattern.text + (separated ? "*.*" : "\\*.*"), pattern, message::fileNotFound)) return;
+  }
+  std::string parent;
+  if (!each && (directory || matchesEveryName(pattern.components().back())) &&
+      dos::resolveParentDirectory(fs_, drives_, pattern, parent) == 0) {
+    say(message::allFilesDeleted);
+    if (!askYesNo(message::areYouSure)) return;
+  }
   std::vector<dos::FoundFile> files;
   if (dos::findFiles(fs_, drives_, pattern, files) < 0 || files.empty()) {
     refuse(message::fileNotFound, failure::fileNotFound, pattern.text);
     return;
   }
+  const std::string folder = pattern.text.substr(0, pattern.text.size() - pattern.components().back().size());
   for (const dos::FoundFile& f : files) {
+    if (each && !askYesNo(folder + f.dosName + ",    Delete (Y/N)?")) continue;
     const int r = fs_.removeFile(f.hostPath);
     if (r < 0) {
       refuse(std::string(accessRefused(-r) ? message::accessDenied : message::fileNotFound) + " - " + f.dosName,

@@ -8,8 +8,9 @@
 // the file at its offset when it is its turn, its "%" signs replaced by the
 // batch parameters and environment values, and run. A batch file named in a
 // batch file takes its place (the rest of the first one is not run); CALL
-// runs one and comes back. DEL deletes what matches without asking, also
-// for "*.*", and PAUSE waits only on a terminal: nobody is there to answer.
+// runs one and comes back. DEL asks before it deletes "*.*" or the files of
+// a directory, reading the answer from standard input (its end is no
+// answer: nothing is deleted), and PAUSE waits only on a terminal.
 //
 // The errorlevel is the exit status of the last host program (low 8 bits);
 // the built-in commands leave it as it is.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -150,6 +151,22 @@ TEST(Interpreter, BuiltInCommands) {
        ""},
       {{{"FBB/STATS/A.B", "1"}}, "DEL *.@", {{"FBB/STATS/A.B", "1"}}, "File not found\n"},
       {{}, "ERASE \\NOPE\\*.*", {}, "File not found\n"},
+      // *.* and a directory ask first, the answer from standard input; no
+      // answer (its end) deletes nothing. Directories stay.
+      {{{"FBB/STATS/A.B", "1"}, {"FBB/STATS/C", "2"}}, "DEL *.*", {{"FBB/STATS/A.B", "1"}, {"FBB/STATS/C", "2"}},
+       "All files in directory will be deleted!\nAre you sure (Y/N)?\n"},
+      {{{"FBB/STATS/A.B", "1"}}, "ECHO n | ERASE ????????.???", {{"FBB/STATS/A.B", "1"}},
+       "All files in directory will be deleted!\nAre you sure (Y/N)?n \n"},
+      {{{"FBB/STATS/A.B", "1"}, {"FBB/STATS/C", "2"}, {"FBB/STATS/OLD/", ""}}, "ECHO y| DEL *.*",
+       {{"FBB/STATS/OLD/", ""}}, "All files in directory will be deleted!\nAre you sure (Y/N)?y\n"},
+      {{{"FBB/STATS/OLD/A.B", "1"}, {"FBB/STATS/A.B", "2"}}, "ECHO x | DEL OLD",
+       {{"FBB/STATS/OLD/A.B", "1"}, {"FBB/STATS/OLD/", ""}, {"FBB/STATS/A.B", "2"}},
+       "All files in directory will be deleted!\nAre you sure (Y/N)?x \nAre you sure (Y/N)?\n"},
+      {{{"FBB/STATS/OLD/A.B", "1"}, {"FBB/STATS/A.B", "2"}}, "ECHO Y | DEL OLD",
+       {{"FBB/STATS/OLD/", ""}, {"FBB/STATS/A.B", "2"}}, "All files in directory will be deleted!\nAre you sure (Y/N)?Y \n"},
+      // /P asks for each file.
+      {{{"FBB/STATS/A.B", "1"}, {"FBB/STATS/C.B", "2"}}, "ECHO y | DEL /P *.B", {{"FBB/STATS/C.B", "2"}},
+       "C:\\FBB\\STATS\\A.B,    Delete (Y/N)?y \nC:\\FBB\\STATS\\C.B,    Delete (Y/N)?\n"},
       // COPY into a directory, each file under its own name; an existing one replaced in place.
       {{{"FBB/SYSTEM/LOG/FBBLOG.001", "new 1"}, {"FBB/SYSTEM/LOG/FbbLog.Rep", "rep"}, {"FBB/STATS/FBBLOG.001", "old"}},
        "COPY C:\\FBB\\SYSTEM\\LOG\\*.* C:\\FBB\\STATS",
@@ -855,7 +872,84 @@ TEST(BatchLanguage, DirectoryListing) {
   EXPECT_NE(runLine(station, "DIR STATUS").output.find("STATUS   BAT"), std::string::npos);
   EXPECT_EQ(runLine(station, "DIR C:\\*.PMI").output,
             "\r\n Volume in drive C has no label\r\n Directory of C:\\\r\n\r\nFile not found\r\n");
-  EXPECT_EQ(runLine(station, "DIR /W").output, "Invalid switch - /W\r\n");
+  EXPECT_EQ(runLine(station, "DIR /Z").output, "Invalid switch - /Z\r\n");
+}
+
+// DIR's switches and DIRCMD, on files of known times (TZ=UTC): the whole
+// output but the line of the bytes free.
+TEST(BatchLanguage, DirectorySwitchesAndDircmd) {
+  StationTree station;
+  auto made = [&](const std::string& path, const std::string& bytes, std::time_t when) {
+    if (path.back() == '/') {
+      station.makeDirectory(path);
+    } else {
+      station.write(path, bytes);
+    }
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    utimensat(AT_FDCWD, station.path(path).c_str(), times, 0);
+  };
+  made("FBB/STATS/SUB/DEEP/D.TXT", "dd", 1767225600);  // 01-01-26 0:00
+  made("FBB/STATS/SUB/S.TXT", "s", 1767225600);
+  made("FBB/STATS/SUB/DEEP/", "", 1767225600);
+  made("FBB/STATS/SUB/", "", 1767225600);
+  made("FBB/STATS/ZED.A", "12345", 1767268800);    // 01-01-26 12:00
+  made("FBB/STATS/OLD.TXT", "1234567", 1735689600);  // 01-01-25 0:00
+  made("FBB/STATS/LOG.T", "123", 1767272400);      // 01-01-26 13:00
+  chmod(station.path("FBB/STATS/OLD.TXT").c_str(), 0444);
+  made("FBB/STATS/", "", 1767225600);
+  const std::string head = "\n Volume in drive C has no label\n Directory of C:\\FBB\\STATS\n\n";
+  const std::string dots =
+      ".            <DIR>         01-01-26  12:00a\n"
+      "..           <DIR>         01-01-26  12:00a\n";
+  struct Case {
+    std::string line;
+    std::string dircmd;
+    std::string output;  // without the bytes free
+  };
+  const Case cases[] = {
+      {"DIR /B", "", "LOG.T\nOLD.TXT\nSUB\nZED.A\n"},
+      {"DIR/B/L *.TXT", "", "old.txt\n"},
+      {"DIR /B /S *.TXT", "", "C:\\FBB\\STATS\\OLD.TXT\nC:\\FBB\\STATS\\SUB\\S.TXT\nC:\\FBB\\STATS\\SUB\\DEEP\\D.TXT\n"},
+      {"DIR /B /OS", "", "SUB\nLOG.T\nZED.A\nOLD.TXT\n"},
+      {"DIR /B /O-D", "", "LOG.T\nZED.A\nSUB\nOLD.TXT\n"},
+      {"DIR /B /O:E", "", "SUB\nZED.A\nLOG.T\nOLD.TXT\n"},
+      {"DIR /B /O", "", "SUB\nLOG.T\nOLD.TXT\nZED.A\n"},
+      {"DIR /B /AD", "", "SUB\n"},
+      {"DIR /B /A-D /AR", "", "OLD.TXT\n"},
+      {"DIR /B /A:-R-D", "", "LOG.T\nZED.A\n"},
+      {"DIR /B /AH", "", "File not found\n"},
+      // DIRCMD comes first; the line's own switches, "/-B" among them, win.
+      {"DIR *.A", "/B /L", "zed.a\n"},
+      {"DIR *.A /-B", "/B", head + "ZED      A               5 01-01-26  12:00p\n        1 file(s)              5 bytes\n"},
+      {"DIR /W", "", head + "[.]             [..]            LOG.T           OLD.TXT         [SUB]\nZED.A\n"
+                           "        6 file(s)             15 bytes\n"},
+      {"DIR /OD", "", head + "OLD      TXT             7 01-01-25  12:00a\n" + dots +
+                            "SUB          <DIR>         01-01-26  12:00a\n"
+                            "ZED      A               5 01-01-26  12:00p\n"
+                            "LOG      T               3 01-01-26   1:00p\n"
+                            "        6 file(s)             15 bytes\n"},
+      {"DIR /S *.TXT", "",
+       head + "OLD      TXT             7 01-01-25  12:00a\n        1 file(s)              7 bytes\n"
+              "\n Directory of C:\\FBB\\STATS\\SUB\n\nS        TXT             1 01-01-26  12:00a\n"
+              "        1 file(s)              1 bytes\n"
+              "\n Directory of C:\\FBB\\STATS\\SUB\\DEEP\n\nD        TXT             2 01-01-26  12:00a\n"
+              "        1 file(s)              2 bytes\n"
+              "\nTotal files listed:\n        3 file(s)             10 bytes\n"},
+      // /P never waits without a terminal, and lists as without it.
+      {"DIR /P /B *.T", "", "LOG.T\n"},
+      {"DIR /OX", "", "Invalid switch - /OX\n"},
+      {"DIR", "/Q", "Invalid switch - /Q\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> extra = {"TZ=UTC"};
+    if (!c.dircmd.empty()) extra.push_back("DIRCMD=" + c.dircmd);
+    std::string output = runLine(station, c.line, "FBB/STATS", extra).output;
+    const std::size_t free = output.find(" bytes free\r\n");
+    if (free != std::string::npos) output.erase(output.rfind("\r\n", free) + 2);
+    std::string expected;
+    for (char ch : c.output) expected += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    EXPECT_EQ(output, expected) << c.line;
+  }
 }
 
 // The interpreter on a terminal: the bytes it wrote before `key` was typed

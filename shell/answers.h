@@ -1,0 +1,40 @@
+// Questions a command asks before it deletes or copies, answered on
+// standard input: a line typed at a terminal, or the next line of a file
+// or pipe ("ECHO Y | DEL *.*"). The end of the input is no answer, and a
+// command that gets none does nothing.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace corvelan::shell {
+
+// The next line of standard input without its line end; false at the end
+// of the input when nothing was read. Read a byte at a time, so that what
+// follows the line stays for the next reader.
+bool readAnswerLine(std::string& line);
+
+// Writes `question` (no line end) and reads answers until one begins with
+// one of `choices` (letters in either case); gives that choice upper case,
+// or 0 at the end of the input. An answer read from no terminal is shown
+// after the question, as it would have been typed; each answer ends the
+// line.
+char ask(std::string_view question, std::string_view choices);
+
+// "Y" or "N" for the question: true for Y.
+inline bool askYesNo(std::string_view question) { return ask(question, "YN") == 'Y'; }
+
+// One key from standard input when it is a terminal, taken without the line
+// end and not shown; within `timeoutMs` when that is not negative. The
+// key, or -1 when standard input is no terminal, at its end, or when the
+// time ran out. Nobody is waited for when the input is no terminal.
+int readKey(int timeoutMs = -1);
+
+// Whether both standard input and output are terminals: someone reads what
+// is shown and can answer, so a command may page its output.
+bool interactive();
+
+// The rows of the terminal on standard output (25 when it does not tell).
+int terminalRows();
+
+}  // namespace corvelan::shell

@@ -1,0 +1,396 @@
+// DIR: the listing of a directory, with the switches of DOS 6.22 and the
+// ones DIRCMD presets.
+//
+//   /W wide, five names a line    /B bare names (full ones with /S)
+//   /S every subdirectory too     /L names in lower case
+//   /P a pause each screenful     /O[:]order  /A[:]attributes
+//
+// /O sorts by N (name), E (extension), D (date and time), S (size), G
+// (directories first), each reversed by "-", in the order given; /O alone
+// is /OGN. /A shows only what has every attribute given: D a directory, R
+// read-only (no write bit for the owner), A the archive bit (every file:
+// Linux keeps no such bit, and DOS sets it at every write), H and S hidden
+// and system (nothing is); "-" before a letter for what lacks it. /A alone
+// shows everything, as every entry the listing sees is neither hidden nor
+// system. "/-W" and the like undo a switch DIRCMD set. /P pauses only when
+// standard input and output are both terminals.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <set>
+#include <utility>
+
+#include "base/failure.h"
+#include "base/text.h"
+#include "dos/hostnames.h"
+#include "shell/answers.h"
+#include "shell/console.h"
+#include "shell/expansion.h"
+#include "shell/interpreter.h"
+
+namespace corvelan::shell {
+
+namespace {
+
+// A whole number with "," between the groups of three digits.
+std::string grouped(unsigned long long n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+std::string padRight(std::string_view s, std::size_t width) {
+  std::string out(s);
+  if (out.size() < width) out.append(width - out.size(), ' ');
+  return out;
+}
+
+std::string padLeft(std::string_view s, std::size_t width) {
+  std::string out;
+  if (s.size() < width) out.assign(width - s.size(), ' ');
+  out.append(s);
+  return out;
+}
+
+// "MM-DD-YY  hh:mmx", the local time as the listing shows it.
+std::string stamp(std::time_t when) {
+  std::tm t{};
+  localtime_r(&when, &t);
+  const int hour = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%02d  %2d:%02d%c", t.tm_mon + 1, t.tm_mday, t.tm_year % 100, hour,
+                t.tm_min, t.tm_hour < 12 ? 'a' : 'p');
+  return text;
+}
+
+struct Entry {
+  std::string name;  // "LOG.T", "." or ".."
+  bool directory = false;
+  bool readOnly = false;
+  unsigned long long size = 0;
+  std::time_t modified = 0;
+};
+
+void splitName(std::string_view name, std::string_view& base, std::string_view& extension) {
+  const std::size_t dot = name == "." || name == ".." ? std::string_view::npos : name.find('.');
+  base = name.substr(0, dot);
+  extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+}
+
+std::string lowered(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+struct DirOptions {
+  bool wide = false;
+  bool bare = false;
+  bool subdirectories = false;
+  bool pause = false;
+  bool lower = false;
+  std::string order;       // the sort letters, "-" before a reversed one; empty: name order
+  std::string attributes;  // the attribute letters; empty: everything
+  std::vector<std::string> names;
+};
+
+// Takes the switches and names of one word ("/W/P", "*.TXT/B") into
+// `options`; false, after the message, for a switch DIR does not know.
+bool takeWord(std::string_view word, DirOptions& options) {
+  while (!word.empty()) {
+    std::size_t end = word.find('/', 1);
+    if (end == std::string_view::npos) end = word.size();
+    const std::string_view piece = word.substr(0, end);
+    word.remove_prefix(end);
+    if (piece.front() != '/') {
+      options.names.emplace_back(piece);
+      continue;
+    }
+    std::string_view s = piece.substr(1);
+    const bool off = !s.empty() && s.front() == '-';
+    if (off) s.remove_prefix(1);
+    const char letter = s.empty() ? '\0' : upperCase(s.front());
+    std::string_view value = s.empty() ? s : s.substr(1);
+    if (!value.empty() && value.front() == ':') value.remove_prefix(1);
+    const bool plain = value.empty() && s.size() == 1;
+    bool known = true;
+    switch (letter) {
+      case 'W': options.wide = !off, known = plain; break;
+      case 'B': options.bare = !off, known = plain; break;
+      case 'S': options.subdirectories = !off, known = plain; break;
+      case 'P': options.pause = !off, known = plain; break;
+      case 'L': options.lower = !off, known = plain; break;
+      case 'O':
+        options.order = off ? std::string() : value.empty() ? std::string("GN") : std::string(value);
+        for (char c : options.order) known = known && std::string_view("NEDSG-").find(upperCase(c)) != std::string_view::npos;
+        known = known && !(off && !value.empty());
+        break;
+      case 'A':
+        options.attributes = off ? std::string() : value.empty() ? std::string("*") : std::string(value);
+        for (char c : value) known = known && std::string_view("DRHSA-").find(upperCase(c)) != std::string_view::npos;
+        known = known && !(off && !value.empty());
+        break;
+      default: known = false;
+    }
+    if (!known) {
+      refuse(std::string(message::invalidSwitch) + std::string(piece), failure::illegalFunctionCall);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether the entry has every attribute the letters ask for.
+bool hasAttributes(const Entry& e, std::string_view letters) {
+  if (letters.empty() || letters == "*") return true;
+  bool negate = false;
+  for (char c : letters) {
+    if (c == '-') {
+      negate = true;
+      continue;
+    }
+    bool has = false;
+    switch (upperCase(c)) {
+      case 'D': has = e.directory; break;
+      case 'R': has = e.readOnly; break;
+      case 'A': has = !e.directory; break;
+      default: has = false;  // hidden, system
+    }
+    if (has == negate) return false;
+    negate = false;
+  }
+  return true;
+}
+
+// Sorts by the letters of /O, each reversed by a "-" before it; what they
+// leave equal stays in name order.
+void sortEntries(std::vector<Entry>& entries, std::string_view order) {
+  if (order.empty()) return;
+  std::stable_sort(entries.begin(), entries.end(), [order](const Entry& a, const Entry& b) {
+    bool reverse = false;
+    for (char c : order) {
+      if (c == '-') {
+        reverse = true;
+        continue;
+      }
+      int cmp = 0;
+      std::string_view an, ae, bn, be;
+      splitName(a.name, an, ae);
+      splitName(b.name, bn, be);
+      switch (upperCase(c)) {
+        case 'N': cmp = an != bn ? (an < bn ? -1 : 1) : ae != be ? (ae < be ? -1 : 1) : 0; break;
+        case 'E': cmp = ae != be ? (ae < be ? -1 : 1) : an != bn ? (an < bn ? -1 : 1) : 0; break;
+        case 'D': cmp = a.modified != b.modified ? (a.modified < b.modified ? -1 : 1) : 0; break;
+        case 'S': cmp = a.size != b.size ? (a.size < b.size ? -1 : 1) : 0; break;
+        case 'G': cmp = a.directory != b.directory ? (a.directory ? -1 : 1) : 0; break;
+        default: break;
+      }
+      if (reverse) cmp = -cmp;
+      reverse = false;
+      if (cmp != 0) return cmp < 0;
+    }
+    return false;
+  });
+}
+
+// One line of the listing: name, extension, size or <DIR>, date and time.
+std::string entryLine(const Entry& e, bool lower) {
+  std::string_view name, extension;
+  splitName(e.name, name, extension);
+  std::string line = padRight(name, 8) + " " + padRight(extension, 3);
+  line += e.directory ? std::string(" <DIR>        ") : padLeft(grouped(e.size), 14);
+  line += " " + stamp(e.modified);
+  return lower ? lowered(line) : line;
+}
+
+// The lines of a wide listing: five names a line, 16 columns each, a
+// directory in brackets.
+void wideLines(const std::vector<Entry>& entries, bool lower, std::vector<std::string>& out) {
+  std::string line;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::string name = entries[i].directory ? "[" + entries[i].name + "]" : entries[i].name;
+    if (lower) name = lowered(name);
+    if (i % 5 == 4 || i + 1 == entries.size()) {
+      out.push_back(line + name);
+      line.clear();
+    } else {
+      line += padRight(name, 16);
+    }
+  }
+}
+
+std::string countText(std::size_t count, unsigned long long bytes) {
+  return padLeft(std::to_string(count), 9) + " file(s) " + padLeft(grouped(bytes), 14) + " bytes";
+}
+
+// The directory part of a qualified name, as the listing names it:
+// "C:\FBB\STATS", "C:\".
+std::string directoryOf(const std::string& text, const std::string& last) {
+  std::string directory = text.substr(0, text.size() - last.size());
+  if (directory.size() > 3) directory.pop_back();
+  return directory;
+}
+
+}  // namespace
+
+void Interpreter::listDirectory(const CommandLine& command) {
+  DirOptions options;
+  std::string preset;
+  if (environmentValue(environment_, "DIRCMD", preset)) {
+    // DIRCMD's switches come first, so the line's own override them.
+    CommandLine presetLine = parseCommandLine("DIR " + preset);
+    for (const std::string& a : presetLine.arguments) {
+      if (!takeWord(a, options)) return;
+    }
+  }
+  for (const std::string& a : command.arguments) {
+    if (!takeWord(a, options)) return;
+  }
+  if (options.names.size() > 1) {
+    refuse(message::tooManyParameters, failure::illegalFunctionCall);
+    return;
+  }
+  dos::QualifiedName q;
+  if (!qualify(options.names.empty() ? std::string() : options.names[0], q, message::fileNotFound)) return;
+  // A directory lists all its entries; a name without extension lists
+  // every extension of it.
+  dos::HostName host;
+  if (!q.hasWildcard && dos::resolveHostName(fs_, drives_, q, host) == 0 && host.exists &&
+      host.type == dos::HostEntry::Type::directory) {
+    const bool separated = dos::isNameSeparator(q.text.back());
+    if (!qualify(q.text + (separated ? "*.*" : "\\*.*"), q, message::fileNotFound)) return;
+  } else if (q.components().back().find('.') == std::string::npos) {
+    if (!qualify(q.text + ".*", q, message::fileNotFound)) return;
+  }
+  const std::string pattern = q.components().back();
+  const bool all = pattern == "*.*" || pattern == "*";
+
+  std::vector<std::string> lines;
+  if (!options.bare) {
+    lines.emplace_back();
+    lines.push_back(std::string(" Volume in drive ") + q.drive + " has no label");
+  }
+  std::size_t totalCount = 0, listedDirectories = 0;
+  unsigned long long totalBytes = 0;
+  std::string firstHostDirectory;
+  std::set<std::pair<std::uint64_t, std::uint64_t>> onTheWay;  // directories being listed, against link loops
+  bool failedToRead = false;
+
+  // One directory: its matching entries, then (with /S) its subdirectories.
+  const auto visit = [&](auto& self, const std::string& directoryText, int depth) -> void {
+    dos::QualifiedName here;
+    if (dos::qualifyNameOrRefuse(directoryText + (directoryText.back() == '\\' ? "" : "\\") + pattern, drives_, here) != 0) {
+      return;
+    }
+    std::string hostDirectory;
+    std::vector<dos::FoundFile> found;
+    if (dos::resolveParentDirectory(fs_, drives_, here, hostDirectory) < 0 ||
+        dos::findFiles(fs_, drives_, here, found, true) < 0) {
+      failedToRead = true;
+      return;
+    }
+    if (firstHostDirectory.empty()) firstHostDirectory = hostDirectory;
+    dos::EntryStatus st;
+    if (fs_.entryStatus(hostDirectory, st) != 0) return;
+    const auto key = std::make_pair(st.device, st.inode);
+    if (onTheWay.contains(key)) return;
+    onTheWay.insert(key);
+    std::vector<Entry> entries;
+    if (all && here.components().size() > 1) {
+      for (const char* dot : {".", ".."}) entries.push_back({dot, true, false, 0, static_cast<std::time_t>(st.modified)});
+    }
+    for (const dos::FoundFile& f : found) {
+      dos::EntryStatus fst;
+      if (fs_.entryStatus(f.hostPath, fst) != 0) continue;
+      const bool directory = f.type == dos::HostEntry::Type::directory;
+      entries.push_back({f.dosName, directory, (fst.mode & S_IWUSR) == 0, directory ? 0 : fst.size,
+                         static_cast<std::time_t>(fst.modified)});
+    }
+    std::erase_if(entries, [&](const Entry& e) {
+      return !hasAttributes(e, options.attributes) || (options.bare && (e.name == "." || e.name == ".."));
+    });
+    sortEntries(entries, options.order);
+    const std::string shownDirectory = directoryOf(here.text, here.components().back());
+    if (!entries.empty()) {
+      std::size_t count = 0;
+      unsigned long long bytes = 0;
+      for (const Entry& e : entries) {
+        ++count;
+        if (!e.directory) bytes += e.size;
+      }
+      if (options.bare) {
+        const std::string prefix = options.subdirectories ? shownDirectory + (shownDirectory.back() == '\\' ? "" : "\\") : "";
+        for (const Entry& e : entries) lines.push_back(options.lower ? lowered(prefix + e.name) : prefix + e.name);
+      } else {
+        if (listedDirectories > 0) lines.emplace_back();
+        lines.push_back(" Directory of " + shownDirectory);
+        lines.emplace_back();
+        if (options.wide) {
+          wideLines(entries, options.lower, lines);
+        } else {
+          for (const Entry& e : entries) lines.push_back(entryLine(e, options.lower));
+        }
+        if (options.subdirectories) lines.push_back(countText(count, bytes));
+      }
+      ++listedDirectories;
+      totalCount += count;
+      totalBytes += bytes;
+    }
+    if (options.subdirectories && depth < 32) {
+      dos::QualifiedName every;
+      std::vector<dos::FoundFile> below;
+      if (dos::qualifyNameOrRefuse(directoryText + (directoryText.back() == '\\' ? "" : "\\") + "*.*", drives_, every) == 0 &&
+          dos::findFiles(fs_, drives_, every, below, true) == 0) {
+        for (const dos::FoundFile& f : below) {
+          if (f.type == dos::HostEntry::Type::directory) {
+            self(self, shownDirectory + (shownDirectory.back() == '\\' ? "" : "\\") + f.dosName, depth + 1);
+          }
+        }
+      }
+    }
+    onTheWay.erase(key);
+  };
+  visit(visit, directoryOf(q.text, pattern), 0);
+
+  if (totalCount == 0) {
+    if (!options.bare) {
+      // The head, then the refusal, as DOS shows it for a directory that is there.
+      if (!failedToRead) lines.push_back(" Directory of " + directoryOf(q.text, pattern));
+      lines.emplace_back();
+      for (const std::string& l : lines) say(l);
+    }
+    refuse(message::fileNotFound, failure::fileNotFound, q.text);
+    return;
+  }
+  if (!options.bare) {
+    if (options.subdirectories) {
+      lines.emplace_back();
+      lines.push_back("Total files listed:");
+    }
+    lines.push_back(countText(totalCount, totalBytes));
+    std::uint64_t free = 0;
+    fs_.freeSpace(firstHostDirectory, free);
+    lines.push_back(padLeft(grouped(free), 32) + " bytes free");
+  }
+  // A pause each screenful, when someone is there to go on.
+  const bool paging = options.pause && interactive();
+  const std::size_t screen = static_cast<std::size_t>(terminalRows() - 2);
+  std::size_t shown = 0;
+  for (const std::string& l : lines) {
+    if (paging && shown == screen) {
+      writeOut(message::pressAnyKey);
+      readKey();
+      say("");
+      say("(continuing " + directoryOf(q.text, pattern) + ")");
+      shown = 1;
+    }
+    say(l);
+    ++shown;
+  }
+}
+
+}  // namespace corvelan::shell

@@ -229,7 +229,7 @@ void Safeguards::keepLeftovers() {
       noteHostError(error);
       notice("the message and import files an earlier run left in " + stats.path + " cannot be moved aside into " +
              kept + " (" + path + ": " + std::strerror(error) + "); this run stops before it changes anything");
-      raiseFailure(dos::failureForHostError(dos::HostOperation::openForWriting, error));
+      raiseFailure(dos::failureForHostError(dos::HostOperation::writeOut, error));
     };
     for (const std::string& d : {state, kept}) {
       if (const int r = fs_.createDirectory(d); r < 0 && r != -EEXIST) refuse(d, -r);

@@ -43,6 +43,7 @@ std::shared_ptr<MemoryFileSystem::Node> MemoryFileSystem::newNode(bool directory
   node->directory = directory;
   node->mode = directory ? 0755 : 0644;
   node->inode = nextInode_++;
+  node->modified = time_;
   return node;
 }
 
@@ -61,6 +62,7 @@ void MemoryFileSystem::write(const std::string& path, std::string_view bytes, bo
   if (node == nullptr) node = newNode(false);
   if (node->directory) throw std::logic_error("a directory: " + p);
   node->bytes = std::string(bytes);
+  node->modified = time_;
   node->executable = executable;
   node->mode = executable ? 0755 : 0644;
 }
@@ -291,6 +293,7 @@ void MemoryFileSystem::describe(const Node& node, dos::EntryStatus& status) {
   status.device = 1;
   status.inode = node.inode;
   status.size = node.bytes.size();
+  status.modified = node.modified;
 }
 
 int MemoryFileSystem::checkExecutable(const std::string& hostPath) {

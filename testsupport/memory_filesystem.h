@@ -30,6 +30,9 @@ class MemoryFileSystem : public dos::FileSystem {
   std::string read(const std::string& path) const;  // "<missing>" when there is no such file
   bool exists(const std::string& path) const;
   int openHandles() const { return static_cast<int>(handles_.size()); }
+  // The time (seconds since 1970) that files made or written from now on
+  // get as their last change; 0 until set.
+  void setTime(std::int64_t seconds) { time_ = seconds; }
 
   int openForReading(const std::string& hostPath) override;
   int openForWriting(const std::string& hostPath) override;
@@ -71,6 +74,7 @@ class MemoryFileSystem : public dos::FileSystem {
     std::uint32_t mode = 0644;
     bool executable = false;
     std::uint64_t inode = 0;
+    std::int64_t modified = 0;
   };
   struct Open {
     std::shared_ptr<Node> node;  // a removed file stays readable while open
@@ -96,6 +100,7 @@ class MemoryFileSystem : public dos::FileSystem {
   int nextHandle_ = 3;
   std::uint64_t nextInode_ = 1;
   unsigned temporaries_ = 0;
+  std::int64_t time_ = 0;
 };
 
 }  // namespace corvelan::testsupport

@@ -1,0 +1,419 @@
+// The safeguards on files in memory, with a clock that lets the waits pass
+// in no time: every bound on each side, every re-check after a lock with
+// the state changed in between, and the order in which what is moved aside
+// reaches the disk.
+#include "safeguards/safeguards.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <time.h>
+
+#include <functional>
+#include <map>
+
+#include "base/failure.h"
+#include "safeguards/leftovers.h"
+#include "safeguards/stationstate.h"
+#include "testsupport/fake_filesystem.h"
+#include "testsupport/memory_filesystem.h"
+#include "textio/channels.h"
+
+namespace corvelan {
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::FsCall;
+
+// A clock whose sleeps pass at once; actions run when it reaches their time.
+class FakeClock : public Clock {
+ public:
+  FakeClock(testsupport::MemoryFileSystem& fs, std::int64_t wall) : fs_(fs), wall_(wall) { fs_.setTime(wall); }
+  std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::time_point{} + elapsed_; }
+  std::int64_t wallSeconds() override {
+    return wall_ + std::chrono::duration_cast<std::chrono::seconds>(elapsed_).count();
+  }
+  void sleepFor(std::chrono::steady_clock::duration d) override {
+    elapsed_ += d;
+    fs_.setTime(wallSeconds());
+    for (auto it = actions_.begin(); it != actions_.end();) {
+      if (it->first > elapsed_) break;
+      const std::function<void()> action = std::move(it->second);
+      it = actions_.erase(it);
+      action();
+    }
+  }
+  void at(std::chrono::steady_clock::duration t, std::function<void()> action) {
+    actions_.emplace(elapsed_ + t, std::move(action));
+  }
+  std::chrono::steady_clock::duration elapsed() const { return elapsed_; }
+  void forgetActions() { actions_.clear(); }
+
+ private:
+  testsupport::MemoryFileSystem& fs_;
+  std::int64_t wall_;
+  std::chrono::steady_clock::duration elapsed_{};
+  std::multimap<std::chrono::steady_clock::duration, std::function<void()>> actions_;
+};
+
+// Records every line with its added environment; `onLine` plays the
+// interpreter.
+class Commands : public CommandRunner {
+ public:
+  dos::CommandOutcome runCommand(std::string_view line) override { return runCommandWith(line, {}); }
+  dos::CommandOutcome runCommandWith(std::string_view line, const std::vector<std::string>& environment) override {
+    lines.emplace_back(line);
+    environments.push_back(environment);
+    return onLine ? onLine() : dos::CommandOutcome::completed();
+  }
+  std::vector<std::string> lines;
+  std::vector<std::vector<std::string>> environments;
+  std::function<dos::CommandOutcome()> onLine;
+};
+
+constexpr std::int64_t kWall = 1798000000;  // late December 2026
+constexpr std::string_view kHandOffLine = "COPY *.IN C:\\FBB";
+const std::string kStats = "/c/FBB/STATS";
+const std::string kBbs = "/c/FBB";
+
+class SafeguardsTest : public ::testing::Test {
+ protected:
+  SafeguardsTest() {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    memory.makeDirectory(kStats);
+  }
+
+  dos::Drives drives() { return dos::Drives::fromEnvironment({"CORVELAN_DRIVE_C=/c"}, kStats, memory); }
+
+  // The hand-off with this run's MAIL.IN in the stats directory; the
+  // interpreter copies it into C:\FBB unless a mail.in is there. The
+  // failure it stops with, or 0.
+  int handOver(int waitSeconds) {
+    memory.write(kStats + "/MAIL.IN", "this run's");
+    commands.onLine = [&] {
+      lockHeldDuringCopy = memory.exists(kBbs + "/mail.lck");
+      if (memory.exists(kBbs + "/mail.in")) return dos::CommandOutcome::failedWith(failure::pathFileAccessError, "");
+      memory.write(kBbs + "/mail.in", memory.read(kStats + "/MAIL.IN"));
+      return dos::CommandOutcome::completed();
+    };
+    const dos::Drives d = drives();
+    ChannelTable channels(fs, d);
+    corvelan::Run run{channels, commands};
+    Safeguards safeguards(fs, d, waitSeconds, clock);
+    ::testing::internal::CaptureStderr();
+    int failed = 0;
+    try {
+      safeguards.handOver(run, kHandOffLine);
+    } catch (const RunError& e) {
+      failed = e.failure().number;
+    }
+    told = ::testing::internal::GetCapturedStderr();
+    return failed;
+  }
+
+  // Before stage 1: the station's lock and the leftovers; what the sysop
+  // is told goes to `told`. The failure it stops with, or 0; the place in
+  // `place`.
+  int lockStation() {
+    const dos::Drives d = drives();
+    ChannelTable channels(fs, d);
+    corvelan::Run run{channels, commands};
+    Safeguards safeguards(fs, d, 0, clock);
+    ::testing::internal::CaptureStderr();
+    int failed = 0;
+    try {
+      safeguards.lockStation(run);
+    } catch (const RunError& e) {
+      failed = e.failure().number;
+    }
+    told = ::testing::internal::GetCapturedStderr();
+    place = run.place;
+    return failed;
+  }
+
+  testsupport::MemoryFileSystem memory;
+  testsupport::FaultyFileSystem fs{memory};
+  FailurePlace place;
+  FakeClock clock{memory, kWall};
+  Commands commands;
+  bool lockHeldDuringCopy = false;
+  std::string told;
+};
+
+TEST(HandoffWait, TheVariableWithinItsBounds) {
+  struct Case {
+    std::vector<std::string> environment;
+    int seconds;
+  };
+  const Case cases[] = {
+      {{}, kDefaultHandoffWait},
+      {{"CORVELAN_HANDOFF_WAIT=0"}, 0},
+      {{"CORVELAN_HANDOFF_WAIT=999999"}, 999999},
+      {{"CORVELAN_HANDOFF_WAIT=1000000"}, kDefaultHandoffWait},
+      {{"CORVELAN_HANDOFF_WAIT="}, kDefaultHandoffWait},
+      {{"CORVELAN_HANDOFF_WAIT=-1"}, kDefaultHandoffWait},
+      {{"CORVELAN_HANDOFF_WAIT=12s"}, kDefaultHandoffWait},
+  };
+  for (const Case& c : cases) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(handoffWaitSeconds(c.environment), c.seconds) << (c.environment.empty() ? "" : c.environment[0]);
+    ::testing::internal::GetCapturedStderr();
+  }
+}
+
+TEST_F(SafeguardsTest, TheWaitForTheBbsEndsAtItsBound) {
+  struct Case {
+    int wait;        // seconds
+    int takenAfter;  // milliseconds; -1: never
+    bool handedOver;
+  };
+  const Case cases[] = {
+      {0, -1, false},    // no wait at all
+      {5, 4750, true},   // the last look before the bound
+      {5, 5000, true},   // taken at the bound itself
+      {5, 5001, false},  // too late
+      {5, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.wait) + " s, taken after " + std::to_string(c.takenAfter) + " ms");
+    memory.write(kBbs + "/mail.in", "the BBS's, not yet taken");
+    clock.forgetActions();
+    if (c.takenAfter >= 0) clock.at(std::chrono::milliseconds(c.takenAfter), [&] { memory.removeFile(kBbs + "/mail.in"); });
+    const auto started = clock.elapsed();
+    const int failed = handOver(c.wait);
+    if (c.handedOver) {
+      EXPECT_EQ(failed, 0) << told;
+      EXPECT_EQ(memory.read(kBbs + "/mail.in"), "this run's");
+      EXPECT_TRUE(lockHeldDuringCopy);
+    } else {
+      EXPECT_EQ(failed, failure::permissionDenied) << told;
+      EXPECT_EQ(clock.elapsed() - started, std::chrono::seconds(c.wait));
+      EXPECT_NE(told.find("has not taken the previous"), std::string::npos) << told;
+      if (c.takenAfter < 0) {
+        EXPECT_EQ(memory.read(kBbs + "/mail.in"), "the BBS's, not yet taken");
+      }
+    }
+    EXPECT_FALSE(memory.exists(kBbs + "/mail.lck"));
+    memory.removeFile(kBbs + "/mail.in");
+  }
+}
+
+TEST_F(SafeguardsTest, ALockOfTheBbsIsStaleAfterAnHour) {
+  for (const std::int64_t age : {3600, 3601}) {
+    SCOPED_TRACE(age);
+    memory.setTime(clock.wallSeconds() - age);
+    memory.write(kBbs + "/mail.lck", "");
+    memory.setTime(clock.wallSeconds());
+    const int failed = handOver(0);
+    if (age > 3600) {
+      EXPECT_EQ(failed, 0) << told;
+      EXPECT_NE(told.find("a lock older than an hour"), std::string::npos) << told;
+      EXPECT_FALSE(memory.exists(kBbs + "/mail.lck"));
+    } else {
+      EXPECT_EQ(failed, failure::permissionDenied) << told;
+      EXPECT_NE(told.find("mail.lck has been held for 0 s"), std::string::npos) << told;
+      EXPECT_TRUE(memory.exists(kBbs + "/mail.lck"));  // the BBS's: left alone
+      memory.removeFile(kBbs + "/mail.lck");
+    }
+    memory.removeFile(kBbs + "/mail.in");
+  }
+}
+
+TEST_F(SafeguardsTest, AMailInThatAppearsOnceTheLockIsTakenIsWaitedFor) {
+  // Between the look for a mail.in and the lock, another writer puts one
+  // there: the run lets its lock go and waits for that one to be taken.
+  for (const bool takenLater : {false, true}) {
+    SCOPED_TRACE(takenLater);
+    fs.beforeCall(FsCall::createNew, "mail.lck", [&] { memory.write(kBbs + "/mail.in", "another writer's"); });
+    if (takenLater) clock.at(1s, [&] { memory.removeFile(kBbs + "/mail.in"); });
+    const int failed = handOver(takenLater ? 10 : 0);
+    EXPECT_FALSE(memory.exists(kBbs + "/mail.lck"));
+    if (takenLater) {
+      EXPECT_EQ(failed, 0) << told;
+      EXPECT_EQ(memory.read(kBbs + "/mail.in"), "this run's");
+    } else {
+      EXPECT_EQ(failed, failure::permissionDenied) << told;
+      EXPECT_EQ(memory.read(kBbs + "/mail.in"), "another writer's");
+      EXPECT_TRUE(commands.lines.empty());
+    }
+    memory.removeFile(kBbs + "/mail.in");
+    commands.lines.clear();
+  }
+}
+
+TEST_F(SafeguardsTest, TheCopyIsToldToReplaceNothingAndAMailInThatAppearedIsKept) {
+  EXPECT_EQ(handOver(0), 0) << told;
+  ASSERT_EQ(commands.environments.size(), 1u);
+  EXPECT_EQ(commands.environments[0], std::vector<std::string>{"CORVELAN_DOS_NO_REPLACE=" + kBbs});
+
+  // The interpreter finds a mail.in another tool put there without the lock.
+  memory.removeFile(kBbs + "/mail.in");
+  memory.write(kStats + "/MAIL.IN", "this run's");
+  const dos::Drives d = drives();
+  ChannelTable channels(fs, d);
+  corvelan::Run run{channels, commands};
+  commands.onLine = [&] {
+    memory.write(kBbs + "/mail.in", "another tool's");
+    return dos::CommandOutcome::failedWith(failure::pathFileAccessError, "File creation error - C:\\FBB\\MAIL.IN");
+  };
+  Safeguards safeguards(fs, d, 0, clock);
+  ::testing::internal::CaptureStderr();
+  try {
+    safeguards.handOver(run, kHandOffLine);
+    ADD_FAILURE() << "handed over";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.failure().number, failure::permissionDenied);
+  }
+  told = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("a mail.in appeared in " + kBbs), std::string::npos) << told;
+  EXPECT_EQ(memory.read(kBbs + "/mail.in"), "another tool's");
+  EXPECT_EQ(memory.read(kStats + "/MAIL.IN"), "this run's");
+  EXPECT_FALSE(memory.exists(kBbs + "/mail.lck"));
+}
+
+TEST_F(SafeguardsTest, OneRunAtATime) {
+  const dos::Drives d = drives();
+  ChannelTable channels(fs, d);
+  corvelan::Run first{channels, commands}, second{channels, commands};
+  Safeguards a(fs, d, 0, clock), b(fs, d, 0, clock);
+  a.lockStation(first);
+  ::testing::internal::CaptureStderr();
+  try {
+    b.lockStation(second);
+    ADD_FAILURE() << "a second run took the station";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.failure().number, failure::permissionDenied);
+    EXPECT_EQ(second.place.high, 1);
+    EXPECT_EQ(second.place.low, 0);
+  }
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("another run holds the station"), std::string::npos);
+}
+
+// The leftovers: moved aside into a folder named for when they were found,
+// handed over already when C:\FBB holds the same bytes; a second folder of
+// the same second gets its own name.
+TEST_F(SafeguardsTest, LeftoversAreMovedAsideTogether) {
+  struct Case {
+    std::string waiting;  // C:\FBB\mail.in; empty: none
+    std::string folder;
+  };
+  const std::string name = keptFolderName(kWall);
+  EXPECT_EQ(name, "2026-12-23-042640");
+  const Case cases[] = {
+      {"", name},
+      {"an earlier report", name + "-2"},
+      {"SP EB0001\r\nold\r\n/EX\r\n", name + "-handed-over"},
+  };
+  const std::string kept = station::keptDirectory(kStats);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    memory.write(kStats + "/MAIL.IN", "SP EB0001\r\nold\r\n/EX\r\n");
+    memory.write(kStats + "/EB0001.PMI", "SP EB0001\r\nold\r\n/EX\r\n");
+    memory.write(kStats + "/eb0009.pmi", "SP EB0009\r\nhalf");
+    memory.write(kStats + "/STATUS.BAT", "REM 07\r\n");
+    if (!c.waiting.empty()) memory.write(kBbs + "/mail.in", c.waiting);
+    EXPECT_EQ(lockStation(), 0) << told;
+    EXPECT_EQ(memory.read(kept + "/" + c.folder + "/MAIL.IN"), "SP EB0001\r\nold\r\n/EX\r\n");
+    EXPECT_EQ(memory.read(kept + "/" + c.folder + "/eb0009.pmi"), "SP EB0009\r\nhalf");
+    EXPECT_FALSE(memory.exists(kStats + "/MAIL.IN"));
+    EXPECT_FALSE(memory.exists(kStats + "/EB0001.PMI"));
+    EXPECT_EQ(memory.read(kStats + "/STATUS.BAT"), "REM 07\r\n");
+    EXPECT_NE(told.find("is in " + kept + "/" + c.folder + ": MAIL.IN with 1 message(s)"), std::string::npos) << told;
+    memory.removeFile(kBbs + "/mail.in");
+  }
+  const std::vector<KeptReport> reports = keptReports(memory, kStats);
+  ASSERT_EQ(reports.size(), 3u);
+  EXPECT_EQ(reports[2].handedOver, true);
+  EXPECT_EQ(reports[0].complete, std::vector<std::string>{"EB0001.PMI"});
+  EXPECT_EQ(reports[0].incomplete, std::vector<std::string>{"eb0009.pmi"});
+  EXPECT_EQ(keptReportAdvice(reports[2], kBbs).find("hand it over"), std::string::npos);
+  EXPECT_NE(keptReportAdvice(reports[0], kBbs).find("cp -- '" + kept + "/" + name + "/MAIL.IN' '/c/FBB/mail.in.new'"),
+            std::string::npos);
+}
+
+TEST_F(SafeguardsTest, LeftoversReachTheDiskBeforeTheRunGoesOn) {
+  memory.write(kStats + "/MAIL.IN", "old");
+  memory.write(kStats + "/EB0001.PMI", "old");
+  ASSERT_EQ(lockStation(), 0) << told;
+  const std::string folder = station::keptDirectory(kStats) + "/" + keptFolderName(kWall);
+  std::vector<testsupport::FaultyFileSystem::Call> order;
+  for (const auto& call : fs.trail()) {
+    if (call.call == FsCall::sync || call.call == FsCall::renameNoReplace || call.call == FsCall::createDirectory) {
+      order.push_back(call);
+    }
+  }
+  using C = testsupport::FaultyFileSystem::Call;
+  EXPECT_EQ(order, (std::vector<C>{
+                       {FsCall::createDirectory, station::stateDirectory(kStats)},
+                       {FsCall::createDirectory, station::keptDirectory(kStats)},
+                       {FsCall::createDirectory, folder},
+                       {FsCall::sync, station::keptDirectory(kStats)},
+                       {FsCall::renameNoReplace, kStats + "/EB0001.PMI"},
+                       {FsCall::renameNoReplace, kStats + "/MAIL.IN"},
+                       {FsCall::sync, folder},
+                       {FsCall::sync, kStats},
+                   }));
+}
+
+TEST_F(SafeguardsTest, LeftoversThatCannotBeMovedStopTheRun) {
+  memory.write(kStats + "/MAIL.IN", "old");
+  fs.inject(testsupport::Fault::refusing(FsCall::renameNoReplace, EXDEV));
+  EXPECT_EQ(lockStation(), failure::pathFileAccessError);
+  EXPECT_NE(told.find("cannot be moved aside"), std::string::npos) << told;
+  EXPECT_EQ(memory.read(kStats + "/MAIL.IN"), "old");
+  EXPECT_EQ(place.high, 1);
+  EXPECT_EQ(place.low, 0);
+}
+
+// Where the run must stand: after CD C:\FBB, C:'s directory is FBB; after
+// CD C:\FBB\STATS and before the deletes, C: and FBB\STATS.
+TEST_F(SafeguardsTest, TheRunStopsWhereItDoesNotStandInTheStatsDirectory) {
+  memory.makeDirectory("/d");
+  struct Case {
+    char drive;
+    std::string directory;  // of C:
+    std::uint16_t line;
+    bool after;
+    bool stops;
+  };
+  const Case cases[] = {
+      {'C', "FBB", 1, true, false},
+      {'C', "", 1, true, true},
+      {'D', "FBB", 1, true, false},        // CD does not change the drive: looked at before the deletes
+      {'C', "FBB\\STATS", 2, true, false},
+      {'C', "FBB", 2, true, true},
+      {'C', "FBB\\STATS", 3, false, false},
+      {'D', "FBB\\STATS", 3, false, true},
+      {'C', "FBB\\STATS", 7, false, false},
+      {'C', "FBB", 7, false, true},
+      {'D', "FBB\\STATS", 7, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.drive) + ": C:\\" + c.directory + " line " + std::to_string(c.line));
+    dos::Drives d = dos::Drives::fromEnvironment({"CORVELAN_DRIVE_C=/c", "CORVELAN_DRIVE_D=/d"}, kStats, memory);
+    d.setCurrentDrive(c.drive);
+    d.setCurrentDirectory('C', c.directory);
+    ChannelTable channels(fs, d);
+    corvelan::Run run{channels, commands};
+    Safeguards safeguards(fs, d, 0, clock);
+    ::testing::internal::CaptureStderr();
+    bool stopped = false;
+    try {
+      safeguards.checkWhereTheRunIs(run, c.line, c.after);
+    } catch (const RunError& e) {
+      stopped = true;
+      EXPECT_EQ(e.failure().number, failure::pathNotFound);
+      EXPECT_EQ(run.place.high, 1);
+      EXPECT_EQ(run.place.low, 0x10 + c.line);
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(stopped, c.stops) << said;
+    if (stopped) {
+      EXPECT_NE(said.find("CORVELAN_DRIVE_C=/c"), std::string::npos) << said;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corvelan

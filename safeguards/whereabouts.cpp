@@ -62,7 +62,7 @@ void Safeguards::checkWhereTheRunIs(Run& run, std::uint16_t commandLine, bool af
     noteFailureFile(current, currentPath);
   }
   if (!after) noteCommandNotRun();
-  notice(why + "; nothing is deleted, the run stops here");
+  notice("nothing is deleted, the run stops here: " + why);
   raiseFailure(failure::pathNotFound);
 }
 

@@ -1132,6 +1132,20 @@ TEST(Leftovers, AnEarlierRunsReportIsKeptAsideNeverSentNeverLost) {
   }
 }
 
+TEST(Leftovers, AMessageFileStatusBatMakesIsJoinedAsBefore) {
+  FaultStation s;
+  s.quietStation(listOf(2), logOf(partners(2)));
+  s.station.write("FBB/STATS/STATUS.BAT", "@ECHO OFF\r\nECHO SP EA4XYZ> EXTRA.PMI\r\nECHO /EX>> EXTRA.PMI\r\nREM 07\r\n");
+  s.keepOutside();
+  const LimitedResult r = s.run();
+  s.expectCompleted(r);
+  const std::vector<std::string> sent = messagesOf(s.station.readDos("FBB", "MAIL.IN"));
+  ASSERT_EQ(sent.size(), 3u) << r.errors;
+  EXPECT_EQ(sent[2], "SP EA4XYZ\r\n/EX\r\n");
+  EXPECT_FALSE(s.station.exists("FBB/STATS/.corvelan"));
+  EXPECT_EQ(r.errors.find("kept from an earlier run"), std::string::npos) << r.errors;
+}
+
 TEST(Leftovers, ThatCannotBeMovedAsideStopTheRunBeforeItChangesAnything) {
   if (!testsupport::canDropCapabilities()) GTEST_SKIP() << "cannot take capabilities from the program";
   FaultStation s;

@@ -381,6 +381,15 @@ std::string startedBySysop(const std::string& environment, const std::string& ar
   return out;
 }
 
+// Without any drive mapping nothing can run: the cause, and a non-zero
+// exit status.
+TEST(Interpreter, WithoutADriveMappingSaysSoAndFails) {
+  EXPECT_EQ(startedBySysop("PATH=/usr/bin:/bin", "/C CD"),
+            "corvelan-command: no drive is mapped, so no DOS name leads anywhere: set CORVELAN_DRIVE_C to the host "
+            "directory that is drive C: (export CORVELAN_DRIVE_C='/srv/station/C')\nstatus=2\n");
+  EXPECT_EQ(startedBySysop("CORVELAN_DRIVE_C=/tmp", "/C REM"), "status=0\n");
+}
+
 TEST(Interpreter, HelpListsEveryBuiltInCommand) {
   const std::string help = startedBySysop("", "--help");
   EXPECT_TRUE(help.ends_with("status=0\n")) << help;
@@ -820,6 +829,18 @@ TEST(BatchLanguage, ExitPipesAndPause) {
   // PAUSE does not wait when standard input is no terminal.
   station.write("FBB/STATS/WAIT.BAT", "@ECHO OFF\r\nPAUSE\r\nECHO after\r\n");
   EXPECT_EQ(runLine(station, "WAIT").output, "Press any key to continue . . .\r\nafter\r\n");
+}
+
+// %NAME% is replaced before the line is taken apart, as DOS does: a value
+// with ">" or "|" redirects or pipes, "&" is a plain character. A line
+// longer than DOS's 127 characters runs whole.
+TEST(BatchLanguage, ValuesAreExpandedBeforeTheLineIsTakenApart) {
+  StationTree station;
+  const std::string longText(200, 'x');
+  station.write("FBB/STATS/X.BAT", "@ECHO OFF\r\nECHO %REDIRECT%\r\nECHO %AMP%\r\nECHO %PIPE%\r\nECHO " + longText + "\r\n");
+  const Ran ran = runLine(station, "X", "FBB/STATS", {"REDIRECT=made > OUT.TXT", "AMP=a&b", "PIPE=lost | ECHO piped"});
+  EXPECT_EQ(ran.output, "a&b\r\npiped\r\n" + longText + "\r\n");
+  EXPECT_EQ(station.read("FBB/STATS/out.txt"), "made \r\n");
 }
 
 TEST(BatchLanguage, EachLineIsReadWhenItRuns) {

@@ -9,7 +9,8 @@
 // Without "/C" it does nothing. The exit status is always 0, except for the
 // sysop's own calls: "--help" and "--version" alone print the usage and the
 // version (exit 0), and no argument at all outside a run prints the usage
-// on standard error (exit 2). Started by the program (CORVELAN_DOS_REPORT_FD
+// on standard error (exit 2); and without any drive mapping, where nothing
+// can run, the cause goes to standard error (exit 2). Started by the program (CORVELAN_DOS_REPORT_FD
 // set), no argument is an empty command line, which runs nothing.
 //
 // Drives and directories are those of the DOS layer: the CORVELAN_DRIVE_<L>
@@ -93,7 +94,7 @@ std::string usage() {
          "  --version   show the version and exit\n"
          "\n"
          "Exit status: 0 (what a command did is told on standard output, the DOS way);\n"
-         "2 when started without any argument.\n";
+         "2 when started without any argument or without any CORVELAN_DRIVE_<L>.\n";
 }
 
 void writeAll(int fd, std::string_view text) {
@@ -136,6 +137,20 @@ int main(int argc, char** argv) {
   }
 
   Drives drives = Drives::fromEnvironment(environment, corvelan::dos::workingDirectory());
+  bool anyDrive = false;
+  for (char d = 'A'; d <= 'Z'; ++d) anyDrive = anyDrive || drives.isMapped(d);
+  if (!anyDrive) {
+    // No name could be found: nothing is run, and the caller hears why.
+    corvelan::setNoticeProgram("corvelan-command");
+    corvelan::notice("no drive is mapped, so no DOS name leads anywhere: set CORVELAN_DRIVE_C to the host directory "
+                     "that is drive C: (export CORVELAN_DRIVE_C='/srv/station/C')");
+    if (reportFd >= 0) {
+      report(reportFd, corvelan::dos::reportText(drives.stateText(), corvelan::dos::CommandOutcome::failedWith(
+                                                                           corvelan::failure::deviceUnavailable,
+                                                                           "no drive mapping (CORVELAN_DRIVE_C)")));
+    }
+    return 2;
+  }
   const std::string state = valueOf(environment, corvelan::dos::kStateVariable);
   if (!state.empty()) drives.applyStateText(state);
 

@@ -67,8 +67,9 @@ bool eachLine(dos::FileSystem& fs, const std::string& path, Visit line) {
   return true;
 }
 
-// True when the two files hold the same bytes.
-bool sameBytes(dos::FileSystem& fs, const std::string& a, const std::string& b) {
+}  // namespace
+
+bool sameFileBytes(dos::FileSystem& fs, const std::string& a, const std::string& b) {
   dos::EntryStatus sa, sb;
   if (fs.entryStatus(a, sa) != 0 || fs.entryStatus(b, sb) != 0 || sa.type != dos::HostEntry::Type::regular ||
       sb.type != dos::HostEntry::Type::regular || sa.size != sb.size) {
@@ -94,6 +95,8 @@ bool sameBytes(dos::FileSystem& fs, const std::string& a, const std::string& b) 
     if (std::memcmp(ba.data(), bb.data(), static_cast<std::size_t>(na)) != 0) return false;
   }
 }
+
+namespace {
 
 // A title line as it can be shown on one line: a byte outside printable
 // ASCII (the 0xA7 of "Reporte N\xA7") as "?".
@@ -219,7 +222,7 @@ void Safeguards::keepLeftovers() {
     dos::HostName waiting;
     if (hostPathOf(std::string(kBbsDirectory) + "\\MAIL.IN", waiting) && waiting.exists) {
       for (const dos::FoundFile& f : found) {
-        if (f.dosName == "MAIL.IN" && sameBytes(fs_, f.hostPath, waiting.path)) handedOver = true;
+        if (f.dosName == "MAIL.IN" && sameFileBytes(fs_, f.hostPath, waiting.path)) handedOver = true;
       }
     }
     const std::string state = station::stateDirectory(stats.path);

@@ -36,6 +36,9 @@ struct KeptReport {
   std::vector<std::string> incomplete;  // those that do not (a run that died writing them)
 };
 
+// True when the two host files hold the same bytes.
+bool sameFileBytes(dos::FileSystem& fs, const std::string& a, const std::string& b);
+
 // The name of a kept folder found at `seconds` since 1970, in local time:
 // 2026-12-26-083512.
 std::string keptFolderName(std::int64_t seconds);

@@ -11,6 +11,7 @@
 #include "dos/hosterrors.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"
+#include "safeguards/leftovers.h"
 
 namespace corvelan {
 
@@ -137,6 +138,15 @@ dos::CommandOutcome Safeguards::handOver(Run& run, std::string_view commandLine)
     dos::HostName appeared;
     if (guarded) {
       if (hostPathOf(std::string(kBbsDirectory) + "\\MAIL.IN", appeared) && appeared.exists) {
+        dos::HostName ours;
+        if (hostPathOf(std::string(kStatsDirectory) + "\\MAIL.IN", ours) && ours.exists &&
+            sameFileBytes(fs_, ours.path, appeared.path)) {
+          // Stopped once the file had its place: the BBS has this report.
+          notice("the hand-off to the BBS stops: " + std::string(commandLine) + " did not complete (" + outcome.cause +
+                 "), but MAIL.IN had reached " + appeared.path + " already: do not hand it over again; the next run "
+                 "keeps MAIL.IN and the message files aside as a report handed over");
+          raiseFailure(outcome.failure);
+        }
         stopHandOff(failure::permissionDenied,
                     "a mail.in appeared in " + bbs.path + " while MAIL.IN was copied there (" + appeared.path +
                         ", put there without the BBS's lock); it is taken for one the BBS has not imported yet, "

@@ -984,6 +984,32 @@ TEST(HandOff, AMailInThatAppearsWhileItCopiesIsNotReplaced) {
   s.expectNothingChangedOutside();
 }
 
+TEST(HandOff, StoppedAfterItsCopyIsNeverOfferedAgain) {
+  // The interpreter puts MAIL.IN in place and is killed before it tells
+  // its outcome: the BBS has the report, so nothing advises sending it,
+  // and the next run keeps it aside as handed over.
+  FaultStation s;
+  s.quietStation(listOf(2), logOf(partners(2)));
+  interpreterWithHandOff(s, "cp mail.in ../mail.in && kill -KILL $$");
+  LimitedResult r = s.run({}, {"COMSPEC=C:\\DOS\\WRAP.COM", "CORVELAN_HANDOFF_WAIT=0"});
+  s.expectFailure(r, "Path/File access error", kHandOff);
+  EXPECT_NE(r.errors.find("had reached " + s.station.path("FBB/mail.in") + " already: do not hand it over again"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_EQ(r.errors.find("hand it over by hand"), std::string::npos) << r.errors;
+  const std::string handed = s.station.read("FBB/mail.in");
+  EXPECT_EQ(messagesOf(handed).size(), 2u);
+
+  s.station.write("FBB/STATS/LOG.T", logOf(partners(2)));
+  r = s.run({}, {"CORVELAN_HANDOFF_WAIT=0"});
+  const std::vector<std::string> kept = s.station.list("FBB/STATS/.corvelan/kept");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(kept[0].ends_with("-handed-over")) << kept[0];
+  EXPECT_NE(r.errors.find("handed over to the BBS already"), std::string::npos) << r.errors;
+  EXPECT_EQ(r.errors.find("To hand it over by hand"), std::string::npos) << r.errors;
+  EXPECT_EQ(s.station.read("FBB/mail.in"), handed);  // still the BBS's to take
+}
+
 TEST(HandOff, ALockLeftForAnHourIsRemoved) {
   FaultStation s;
   s.quietStation(listOf(2), logOf(partners(2)));

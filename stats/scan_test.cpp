@@ -14,6 +14,7 @@
 
 #include "base/failure.h"
 #include "stats/scan.h"
+#include "stats/scansteps.h"
 #include "testsupport/fake_filesystem.h"
 #include "testsupport/memory_run.h"
 #include "testsupport/temp_drive.h"
@@ -214,6 +215,80 @@ TEST(OnePassScan, MeetsTheCasesOfThePassPerPartner) {
   EXPECT_EQ(r.context.stationCallsign, "EA4BBS");
   EXPECT_EQ(r.context.periodStart, "01/12");
   EXPECT_EQ(r.context.reportSuffix, "94");
+}
+
+// A line whose every column tells its number: column c holds the digit c
+// mod 10 (or the letter c of kLetters), so a range taken one column too
+// early or too late reads other characters.
+std::string digitRuler(std::size_t length) {
+  std::string line;
+  for (std::size_t c = 1; c <= length; ++c) line += static_cast<char>('0' + c % 10);
+  return line;
+}
+constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+TEST(PartnerScan, FiguresAndHeaderTextsAtTheirColumns) {
+  // Messages: columns 16-20 and 40-44; bytes: 26-32 and 50-56; rate: 63-67.
+  const PartnerRecord r = scan::recordOf(digitRuler(80), "EA4ABC");
+  EXPECT_EQ(r.messages, 67890 + 1234);
+  EXPECT_EQ(r.bytes, 6789012 + 123456);
+  EXPECT_EQ(r.rate, 34567);
+
+  // The callsign: columns 26-33 of line 2; the period: columns 40-44 and
+  // 49-53 of line 6.
+  const std::string letters(kLetters);
+  const ScanResult s = expectSameScan(
+      station("EA4ABC\r\n#\r\n", "title\r\n" + letters + "\r\n\r\n\r\n\r\n" + letters + "\r\n  EA4ABC\r\n"), "ruler");
+  EXPECT_EQ(s.context.stationCallsign, "zABCDEFG");
+  EXPECT_EQ(s.context.periodStart, "NOPQR");
+  EXPECT_EQ(s.context.periodEnd, "WXYZ0");
+}
+
+TEST(PartnerScan, WindowFromColumnThreeAtItsBounds) {
+  struct Case {
+    const char* partner;
+    const char* line;
+    bool found;
+  };
+  const Case cases[] = {
+      {"EA4ABC", "  EA4ABC", true},     // ends where the window ends
+      {"EA4ABC", "  EA4AB", false},     // one column short
+      {"EA4ABC", "  EA4ABCD", true},    // only as many columns as the partner has
+      {"EA4ABC", " EA4ABC", false},     // from column 2
+      {"EA4ABC", "   EA4ABC", false},   // from column 4
+      {"EA4ABC", "  ea4abc", false},    // case counts
+      {"E", "  E", true},               // a partner of one character
+      {"E", "  EA4ABC", true},
+      {"E", "  ", false},
+      {"EA", "  E", false},
+  };
+  for (const Case& c : cases) {
+    const std::string label = std::string(c.partner) + " in [" + c.line + "]";
+    const ScanResult r = expectSameScan(station(std::string(c.partner) + "\r\n#\r\n", header("EA4BBS") + c.line + "\r\n"), label);
+    EXPECT_EQ(r.records.rfind(c.partner, 0) == 0, c.found) << label;
+  }
+}
+
+TEST(PartnerScan, SpentKeyTakesOnlyLinesOfItsLength) {
+  // After its first line a partner records every later line whose window
+  // is "222": a partner of 3 characters any line with 222 in columns 3-5,
+  // a longer one only a line of exactly 5 characters.
+  struct Case {
+    const char* partner;
+    const char* line;
+    bool recorded;
+  };
+  const Case cases[] = {
+      {"F6A", "xx222", true},  {"F6A", "xx2223", true},  {"F6A", "xx22", false},
+      {"F6AB", "xx222", true}, {"F6AB", "xx2223", false}, {"F6AB", "xx222 ", false},
+      {"EA4ABC", "xx222", true}, {"EA4ABC", "x222", false},
+  };
+  for (const Case& c : cases) {
+    const std::string label = std::string(c.partner) + " then [" + c.line + "]";
+    const std::string log = header("EA4BBS") + logLine(c.partner, "1", "10", "5") + "\r\n" + c.line + "\r\n";
+    const ScanResult r = expectSameScan(station(std::string(c.partner) + "\r\n#\r\n", log), label);
+    EXPECT_EQ(r.records.find("\r\n222 ") != std::string::npos, c.recorded) << label << ":\n" << r.records;
+  }
 }
 
 // Random stations: lists of names that are prefixes and copies of one

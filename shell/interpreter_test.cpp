@@ -57,7 +57,14 @@ Ran interpret(const StationTree& station, const std::vector<std::string>& argume
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], 1);
-    dup2(report[1], kReportFd);
+    // When the pipe already has the report's number (descriptors inherited
+    // from whatever started the test move the numbers up), dup2 would leave
+    // its close-on-exec set: it is cleared instead.
+    if (report[1] == kReportFd) {
+      fcntl(kReportFd, F_SETFD, 0);
+    } else {
+      dup2(report[1], kReportFd);
+    }
     const int in = open(input.c_str(), O_RDONLY);
     dup2(in, 0);
     if (chdir(directory.c_str()) != 0) _exit(126);

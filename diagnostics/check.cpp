@@ -14,6 +14,7 @@
 #include "diagnostics/startup.h"
 #include "shell/builtins.h"
 #include "safeguards/leftovers.h"
+#include "safeguards/stationstate.h"
 #include "shell/commandline.h"
 #include "shell/devices.h"
 #include "shell/interpreter.h"
@@ -205,6 +206,19 @@ void checkKeptReports(dos::FileSystem& fs, const dos::Drives& drives, Findings& 
   if (stats.empty()) return;
   const std::string bbs = directoryOf(fs, drives, "C:\\FBB");
   for (const KeptReport& r : keptReports(fs, stats)) add(out, Level::warning, keptReportAdvice(r, bbs));
+  // Leftovers that cannot be moved aside stop the run before stage 1.
+  for (const std::string& folder : {station::stateDirectory(stats), station::keptDirectory(stats)}) {
+    dos::EntryStatus status;
+    if (fs.entryStatus(folder, status) < 0) break;
+    const int writable = status.type == dos::HostEntry::Type::directory ? fs.checkWritable(folder) : -ENOTDIR;
+    if (writable < 0) {
+      add(out, Level::problem,
+          folder + " is " + (writable == -ENOTDIR ? std::string("no directory") : "not writable by this user") +
+              ": the message and import files an earlier run leaves cannot be kept aside there, and the run that "
+              "finds them stops before stage 1");
+      break;
+    }
+  }
 }
 
 // True for a CD argument that names the stats directory from the root.

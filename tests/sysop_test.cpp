@@ -420,6 +420,15 @@ TEST_F(SysopTest, AKeptReportIsToldEverywhereAndCostsTheDryRunNothing) {
   EXPECT_NE(r.errors.find("corvelan: " + told), std::string::npos) << r.errors;
   EXPECT_EQ(r.output.rfind("SP EA4ABC  \r\nReporte N\xA7 07/94 de CORVELAN\r\n", 0), 0u) << r.output;
   EXPECT_EQ(r.output.find("06/94"), std::string::npos) << r.output;
+
+  // A state folder that cannot take them would stop the next run that finds some.
+  std::filesystem::remove_all(station.path("FBB/STATS/.corvelan"));
+  station.write("FBB/STATS/.corvelan", "a file");
+  r = station.run({}, "", {"--check"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.errors.find("corvelan: problem: " + station.path("FBB/STATS/.corvelan") + " is no directory"),
+            std::string::npos)
+      << r.errors;
 }
 
 // A STATUS.BAT that ends in another directory would stop the run before

@@ -20,21 +20,13 @@
 #include "dos/filesystem.h"
 #include "fuzz/harness.h"
 #include "sequence/sequence.h"
+#include "testsupport/commands.h"
 #include "textio/ending.h"
 
 using namespace corvelan;
 namespace fs = std::filesystem;
 
 namespace {
-
-class RecordedCommands : public CommandRunner {
- public:
-  dos::CommandOutcome runCommand(std::string_view line) override {
-    lines.emplace_back(line);
-    return dos::CommandOutcome::completed();
-  }
-  std::vector<std::string> lines;
-};
 
 class QuietConsole : public Console {
  public:
@@ -139,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       station.root.below("C/FBB/STATS"));
   FUZZ_CHECK(drives.currentDrive() == 'C' && drives.currentDirectory('C') == "FBB\\STATS");
   ChannelTable channels(dos::hostFileSystem(), drives);
-  RecordedCommands commands;
+  testsupport::RecordedCommands commands;
   QuietConsole console;
   Run run{channels, commands};
   const RunEnding end = runToEnd(run, console);

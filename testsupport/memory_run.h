@@ -7,15 +7,11 @@
 
 #include "dos/drives.h"
 #include "stage/run.h"
+#include "testsupport/commands.h"
 #include "testsupport/memory_filesystem.h"
 #include "textio/channels.h"
 
 namespace corvelan::testsupport {
-
-class NoCommands : public CommandRunner {
- public:
-  dos::CommandOutcome runCommand(std::string_view) override { return dos::CommandOutcome::completed(); }
-};
 
 // `file` (a host path below /c) holds `bytes` before the drives are read, so
 // that the start directory `start` exists.

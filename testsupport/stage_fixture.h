@@ -11,20 +11,12 @@
 #include "dos/drives.h"
 #include "dos/filesystem.h"
 #include "stage/run.h"
+#include "testsupport/commands.h"
 #include "testsupport/logt.h"
 #include "testsupport/station_tree.h"
 #include "textio/channels.h"
 
 namespace corvelan::testsupport {
-
-class RecordedCommands : public CommandRunner {
- public:
-  dos::CommandOutcome runCommand(std::string_view line) override {
-    lines.emplace_back(line);
-    return dos::CommandOutcome::completed();
-  }
-  std::vector<std::string> lines;
-};
 
 // A STATUS.SYS line with the figures' texts at their usual columns.
 inline std::string record(const std::string& name, const std::string& messages, const std::string& bytes,

@@ -26,6 +26,8 @@ constexpr std::string_view kBbsDirectory = "C:\\FBB";
 // What is kept of a line while a file is looked through: enough for a
 // title line.
 constexpr std::size_t kLineKept = 128;
+// The kept reports a run tells one by one.
+constexpr std::size_t kKeptReportsTold = 5;
 
 bool hasExtension(std::string_view name, std::string_view extension) {
   const std::size_t dot = name.rfind('.');
@@ -256,7 +258,14 @@ void Safeguards::keepLeftovers() {
     fs_.syncDirectory(folder);
     fs_.syncDirectory(stats.path);
   }
-  for (const KeptReport& r : keptReports(fs_, stats.path)) notice("warning: " + keptReportAdvice(r, bbsPath));
+  // A run's log stays readable: the newest are told, the rest counted.
+  const std::vector<KeptReport> reports = keptReports(fs_, stats.path);
+  const std::size_t first = reports.size() > kKeptReportsTold ? reports.size() - kKeptReportsTold : 0;
+  if (first > 0) {
+    notice("warning: " + std::to_string(first) + " older report(s) kept from earlier runs in " +
+           station::keptDirectory(stats.path) + "; corvelan --check lists them");
+  }
+  for (std::size_t i = first; i < reports.size(); ++i) notice("warning: " + keptReportAdvice(reports[i], bbsPath));
 }
 
 }  // namespace corvelan

@@ -332,6 +332,21 @@ TEST_F(SafeguardsTest, LeftoversAreMovedAsideTogether) {
             std::string::npos);
 }
 
+TEST_F(SafeguardsTest, ARunTellsTheFiveNewestKeptReportsAndCountsTheRest) {
+  const std::string kept = station::keptDirectory(kStats);
+  for (const int count : {5, 6}) {
+    SCOPED_TRACE(count);
+    for (int i = 1; i <= count; ++i) memory.write(kept + "/2026-0" + std::to_string(i) + "-01-080000/MAIL.IN", "SP X\r\n");
+    ASSERT_EQ(lockStation(), 0) << told;
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = told.find("a report kept from an earlier run", at)) != std::string::npos; ++at) ++lines;
+    EXPECT_EQ(lines, 5u) << told;
+    // With six, the oldest is counted, not named.
+    EXPECT_EQ(told.find("kept/2026-01-01-080000") != std::string::npos, count == 5) << told;
+    EXPECT_EQ(told.find("1 older report(s) kept") != std::string::npos, count == 6) << told;
+  }
+}
+
 TEST_F(SafeguardsTest, LeftoversReachTheDiskBeforeTheRunGoesOn) {
   memory.write(kStats + "/MAIL.IN", "old");
   memory.write(kStats + "/EB0001.PMI", "old");

@@ -17,11 +17,14 @@ void noteFailureFile(std::string_view dosName, std::string_view hostPath) {
   c.hostPath.assign(hostPath);
   c.hostError = 0;
   c.commandNotRun = false;
+  c.why.clear();
 }
 
 void noteHostError(int error) { cause().hostError = error; }
 
 void noteCommandNotRun() { cause().commandNotRun = true; }
+
+void noteCauseText(std::string_view why) { cause().why.assign(why); }
 
 void clearFailureCause() {
   FailureCause& c = cause();
@@ -29,6 +32,7 @@ void clearFailureCause() {
   c.hostPath.clear();
   c.hostError = 0;
   c.commandNotRun = false;
+  c.why.clear();
 }
 
 const FailureCause& failureCause() { return cause(); }

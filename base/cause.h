@@ -14,6 +14,7 @@ struct FailureCause {
   std::string hostPath;  // empty: not mapped (yet)
   int hostError = 0;     // errno of the refusal; 0: no refusal of the host
   bool commandNotRun = false;  // the run stopped before the command line of its place
+  std::string why;             // the cause in words, when the failing step gave one
 };
 
 // The file of the operation under way; forgets an earlier refusal.
@@ -23,6 +24,8 @@ void noteHostError(int error);
 // The run stops before it runs the command line of its place (a check
 // before the command refuses it).
 void noteCommandNotRun();
+// The cause in words, told in place of the file and the refusal.
+void noteCauseText(std::string_view why);
 void clearFailureCause();
 const FailureCause& failureCause();
 

@@ -48,6 +48,7 @@ std::string failureCauseLine(const RunFailure& failure, FailurePlace place, cons
                              dos::FileSystem& fs, const dos::Drives& drives,
                              const std::vector<std::string>& environment) {
   std::string line = "failed in " + placeDescription(place, cause.commandNotRun) + ": ";
+  if (!cause.why.empty()) return line + cause.why;
   const bool interpreterFailed = runsCommand(place) && (failure.number == failure::illegalFunctionCall ||
                                                         failure.number == failure::outOfMemory);
   if (interpreterFailed && failure.kind == FailureKind::numbered) {

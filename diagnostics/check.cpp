@@ -12,6 +12,7 @@
 #include "dos/names.h"
 #include "dos/uniquefd.h"
 #include "diagnostics/startup.h"
+#include "diagnostics/upgrade.h"
 #include "shell/builtins.h"
 #include "safeguards/leftovers.h"
 #include "safeguards/stationstate.h"
@@ -330,6 +331,7 @@ Findings checkStation(dos::FileSystem& fs, const std::vector<std::string>& envir
   checkDrives(fs, drives, out);
   if (!out.empty() && out.front().level == Level::problem) return out;  // no C:: nothing else can be reached
   checkInterpreter(fs, drives, environment, 0, out);
+  checkRootRun(fs, drives, environment, out);
 
   // As the run sees it after CD C:\FBB and CD C:\FBB\STATS.
   drives.setCurrentDrive('C');
@@ -361,6 +363,8 @@ Findings checkStation(dos::FileSystem& fs, const std::vector<std::string>& envir
     }
   }
   checkLogFolder(fs, drives, out);
+  checkLogFolderGuard(fs, drives, out);
+  if (batch.file.present) checkTimeLimit(batch, environment, out);
   checkWritable(fs, drives, "C:\\FBB", "the run copies MAIL.IN there and the BBS deletes it after the import", out);
   checkWritable(fs, drives, kStats, "the run writes its files there", out);
   if (batch.file.present) checkBatchPrograms(fs, drives, environment, batch, out);

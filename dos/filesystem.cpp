@@ -31,6 +31,8 @@ EntryStatus statusOf(const struct stat& st) {
   status.inode = st.st_ino;
   status.size = static_cast<std::uint64_t>(st.st_size);
   status.modified = st.st_mtime;
+  status.owner = st.st_uid;
+  status.group = st.st_gid;
   return status;
 }
 
@@ -235,6 +237,23 @@ class HostFileSystem final : public FileSystem {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return refusal();
     return ::rename(from.c_str(), to.c_str()) < 0 ? refusal() : 0;
+  }
+
+  int setGroupAndMode(const std::string& hostPath, std::int64_t group, std::uint32_t mode) override {
+    const int fd = retried([&] { return ::open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
+    if (fd < 0) return refusal();
+    struct stat st;
+    int result = 0;
+    if (::fstat(fd, &st) < 0) {
+      result = refusal();
+    } else if (!S_ISREG(st.st_mode)) {
+      result = -kNotARegularFile;
+    } else {
+      if (group >= 0 && ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(group)) < 0) result = refusal();
+      if (::fchmod(fd, static_cast<mode_t>(mode & 07777)) < 0 && result == 0) result = refusal();
+    }
+    ::close(fd);
+    return result;
   }
 
   int replaceFile(const std::string& from, const std::string& to) override {

@@ -33,6 +33,8 @@ struct EntryStatus {
   std::uint64_t inode = 0;   // whatever path leads to it
   std::uint64_t size = 0;    // bytes, of a regular file
   std::int64_t modified = 0;  // last change of the contents, seconds since 1970 (UTC)
+  std::uint32_t owner = 0;    // user id
+  std::uint32_t group = 0;    // group id
 };
 
 // What a visit of the entries of a directory (FileSystem::visitDirectory)
@@ -155,6 +157,12 @@ class FileSystem {
   // The time of the last change of an existing regular file becomes now;
   // its bytes stay. A link at the name is refused (ELOOP), as for a write.
   virtual int touchFile(const std::string& /*hostPath*/) { return -ENOSYS; }
+  // The regular file (no link followed) gets the group `group` (-1: its
+  // own kept) and the permission bits `mode`; both are tried, the first
+  // refusal is returned.
+  virtual int setGroupAndMode(const std::string& /*hostPath*/, std::int64_t /*group*/, std::uint32_t /*mode*/) {
+    return -ENOSYS;
+  }
   // The status of the file a handle is open on (its device and inode tell
   // whether two handles hold the same file).
   virtual int openFileStatus(int handle, EntryStatus& status) = 0;

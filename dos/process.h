@@ -32,15 +32,36 @@ struct ProgramStart {
   std::vector<std::string> arguments;   // argv, the first included
   std::vector<std::string> environment;
   std::string directory;                // host working directory; empty: unchanged
-  int inheritedDescriptor = -1;         // a close-on-exec descriptor the program keeps
+  std::vector<int> inheritedDescriptors;  // close-on-exec descriptors the program keeps
+  // A command line of the run: the program leads a process group of its
+  // own, which has the terminal while it runs when this process has it in
+  // the foreground (so break and the keyboard reach the command, and this
+  // process takes the terminal back when it ends), and it is killed when
+  // the thread that started it ends. Past `timeLimitSeconds` (0: no limit),
+  // or once a stop is noted (base/stop.h), its whole group is ended:
+  // SIGTERM, and SIGKILL to what is left after kGraceSeconds.
+  bool leadsItsGroup = false;
+  int timeLimitSeconds = 0;
+};
+
+// Seconds a group being ended has between SIGTERM and SIGKILL.
+inline constexpr int kGraceSeconds = 2;
+
+// How a started program ended.
+struct ProgramEnd {
+  int exitStatus = -1;  // its exit status, or 128 plus the number of the signal that ended it
+  int signal = 0;       // that signal, or 0 when it ended on its own
+  bool pastTimeLimit = false;  // its group was ended at the time limit
+  int stoppedBy = 0;           // its group was ended for this noted stop signal
 };
 
 // Starts the program with the default handling of break, broken pipes and
 // oversized files, and waits for it to end. 0 when it ran, whatever its exit
-// status; otherwise the errno of the failed start (fork or exec). When it
-// ran, `exitStatus` (if given) gets its exit status, or 128 plus the number
-// of the signal that ended it, and `endSignal` (if given) that signal, or 0
-// when it ended on its own.
+// status; otherwise the errno of the failed start (fork or exec).
+int runProgram(const ProgramStart& start, ProgramEnd& end);
+// The same; when it ran, `exitStatus` (if given) gets its exit status, or 128
+// plus the number of the signal that ended it, and `endSignal` (if given)
+// that signal, or 0 when it ended on its own.
 int runProgram(const ProgramStart& start, int* exitStatus = nullptr, int* endSignal = nullptr);
 
 // Runs the program as runProgram does, with one more string in its
@@ -49,6 +70,7 @@ int runProgram(const ProgramStart& start, int* exitStatus = nullptr, int* endSig
 // it ends. `report` gets what was written there, read only after the
 // program has ended (so a program it left running cannot hold the caller
 // up); empty when nothing was. ENOMEM when no descriptor can be made.
+int runReportingProgram(ProgramStart start, std::string& report, ProgramEnd& end);
 int runReportingProgram(ProgramStart start, std::string& report, int* exitStatus = nullptr,
                         int* endSignal = nullptr);
 

@@ -86,7 +86,7 @@ TEST(RunProgram, StartsWithDefaultsInItsDirectoryAndTellsItsEnd) {
     start.arguments = {"sh", "-c", c.script};
     start.environment = {"PATH=/usr/bin:/bin"};
     start.directory = c.directory;
-    start.inheritedDescriptor = report[1];
+    start.inheritedDescriptors = {report[1]};
     int exitStatus = -1;
     int endSignal = -1;
     EXPECT_EQ(runProgram(start, &exitStatus, &endSignal), c.started) << c.what;

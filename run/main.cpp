@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "base/failure.h"
 #include "base/notice.h"
+#include "base/stop.h"
 #include "base/version.h"
 #include "dos/drives.h"
 #include "dos/filesystem.h"
@@ -25,6 +27,7 @@
 #include "run/options.h"
 #include "diagnostics/reporter.h"
 #include "safeguards/leftovers.h"
+#include "safeguards/rootrun.h"
 #include "safeguards/safeguards.h"
 #include "safeguards/stationstate.h"
 #include "diagnostics/scratch.h"
@@ -39,19 +42,23 @@ void writeStandardOutput(std::string_view text) { corvelan::standardConsole().wr
 
 struct JobResult {
   int status = 0;
+  int stoppedBy = 0;          // the stop signal that ended it
   std::int64_t messages = 0;  // in C:\FBB\MAIL.IN at the normal end
   std::string handOffPath;    // its host path
 };
 
 // The run itself, on the drives given. A dry run names the real hand-off
 // path in its summary.
+// `runAs`: how the run was started, for the refusal of a run as root on a
+// station others can change (none for the dry run's copy: the real station
+// is looked at before it is copied).
 JobResult runJob(bool quiet, const std::vector<std::string>& environment, corvelan::dos::Drives drives,
-                 const std::string* dryRunHandOff) {
+                 const std::string* dryRunHandOff, const corvelan::RunAs* runAs) {
   using namespace corvelan;
   Console& console = standardConsole();
   dos::FileSystem& fs = dos::hostFileSystemKeepingListings();
   ChannelTable channels(fs, drives);
-  InterpreterCommandRunner commands(fs, drives, environment);
+  InterpreterCommandRunner commands(fs, drives, environment, commandTimeoutSeconds(environment));
   RunReporter reporter(fs, drives, quiet);
   // The kept listings serve the thousand opens of stage 5; the final
   // command lines and the summary look up a few names only, and letting
@@ -70,6 +77,9 @@ JobResult runJob(bool quiet, const std::vector<std::string>& environment, corvel
   Run run{channels, watched};
   watched.watch(run);
   Safeguards safeguards(fs, drives, handoffWaitSeconds(environment));
+  // What a killed run left running still holds the station.
+  commands.keepOpen([&safeguards] { return safeguards.stationLockDescriptor(); });
+  if (runAs != nullptr) safeguards.refuseRootOnAStationOthersCanChange(environment, *runAs);
   // The exact failure report, then its cause in words on standard error.
   FailureCause cause;
   FailurePlace place;
@@ -81,25 +91,43 @@ JobResult runJob(bool quiet, const std::vector<std::string>& environment, corvel
         place = run.place;
       },
       &safeguards);
+  if (end.stoppedBy != 0) {
+    const char* name = sigabbrev_np(end.stoppedBy);
+    tellSysop("stopped by SIG" + std::string(name != nullptr ? name : "?") + " in " +
+              placeDescription(run.place, !end.stoppedDuringCommand) +
+              (end.stoppedDuringCommand ? ": that command line was ended with every program it had started" : "") +
+              "; the BBS's lock and the copies' temporaries this run held are removed");
+    safeguards.tellWhatIsKept();
+    return JobResult{end.status, end.stoppedBy, 0, {}};
+  }
   if (end.failure) {
     tellSysop(failureCauseLine(*end.failure, place, cause, fs, drives, environment));
   } else if (end.status == 0) {
     reporter.atNormalEnd(run);
-    return JobResult{0, reporter.messagesHandedOver(), reporter.handOffPath()};
+    return JobResult{0, 0, reporter.messagesHandedOver(), reporter.handOffPath()};
   } else {
     tellSysop(failureCauseLine(RunFailure{}, run.place, failureCause(), fs, drives, environment));
   }
-  return JobResult{end.status, 0, {}};
+  return JobResult{end.status, 0, 0, {}};
 }
 
 // The whole job on a scratch copy of every mapped drive; its standard
 // output (the interpreter's messages, a failure report) goes to standard
 // error, and standard output gets the MAIL.IN it would hand over.
-int dryRun(const corvelan::Options& options) {
+int dryRun(const corvelan::Options& options, const corvelan::RunAs& runAs) {
   using namespace corvelan;
   dos::FileSystem& fs = dos::hostFileSystem();
   const std::vector<std::string> environment = dos::processEnvironment();
   const dos::Drives real = dos::Drives::fromEnvironment(environment, dos::workingDirectory());
+  if (::geteuid() == 0) {
+    const std::vector<ChangeableEntry> found = changeableByOthers(fs, real, environment);
+    if (!found.empty()) {
+      tellSysop("dry run refused: it is root's, and another user can change what it would execute or trust: " +
+                changeableList(found) + "; the station was not touched");
+      tellSysop(runAsOwnerAdvice(fs, real, environment, found, runAs));
+      return kBadUsage;
+    }
+  }
   const std::string realHandOff = hostPathOf(fs, real, "C:\\FBB\\MAIL.IN");
   // The reports earlier runs left stay out of the copy (no run sends them);
   // they are told as a run would tell them.
@@ -142,9 +170,13 @@ int dryRun(const corvelan::Options& options) {
     tellSysop("dry run refused: standard output cannot be set aside");
     return kBadUsage;
   }
-  const JobResult job = runJob(options.quiet, copy.environment, drives, &realHandOff);
+  const JobResult job = runJob(options.quiet, copy.environment, drives, &realHandOff, nullptr);
   ::dup2(output, STDOUT_FILENO);
   ::close(output);
+  if (job.stoppedBy != 0) {
+    removeTree(fs, copy.top);
+    endBySignal(job.stoppedBy);
+  }
 
   std::string mail;
   if (job.status == 0 && job.messages > 0 && readHostFile(fs, job.handOffPath, mail)) writeStandardOutput(mail);
@@ -156,14 +188,21 @@ int dryRun(const corvelan::Options& options) {
 
 int main(int argc, char** argv) {
   using namespace corvelan;
-  // Break never interrupts the program's own steps; an oversized file and a
-  // closed standard output are refusals of a write, not signals.
+  // Break never interrupts the program's own steps (on a terminal the
+  // command line that runs has it, and its break); an oversized file and a
+  // closed standard output are refusals of a write, not signals. SIGTERM
+  // and SIGHUP stop the run (base/stop.h).
   signal(SIGINT, SIG_IGN);
+  catchStopSignals();
   signal(SIGXFSZ, SIG_IGN);
   signal(SIGPIPE, SIG_IGN);
   dos::openClosedStandardDescriptors();
 
   const Options options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  RunAs runAs;
+  if (dos::hostFileSystem().resolvePath("/proc/self/exe", runAs.program) != 0) runAs.program = argv[0];
+  runAs.arguments.assign(argv + 1, argv + argc);
+  runAs.workingDirectory = dos::workingDirectory();
   switch (options.mode) {
     case Mode::help:
       writeStandardOutput(kHelpText);
@@ -184,11 +223,14 @@ int main(int argc, char** argv) {
       return reportCheck(checkStation(dos::hostFileSystem(), dos::processEnvironment(), dos::workingDirectory(), config));
     }
     case Mode::dryRun:
-      return dryRun(options);
+      return dryRun(options, runAs);
     case Mode::run:
       break;
   }
   const std::vector<std::string> environment = dos::processEnvironment();
-  return runJob(options.quiet, environment, dos::Drives::fromEnvironment(environment, dos::workingDirectory()), nullptr)
-      .status;
+  const JobResult job =
+      runJob(options.quiet, environment, dos::Drives::fromEnvironment(environment, dos::workingDirectory()), nullptr,
+             &runAs);
+  if (job.stoppedBy != 0) endBySignal(job.stoppedBy);
+  return job.status;
 }

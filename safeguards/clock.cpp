@@ -2,7 +2,7 @@
 
 #include <time.h>
 
-#include <cerrno>
+#include "base/stop.h"
 
 namespace corvelan {
 
@@ -14,10 +14,7 @@ class SystemClock final : public Clock {
   std::int64_t wallSeconds() override { return static_cast<std::int64_t>(::time(nullptr)); }
   void sleepFor(std::chrono::steady_clock::duration d) override {
     if (d <= d.zero()) return;
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
-    timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-    }
+    pauseUnlessStopped(std::chrono::ceil<std::chrono::milliseconds>(d));
   }
 };
 

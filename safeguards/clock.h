@@ -15,7 +15,7 @@ class Clock {
   virtual std::chrono::steady_clock::time_point now() = 0;
   // Seconds since 1970 (UTC), as file times are kept.
   virtual std::int64_t wallSeconds() = 0;
-  // Returns after `d` has passed.
+  // Returns after `d` has passed, or sooner once a stop is noted (base/stop.h).
   virtual void sleepFor(std::chrono::steady_clock::duration d) = 0;
 };
 

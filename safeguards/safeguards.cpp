@@ -1,5 +1,7 @@
 #include "safeguards/safeguards.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -8,21 +10,24 @@
 #include "base/cause.h"
 #include "base/failure.h"
 #include "base/notice.h"
+#include "base/stop.h"
 #include "dos/hosterrors.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"
+#include "safeguards/access.h"
+#include "safeguards/bbslock.h"
 #include "safeguards/leftovers.h"
+#include "safeguards/stationstate.h"
 
 namespace corvelan {
 
 namespace {
 
 constexpr std::string_view kWaitVariable = "CORVELAN_HANDOFF_WAIT=";
+constexpr std::string_view kTimeoutVariable = "CORVELAN_COMMAND_TIMEOUT=";
 constexpr std::string_view kLogFolder = "C:\\FBB\\SYSTEM\\LOG";
 constexpr std::string_view kBbsDirectory = "C:\\FBB";
 constexpr std::string_view kStatsDirectory = "C:\\FBB\\STATS";
-// The BBS takes a lock older than this for one left behind, and removes it.
-constexpr std::int64_t kStaleLockSeconds = 3600;
 constexpr std::chrono::milliseconds kPoll(250);
 
 // Names the copy of the log folder must not bring into the stats directory:
@@ -42,17 +47,33 @@ std::string typeName(const dos::HostName& host) {
 
 }  // namespace
 
-int handoffWaitSeconds(const std::vector<std::string>& environment) {
+namespace {
+
+// The whole seconds of `variable` ("NAME="), from `least` to 999999; empty
+// or missing: `fallback`, and any other value is said and gives it too.
+int secondsOf(const std::vector<std::string>& environment, std::string_view variable, int least, int fallback,
+              std::string_view what) {
   for (const std::string& e : environment) {
-    if (!e.starts_with(kWaitVariable)) continue;
-    const std::string value = e.substr(kWaitVariable.size());
-    if (!value.empty() && value.size() <= 6 && value.find_first_not_of("0123456789") == std::string::npos) {
+    if (!e.starts_with(variable)) continue;
+    const std::string value = e.substr(variable.size());
+    if (value.empty()) return fallback;  // as an EnvironmentFile leaves an unset one
+    if (value.size() <= 6 && value.find_first_not_of("0123456789") == std::string::npos && std::stoi(value) >= least) {
       return std::stoi(value);
     }
-    notice(e + " is no whole number of seconds (0 to 999999); the hand-off waits " +
-           std::to_string(kDefaultHandoffWait) + " s");
+    notice(e + " is no whole number of seconds (" + std::to_string(least) + " to 999999); " + std::string(what) +
+           " " + std::to_string(fallback) + " s");
   }
-  return kDefaultHandoffWait;
+  return fallback;
+}
+
+}  // namespace
+
+int handoffWaitSeconds(const std::vector<std::string>& environment) {
+  return secondsOf(environment, kWaitVariable, 0, kDefaultHandoffWait, "the hand-off waits");
+}
+
+int commandTimeoutSeconds(const std::vector<std::string>& environment) {
+  return secondsOf(environment, kTimeoutVariable, 1, kDefaultCommandTimeout, "each command line may take");
 }
 
 Safeguards::Safeguards(dos::FileSystem& fs, const dos::Drives& drives, int handoffWaitSeconds, Clock& clock)
@@ -68,9 +89,25 @@ bool Safeguards::filesMatching(std::string_view pattern, std::vector<dos::FoundF
   return dos::qualifyNameOrRefuse(pattern, drives_, q) == 0 && dos::findFiles(fs_, drives_, q, files) == 0;
 }
 
+void Safeguards::refuseRootOnAStationOthersCanChange(const std::vector<std::string>& environment, RunAs runAs) {
+  refuseRoot_ = true;
+  environment_ = environment;
+  runAs_ = std::move(runAs);
+}
+
 void Safeguards::lockStation(Run& run) {
   run.at(Stage::preparation, step::kStationLock);
   if (!drives_.isMapped('C')) return;  // no station: the first command line fails
+  if (refuseRoot_ && ::geteuid() == 0) {
+    const std::vector<ChangeableEntry> found = changeableByOthers(fs_, drives_, environment_);
+    if (!found.empty()) {
+      notice("this run is root's, and another user can change what it would execute or trust: " +
+             changeableList(found) + "; nothing has been changed");
+      notice(runAsOwnerAdvice(fs_, drives_, environment_, found, runAs_));
+      noteCauseText("a run as root on a station that another user can change");
+      raiseFailure(failure::permissionDenied);
+    }
+  }
   const std::string& root = drives_.root('C');
   stationLock_ = dos::UniqueFd(fs_, fs_.lockExclusive(root));
   if (stationLock_) {
@@ -91,21 +128,39 @@ void Safeguards::lockStation(Run& run) {
   keepLeftovers();
 }
 
-void Safeguards::checkLogFolder() {
-  std::vector<dos::FoundFile> files;
-  if (!filesMatching(std::string(kLogFolder) + "\\*.*", files)) return;  // the copy finds nothing either
+std::string refusedInLogFolder(dos::FileSystem& fs, const dos::Drives& drives) {
   std::string names;
-  for (const dos::FoundFile& f : files) {
-    if (!forbiddenInLogFolder(f.dosName)) continue;
+  const auto add = [&](const std::string& name) {
     if (!names.empty()) names += ", ";
-    names += f.dosName;
+    names += name;
+  };
+  dos::QualifiedName pattern;
+  std::vector<dos::FoundFile> files;
+  if (dos::qualifyNameOrRefuse(std::string(kLogFolder) + "\\*.*", drives, pattern) != 0 ||
+      dos::findFiles(fs, drives, pattern, files) != 0) {
+    return names;  // the copy finds nothing either
   }
+  for (const dos::FoundFile& f : files) {
+    if (forbiddenInLogFolder(f.dosName)) add(f.dosName);
+  }
+  // A link leads the copy out of the log folder, to whatever it names.
+  dos::QualifiedName q;
+  dos::HostName folder;
+  std::vector<dos::HostEntry> entries;
+  if (dos::qualifyNameOrRefuse(kLogFolder, drives, q) == 0 && dos::resolveHostName(fs, drives, q, folder) == 0 &&
+      folder.exists && fs.listDirectory(folder.path, entries) == 0) {
+    for (const dos::HostEntry& e : entries) {
+      if (fs.isSymbolicLink(folder.path + "/" + e.name) == 1) add(e.name + " (a link)");
+    }
+  }
+  return names;
+}
+
+void Safeguards::checkLogFolder() {
+  const std::string names = refusedInLogFolder(fs_, drives_);
   if (names.empty()) return;
   noteCommandNotRun();
-  notice(std::string(kLogFolder) + " holds " + names +
-         ": the copy of the log folder would bring programs, batch files, messages or import files into the "
-         "stats directory, or replace STATUS.BAT or STATUS.2SA; nothing has been copied, remove them from the "
-         "log folder");
+  notice(std::string(kLogFolder) + " holds " + names + ": " + std::string(kLogFolderRefusal));
   raiseFailure(failure::permissionDenied);
 }
 
@@ -124,8 +179,7 @@ dos::CommandOutcome Safeguards::handOver(Run& run, std::string_view commandLine)
   } held{fs_, std::string()};
   dos::HostName bbs;
   if (hostPathOf(kBbsDirectory, bbs) && bbs.exists && bbs.type == dos::HostEntry::Type::directory) {
-    waitForTheBbs(bbs.path + "/mail.lck");
-    held.path = bbs.path + "/mail.lck";
+    waitForTheBbs(bbs.path + "/mail.lck", held.path);
   }
   // The copy replaces nothing in C:\FBB: a mail.in another tool drops there
   // meanwhile, without the lock, stays as it is.
@@ -133,8 +187,8 @@ dos::CommandOutcome Safeguards::handOver(Run& run, std::string_view commandLine)
   const dos::CommandOutcome outcome =
       guarded ? run.commands.runCommandWith(commandLine, {std::string(dos::kNoReplaceVariable) + "=" + bbs.path})
               : run.commands.runCommand(commandLine);
-  held.release();
   if (outcome.failed()) {
+    held.release();
     dos::HostName appeared;
     if (guarded) {
       if (hostPathOf(std::string(kBbsDirectory) + "\\MAIL.IN", appeared) && appeared.exists) {
@@ -156,10 +210,34 @@ dos::CommandOutcome Safeguards::handOver(Run& run, std::string_view commandLine)
     }
     stopHandOff(outcome.failure, std::string(commandLine) + " did not complete: " + outcome.cause, true);
   }
+  handedOver_ = true;
+  if (!held.path.empty()) letTheBbsRead(bbs);
+  held.release();
   return outcome;
 }
 
-void Safeguards::waitForTheBbs(const std::string& lock) {
+void Safeguards::letTheBbsRead(const dos::HostName& bbs) {
+  dos::HostName mail;
+  dos::EntryStatus directory, file;
+  if (!hostPathOf(std::string(kBbsDirectory) + "\\MAIL.IN", mail) || !mail.exists ||
+      fs_.entryStatus(bbs.path, directory) != 0 || fs_.entryStatus(mail.path, file) != 0) {
+    return;
+  }
+  const std::uint32_t mode = file.mode | kOwnerAndGroupRead;
+  if (file.group != directory.group || file.mode != mode) {
+    fs_.setGroupAndMode(mail.path, file.group != directory.group ? std::int64_t{directory.group} : -1, mode);
+    if (fs_.entryStatus(mail.path, file) != 0) return;
+  }
+  if (readableByOwnerAndGroup(file, directory)) return;
+  const std::string user = userName(directory.owner);
+  const std::string group = groupName(directory.group);
+  notice("C:\\FBB\\MAIL.IN (" + mail.path + ") cannot be made readable by the owner and the group of C:\\FBB, user " +
+         user + " and group " + group + " (it is mode " + octal(file.mode) + ", user " + userName(file.owner) +
+         ", group " + groupName(file.group) + "): a BBS that runs as either cannot import it; as root: chgrp " +
+         shellQuoted(group) + " " + shellQuoted(mail.path) + " && chmod g+r " + shellQuoted(mail.path));
+}
+
+void Safeguards::waitForTheBbs(const std::string& lock, std::string& held) {
   const auto deadline = clock_.now() + std::chrono::seconds(waitSeconds_);
   for (;;) {
     dos::HostName waiting;
@@ -171,12 +249,20 @@ void Safeguards::waitForTheBbs(const std::string& lock) {
     if (!mailThere) {
       const int created = fs_.createNew(lock);
       if (created == 0) {
+        held = lock;
+        writeLockContent(lock);
         // Under the lock nothing but this run puts a mail.in there.
         if (!(hostPathOf(std::string(kBbsDirectory) + "\\MAIL.IN", waiting) && waiting.exists)) return;
-        fs_.removeFile(lock);
+        fs_.removeFile(std::exchange(held, std::string()));
       } else if (created == -EEXIST) {
         dos::EntryStatus status;
-        if (fs_.entryStatus(lock, status) == 0 && clock_.wallSeconds() - status.modified > kStaleLockSeconds) {
+        if (leftByAKilledRun(readLock(lock), static_cast<bool>(stationLock_))) {
+          notice("removing " + lock + ", left by a run of corvelan that was killed (it names a process that no "
+                 "longer runs, and nothing that run started holds the station)");
+          fs_.removeFile(lock);
+          continue;
+        }
+        if (fs_.entryStatus(lock, status) == 0 && olderThanTheBbsWaits(status.modified, clock_.wallSeconds())) {
           notice("removing " + lock + ", a lock older than an hour that nobody holds any more (as the BBS does)");
           fs_.removeFile(lock);
           continue;
@@ -197,22 +283,62 @@ void Safeguards::waitForTheBbs(const std::string& lock) {
                   lock + " has been held for " + waited + " (the BBS is importing, or a lock was left behind)");
     }
     clock_.sleepFor(std::min<std::chrono::steady_clock::duration>(kPoll, deadline - now));
+    stopWhenAsked();
   }
+}
+
+void Safeguards::writeLockContent(const std::string& lock) {
+  const dos::UniqueFd out(fs_, fs_.openForWriting(lock));
+  if (!out) return;  // an empty lock is still the BBS's kind of lock
+  const std::string content = station::lockContent(thisRun());
+  fs_.writeBytes(out.get(), content.data(), content.size());
+}
+
+std::string Safeguards::readLock(const std::string& lock) {
+  const dos::UniqueFd in(fs_, fs_.openForReading(lock));
+  if (!in) return std::string();
+  char buffer[256];
+  const long n = fs_.readBytes(in.get(), buffer, sizeof buffer);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
 void Safeguards::stopHandOff(int failure, const std::string& why, bool commandRan) {
   if (!commandRan) noteCommandNotRun();
+  notice("the hand-off to the BBS stops: " + why);
+  notice(keptAdvice());
+  raiseFailure(failure);
+}
+
+std::string Safeguards::keptAdvice() {
   dos::HostName stats, mail, bbs;
   const std::string statsPath = hostPathOf(kStatsDirectory, stats) ? stats.path : std::string(kStatsDirectory);
   const std::string mailPath =
       hostPathOf(std::string(kStatsDirectory) + "\\MAIL.IN", mail) ? mail.path : statsPath + "/mail.in";
   const std::string bbsPath = hostPathOf(kBbsDirectory, bbs) ? bbs.path : std::string(kBbsDirectory);
-  notice("the hand-off to the BBS stops: " + why);
   // Copied under another name and renamed, so the BBS never takes half a file.
-  notice("MAIL.IN and the message files are kept in " + statsPath + "; when the cause is mended and " + bbsPath +
+  return "MAIL.IN and the message files are kept in " + statsPath + "; when the cause is mended and " + bbsPath +
          " holds no mail.in, hand it over by hand (cp " + mailPath + " " + bbsPath + "/mail.in.new && mv " + bbsPath +
-         "/mail.in.new " + bbsPath + "/mail.in), then delete the .pmi and .in files there");
-  raiseFailure(failure);
+         "/mail.in.new " + bbsPath + "/mail.in), then delete the .pmi and .in files there";
+}
+
+void Safeguards::tellWhatIsKept() {
+  dos::HostName stats, mail;
+  const std::string statsPath = hostPathOf(kStatsDirectory, stats) ? stats.path : std::string(kStatsDirectory);
+  if (handedOver_) {
+    notice("this run's MAIL.IN had reached the BBS in C:\\FBB before the stop; what is left in " + statsPath +
+           " is not to be handed over again");
+    return;
+  }
+  std::vector<dos::FoundFile> messages;
+  const bool made = hostPathOf(std::string(kStatsDirectory) + "\\MAIL.IN", mail) && mail.exists;
+  if (made) {
+    notice(keptAdvice());
+  } else if (filesMatching(std::string(kStatsDirectory) + "\\*.PMI", messages) && !messages.empty()) {
+    notice("the message files of this run are kept in " + statsPath +
+           "; no MAIL.IN was made of them: run it again to hand a report over");
+  } else {
+    notice("no report of this run was handed over: run it again");
+  }
 }
 
 }  // namespace corvelan

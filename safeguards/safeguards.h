@@ -8,13 +8,19 @@
 //   that it did not complete, the run stops before anything is deleted;
 // - the hand-off keeps the BBS's import protocol: it waits for a mail.in
 //   still in C:\FBB to be taken (never replaces it) and holds the BBS's lock
-//   mail.lck, created exclusively, while its own MAIL.IN is put in place;
+//   mail.lck, created exclusively and naming this run, while its own
+//   MAIL.IN is put in place (a mail.lck that names a run of ours that was
+//   killed is removed at once);
 //   its copy never replaces a mail.in that appears meanwhile either;
 // - only what this run made is handed over: the message and import files
 //   an earlier run left are moved aside before stage 1 (safeguards/leftovers.h);
 // - nothing is deleted outside the stats directory: the run stops when the
 //   directory changes of stage 1 did not make C:\FBB\STATS current, or when
 //   it is no longer current before the deletes (safeguards/whereabouts.cpp).
+// - the BBS can read the mail.in handed over: it gets the group of C:\FBB
+//   and read permission for its owner and group, whatever the umask;
+// - a run as root refuses a station that another user can change
+//   (safeguards/rootrun.h).
 #pragma once
 
 #include <string>
@@ -27,6 +33,7 @@
 #include "dos/hostnames.h"
 #include "dos/uniquefd.h"
 #include "safeguards/clock.h"
+#include "safeguards/rootrun.h"
 #include "stage/run.h"
 
 namespace corvelan {
@@ -37,12 +44,37 @@ namespace corvelan {
 inline constexpr int kDefaultHandoffWait = 120;
 int handoffWaitSeconds(const std::vector<std::string>& environment);
 
+// Seconds each command line of the run may take: the value of
+// CORVELAN_COMMAND_TIMEOUT (whole seconds from 1; empty: the default), else
+// 900. A quarter of an hour is many times what STATUS.BAT takes to make the
+// log report of a big station, and past it a monthly run is hung, not slow.
+// Past the limit the command's processes are ended and the run stops with
+// "Device timeout" at the command line's place.
+inline constexpr int kDefaultCommandTimeout = 900;
+int commandTimeoutSeconds(const std::vector<std::string>& environment);
+
+// The names in the log folder C:\FBB\SYSTEM\LOG that its copy must not
+// bring in (what the run would run, join into MAIL.IN or hand to the BBS,
+// STATUS.BAT and STATUS.2SA) and its links, which lead the copy out of it,
+// as "A.BAT, b.txt (a link)"; empty when there is none.
+std::string refusedInLogFolder(dos::FileSystem& fs, const dos::Drives& drives);
+inline constexpr std::string_view kLogFolderRefusal =
+    "the copy of the log folder would bring programs, batch files, messages or import files into the stats "
+    "directory, replace STATUS.BAT or STATUS.2SA, or follow a link out of the folder; nothing has been copied, "
+    "remove them from the log folder";
+
 class Safeguards {
  public:
   Safeguards(dos::FileSystem& fs, const dos::Drives& drives, int handoffWaitSeconds, Clock& clock = systemClock());
 
-  // Before stage 1. Another run holding the station stops this one at once
-  // with "Permission denied" at 0001:0000, before it changes anything. A
+  // A run as root (effective user 0) refuses in lockStation, naming this
+  // program, its arguments and starting directory in the command to run it
+  // as the station's owner. Without it no station is refused.
+  void refuseRootOnAStationOthersCanChange(const std::vector<std::string>& environment, RunAs runAs);
+
+  // Before stage 1. Another run holding the station, or a run as root on a
+  // station that another user can change, stops this one at once with
+  // "Permission denied" at 0001:0000, before it changes anything. A
   // lock that cannot be had for another reason lets the run go on. Then the
   // leftovers of an earlier run are kept aside (keepLeftovers).
   void lockStation(Run& run);
@@ -68,13 +100,28 @@ class Safeguards {
   // line just runs.
   dos::CommandOutcome handOver(Run& run, std::string_view commandLine);
 
+  // The descriptor of the station's lock, which the command lines keep
+  // open; -1 when it is not held.
+  int stationLockDescriptor() const { return stationLock_ ? stationLock_.get() : -1; }
+  // After a stop (base/stop.h): tells the sysop what of the report this run
+  // made is kept in the stats directory and how to hand it over, or that
+  // its MAIL.IN had reached the BBS already.
+  void tellWhatIsKept();
+
  private:
   // The host path of a DOS name, when it can be mapped.
   bool hostPathOf(std::string_view dosName, dos::HostName& host);
   // The files a pattern matches, when it can be qualified and listed.
   bool filesMatching(std::string_view pattern, std::vector<dos::FoundFile>& files);
-  // Waits until C:\FBB holds no mail.in and this run holds `lock`.
-  void waitForTheBbs(const std::string& lock);
+  // Waits until C:\FBB holds no mail.in and this run holds `lock`, whose
+  // path `held` gets as soon as it is made.
+  void waitForTheBbs(const std::string& lock, std::string& held);
+  void writeLockContent(const std::string& lock);
+  std::string readLock(const std::string& lock);
+  // Under mail.lck, after the hand-off: C:\FBB's group and owner may read mail.in.
+  void letTheBbsRead(const dos::HostName& bbs);
+  // The pasteable hand-off by hand of what is kept in the stats directory.
+  std::string keptAdvice();
   [[noreturn]] void stopHandOff(int failure, const std::string& why, bool commandRan = false);
 
   dos::FileSystem& fs_;
@@ -82,6 +129,10 @@ class Safeguards {
   int waitSeconds_;
   Clock& clock_;
   dos::UniqueFd stationLock_;
+  bool handedOver_ = false;                  // the hand-off's command line completed
+  bool refuseRoot_ = false;
+  std::vector<std::string> environment_;     // for the root refusal
+  RunAs runAs_;
 };
 
 }  // namespace corvelan

@@ -9,12 +9,15 @@
 //     handoffs       one line per MAIL.IN handed over to the BBS, appended
 //
 // and, while a run of ours holds the BBS's import lock C:\FBB\mail.lck, the
-// lock's content names this program and the run. Every path of the state
-// is made here and nowhere else.
+// lock's content names this program and the run (its format is below).
+// Every path of the state is made here and nowhere else.
 #pragma once
 
+#include <charconv>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace corvelan::station {
 
@@ -35,6 +38,55 @@ inline std::string keptDirectory(std::string_view statsHostDirectory) {
 }
 inline std::string handoffRecordPath(std::string_view statsHostDirectory) {
   return stateDirectory(statsHostDirectory) + "/" + std::string(kHandoffRecord);
+}
+
+// The content of C:\FBB\mail.lck while a run of ours holds it, one line:
+//
+//   corvelan run pid=<pid> start=<start> boot=<boot id>
+//
+// <pid> is the run's process id, <start> when that process started (clock
+// ticks since the boot, as the kernel tells it), so that a later process of
+// the same id is not taken for the run, and <boot id> the kernel's id of the
+// boot it ran in. The BBS reads nothing in its lock; a lock of this content
+// whose run is not alive is one a killed run left.
+inline constexpr std::string_view kLockMark = "corvelan run ";
+
+struct LockOwner {
+  std::int64_t pid = 0;
+  std::uint64_t start = 0;
+  std::string boot;
+};
+
+inline std::string lockContent(const LockOwner& owner) {
+  return std::string(kLockMark) + "pid=" + std::to_string(owner.pid) + " start=" + std::to_string(owner.start) +
+         " boot=" + owner.boot + "\n";
+}
+
+// True when `content` is a lock of ours; `owner` then names its run.
+inline bool parseLockContent(std::string_view content, LockOwner& owner) {
+  if (!content.starts_with(kLockMark) || !content.ends_with('\n')) return false;
+  content.remove_prefix(kLockMark.size());
+  content.remove_suffix(1);
+  const auto field = [&](std::string_view key, std::string_view& value) {
+    if (!content.starts_with(key)) return false;
+    content.remove_prefix(key.size());
+    const std::size_t blank = content.find(' ');
+    value = content.substr(0, blank);
+    content.remove_prefix(blank == std::string_view::npos ? content.size() : blank + 1);
+    return !value.empty();
+  };
+  std::string_view pid, start, boot;
+  if (!field("pid=", pid) || !field("start=", start) || !field("boot=", boot) || !content.empty()) return false;
+  if (boot.find_first_of(" \t\r") != std::string_view::npos) return false;
+  LockOwner parsed;
+  const auto number = [](std::string_view text, auto& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+  };
+  if (!number(pid, parsed.pid) || parsed.pid <= 0 || !number(start, parsed.start)) return false;
+  parsed.boot = std::string(boot);
+  owner = std::move(parsed);
+  return true;
 }
 
 }  // namespace corvelan::station

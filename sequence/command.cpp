@@ -3,13 +3,16 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/cause.h"
 #include "base/failure.h"
+#include "base/stop.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"
 #include "dos/process.h"
+#include "dos/temporaries.h"
 
 namespace corvelan {
 
@@ -50,8 +53,30 @@ std::string commandTail(std::string_view commandLine) {
 }
 
 InterpreterCommandRunner::InterpreterCommandRunner(dos::FileSystem& fs, dos::Drives& drives,
-                                                   std::vector<std::string> environment)
-    : fs_(fs), drives_(drives), environment_(std::move(environment)) {}
+                                                   std::vector<std::string> environment, int timeLimitSeconds)
+    : fs_(fs), drives_(drives), environment_(std::move(environment)), timeLimitSeconds_(timeLimitSeconds) {}
+
+void InterpreterCommandRunner::removeTemporariesOfEndedCopies() {
+  std::vector<std::string> directories;
+  for (const std::string_view name : {"C:\\FBB", "C:\\FBB\\STATS"}) {
+    dos::QualifiedName q;
+    dos::HostName host;
+    if (dos::qualifyNameOrRefuse(name, drives_, q) == 0 && dos::resolveHostName(fs_, drives_, q, host) == 0 &&
+        host.exists && host.type == dos::HostEntry::Type::directory) {
+      directories.push_back(host.path);
+    }
+  }
+  std::string current;
+  if (drives_.isMapped(drives_.currentDrive()) && dos::currentHostDirectory(fs_, drives_, current) == 0) {
+    directories.push_back(current);
+  }
+  for (std::size_t i = 0; i < directories.size(); ++i) {
+    if (std::find(directories.begin(), directories.begin() + static_cast<long>(i), directories[i]) ==
+        directories.begin() + static_cast<long>(i)) {
+      dos::removeLeftTemporaries(fs_, directories[i]);
+    }
+  }
+}
 
 dos::CommandOutcome InterpreterCommandRunner::runCommand(std::string_view commandLine) {
   return runCommandWith(commandLine, {});
@@ -59,6 +84,7 @@ dos::CommandOutcome InterpreterCommandRunner::runCommand(std::string_view comman
 
 dos::CommandOutcome InterpreterCommandRunner::runCommandWith(std::string_view commandLine,
                                                              const std::vector<std::string>& environment) {
+  stopWhenAsked();
   const std::string tail = commandTail(commandLine);
   const std::string path = interpreterPath(fs_, drives_, interpreterName(environment_));
   if (path.empty()) raiseFailure(failure::illegalFunctionCall);
@@ -70,9 +96,16 @@ dos::CommandOutcome InterpreterCommandRunner::runCommandWith(std::string_view co
   start.environment = dos::programEnvironment(environment_, drives_);
   start.environment.insert(start.environment.end(), environment.begin(), environment.end());
   start.directory = startDirectory(fs_, drives_);
+  start.leadsItsGroup = true;
+  start.timeLimitSeconds = timeLimitSeconds_;
+  if (keptOpen_) {
+    const int fd = keptOpen_();
+    if (fd >= 0) start.inheritedDescriptors.push_back(fd);
+  }
   std::string reported;
-  int endSignal = 0;
-  const int error = dos::runReportingProgram(std::move(start), reported, nullptr, &endSignal);
+  dos::ProgramEnd end;
+  const int error = dos::runReportingProgram(std::move(start), reported, end);
+  const int endSignal = end.signal;
   if (error != 0) {
     noteFailureFile(interpreterName(environment_), path);
     noteHostError(error);
@@ -86,6 +119,14 @@ dos::CommandOutcome InterpreterCommandRunner::runCommandWith(std::string_view co
   dos::CommandOutcome outcome;
   dos::splitReport(reported, state, outcome);
   drives_.applyStateText(state);
+  if (end.stoppedBy != 0 || end.pastTimeLimit) removeTemporariesOfEndedCopies();
+  if (end.stoppedBy != 0) throw RunStopped(end.stoppedBy, true);
+  if (end.pastTimeLimit) {
+    noteCauseText(std::string(commandLine) + " ran past its time limit of " + std::to_string(timeLimitSeconds_) +
+                  " s (CORVELAN_COMMAND_TIMEOUT) and was ended with every program it had started");
+    raiseFailure(failure::deviceTimeout);
+  }
+  stopWhenAsked();
   if (outcome.end == dos::CommandOutcome::End::untold && endSignal != 0) {
     const char* name = sigabbrev_np(endSignal);
     outcome = dos::CommandOutcome::failedWith(

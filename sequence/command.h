@@ -16,12 +16,22 @@
 // run, as one current drive and one current directory per drive serve every
 // program. An interpreter that reports nothing leaves them as they were.
 //
+// Each line's interpreter leads a process group of its own (dos/process.h):
+// it has the terminal while it runs, it ends when the run is killed, and it
+// keeps the station's lock open, so that what a killed run left running
+// still holds the station. Past the time limit its group is ended and the
+// run stops with "Device timeout", the cause naming the line and the limit;
+// on a stop (base/stop.h) its group is ended and RunStopped thrown. Either
+// way the temporaries its copies left in C:\FBB, C:\FBB\STATS and the
+// current directory are removed.
+//
 // The outcome is the one the interpreter reports; an interpreter that ends
 // by a signal before it reported one (it crashed, it was killed) failed
 // with "Path/File access error"; one that ends on its own and reports
 // none leaves the outcome untold.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,14 +50,23 @@ std::string commandTail(std::string_view commandLine);
 
 class InterpreterCommandRunner : public CommandRunner {
  public:
-  InterpreterCommandRunner(dos::FileSystem& fs, dos::Drives& drives, std::vector<std::string> environment);
+  // `timeLimitSeconds`: what each line may take; 0: no limit.
+  InterpreterCommandRunner(dos::FileSystem& fs, dos::Drives& drives, std::vector<std::string> environment,
+                           int timeLimitSeconds = 0);
   dos::CommandOutcome runCommand(std::string_view commandLine) override;
   dos::CommandOutcome runCommandWith(std::string_view commandLine, const std::vector<std::string>& environment) override;
+  // The descriptor every line's programs keep open, asked before each line
+  // (-1: none).
+  void keepOpen(std::function<int()> descriptor) { keptOpen_ = std::move(descriptor); }
 
  private:
+  void removeTemporariesOfEndedCopies();
+
   dos::FileSystem& fs_;
   dos::Drives& drives_;
   std::vector<std::string> environment_;
+  int timeLimitSeconds_;
+  std::function<int()> keptOpen_;
 };
 
 }  // namespace corvelan

@@ -4,6 +4,7 @@
 #include <new>
 #include <string_view>
 
+#include "base/stop.h"
 #include "report/messages.h"
 #include "report/reporttext.h"
 #include "stage/commandlines.h"
@@ -90,6 +91,16 @@ RunEnding runToEnd(Run& run, Console& console, StageObserver* observer,
     failure = e.failure();
   } catch (const std::bad_alloc&) {
     failure = RunFailure{FailureKind::numbered, failure::outOfMemory};
+  } catch (const RunStopped& stop) {
+    for (;;) {
+      try {
+        run.channels.closeAllChannels();
+        break;
+      } catch (const RunError&) {
+        // that channel is freed; the others are still closed
+      }
+    }
+    return RunEnding{255, std::nullopt, stop.signal(), stop.duringCommand()};
   }
   if (beforeReport) beforeReport(failure);
   return RunEnding{failRun(failure, run.place, run.channels, console), failure};

@@ -31,6 +31,8 @@ void runStages(Run& run, StageObserver* observer = nullptr, Safeguards* safeguar
 struct RunEnding {
   int status = 0;
   std::optional<RunFailure> failure;
+  int stoppedBy = 0;  // the stop signal that ended the run (base/stop.h); then no report was written
+  bool stoppedDuringCommand = false;  // the command line of the run's place was ended
 };
 
 // The run from its first stage to its end, and the one place that catches
@@ -38,7 +40,10 @@ struct RunEnding {
 // or memory that cannot be had, which is "Out of memory") ends the run
 // through failRun. `beforeReport` is told the failure while the run still
 // stands where it failed, before the report is written and the channels are
-// closed. With safeguards, the station is guarded as runStages says.
+// closed. A stop noted during the run (RunStopped) ends it with no report
+// and no pause, its channels closed with their bytes written out as far as
+// they can be; the caller then tells the sysop and ends by the signal. With
+// safeguards, the station is guarded as runStages says.
 RunEnding runToEnd(Run& run, Console& console, StageObserver* observer = nullptr,
                    const std::function<void(const RunFailure&)>& beforeReport = {},
                    Safeguards* safeguards = nullptr);

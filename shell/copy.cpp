@@ -20,6 +20,7 @@
 #include "base/failure.h"
 #include "dos/hosterrors.h"
 #include "dos/hostnames.h"
+#include "dos/temporaries.h"
 #include "dos/uniquefd.h"
 #include "shell/console.h"
 #include "shell/filenames.h"
@@ -162,25 +163,6 @@ Refusal appendSources(dos::FileSystem& fs, Devices& devices, int out, const std:
   return {};
 }
 
-constexpr std::string_view kTemporaryPrefix = ".corvelan-copy.";
-
-// Removes the temporaries that copies killed before their end left in
-// `directory`: only ours, by their name, and only those whose lock no
-// running copy holds.
-void removeLeftTemporaries(dos::FileSystem& fs, const std::string& directory) {
-  std::vector<dos::HostEntry> entries;
-  if (fs.listDirectory(directory, entries) < 0) return;
-  for (const dos::HostEntry& e : entries) {
-    if (e.type != dos::HostEntry::Type::regular || e.name.compare(0, kTemporaryPrefix.size(), kTemporaryPrefix) != 0) {
-      continue;
-    }
-    const std::string path = directory + "/" + e.name;
-    if (fs.isSymbolicLink(path) != 0) continue;
-    const dos::UniqueFd held(fs, fs.lockExclusive(path));
-    if (held) fs.removeFile(path);
-  }
-}
-
 // Writes the bytes of `sources` one after another into a new file that then
 // takes the place of `target` (of a link itself, for a link: nothing is
 // written through it). The new file and then its directory are synced to
@@ -195,9 +177,9 @@ Refusal writeJoined(dos::FileSystem& fs, Devices& devices, const std::vector<dos
   if (exists && fs.isSymbolicLink(final) == 0 && fs.entryStatus(final, status) == 0) mode = status.mode;
   const std::size_t slash = final.rfind('/');
   const std::string directory = slash == 0 ? std::string("/") : final.substr(0, slash);
-  removeLeftTemporaries(fs, directory);
+  dos::removeLeftTemporaries(fs, directory);
   std::string temporary = (slash == 0 ? std::string() : final.substr(0, slash)) + "/" +
-                          std::string(kTemporaryPrefix) + "XXXXXX";
+                          std::string(dos::kCopyTemporaryPrefix) + "XXXXXX";
   dos::TemporaryFile written(fs);  // declared first: the handle closes before the file goes
   dos::UniqueFd out(fs, fs.createTemporary(temporary, mode));
   if (!out) return writeRefusal(-out.error());

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/stop.h"
 #include "base/text.h"
 #include "dos/commandoutcome.h"
 #include "stage/places.h"
@@ -50,12 +51,17 @@ struct Run {
   FailurePlace place{};
 
   // Records where the run is: a step of stage/places.h, or command line n of
-  // a stage of command lines.
+  // a stage of command lines. A stop noted meanwhile (base/stop.h) ends the
+  // run there, before the step is done.
   template <typename Step>
   void at(Step step) {
     place = placeOf(step);
+    stopWhenAsked();
   }
-  void at(Stage stage, std::uint16_t commandLine) { place = placeOf(stage, commandLine); }
+  void at(Stage stage, std::uint16_t commandLine) {
+    place = placeOf(stage, commandLine);
+    stopWhenAsked();
+  }
 };
 
 // Told before each stage begins, so that the sysop can be told about the

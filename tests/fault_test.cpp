@@ -11,12 +11,15 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -615,23 +618,29 @@ TEST(Break, DuringTheProgramsOwnSteps) {
 
 TEST(Break, DuringACommand) {
   // STATUS.BAT copies the log report, then runs a program that would sleep
-  // for a minute; a break at the console (to the whole process group) ends
-  // the interpreter and the program, and the run goes on. Under valgrind
-  // the run itself takes half a minute: every time is five times longer.
+  // for a minute; a break at the console (to the command line's process
+  // group, which has the terminal) ends the interpreter and the program,
+  // and the run goes on. Under valgrind the run itself takes half a minute:
+  // every time is five times longer.
   const int slow = underValgrind() ? 5 : 1;
   FaultStation s;
   s.quietStation(listOf(2), "");
   s.station.remove("FBB/STATS/LOG.T");
   s.station.write("FBB/SYSTEM/LOG/FBBLOG.REP", logOf(partners(2)));
   s.station.write("FBB/STATS/STATUS.BAT", "@ECHO OFF\r\nCOPY FBBLOG.REP LOG.T\r\nNAP\r\nREM 07\r\n");
-  s.station.write("FBB/STATS/nap.com", "#!/bin/sh\n: > napping\nexec sleep " + std::to_string(60 * slow) + "\n");
+  s.station.write("FBB/STATS/nap.com", "#!/bin/sh\nread -r pid name state parent group rest < /proc/$$/stat\n"
+                  "echo $group > napping.tmp && mv napping.tmp napping\nexec sleep " +
+                                          std::to_string(60 * slow) + "\n");
   chmod(s.station.path("FBB/STATS/nap.com").c_str(), 0755);
   s.keepOutside();
   bool sent = false;
   Limits limits;
   limits.seconds = 50 * slow;
-  limits.whileRunning = [&](pid_t group, double) {
-    if (!sent && s.station.exists("FBB/STATS/napping")) sent = kill(-group, SIGINT) == 0;
+  limits.whileRunning = [&](pid_t run, double) {
+    if (sent || !s.station.exists("FBB/STATS/napping")) return;
+    const pid_t command = std::atoi(s.station.read("FBB/STATS/napping").c_str());
+    EXPECT_NE(command, run) << "the command line runs in a process group of its own";
+    sent = kill(-command, SIGINT) == 0;
   };
   const LimitedResult r = s.run(limits);
   EXPECT_TRUE(sent);
@@ -1021,6 +1030,221 @@ TEST(HandOff, ALockLeftForAnHourIsRemoved) {
   s.expectCompleted(r);
   EXPECT_EQ(s.messagesInMail(), 2u);
   EXPECT_EQ(s.station.find("FBB", "mail.lck"), "");
+}
+
+// True while the process runs (a zombie no longer does).
+bool running(pid_t pid) {
+  const std::string stat = testsupport::readFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t name = stat.rfind(')');
+  return name != std::string::npos && stat.size() > name + 2 && stat[name + 2] != 'Z';
+}
+
+pid_t pidIn(const FaultStation& s, const std::string& file) {
+  return static_cast<pid_t>(std::atoi(s.station.read(file).c_str()));
+}
+
+TEST(Stop, WhileTheBbsLockIsHeld) {
+  // The hand-off's interpreter has made a temporary in C:\FBB and waits on
+  // a program of its own when SIGTERM (systemctl stop) or SIGHUP reaches
+  // the run: the program and the interpreter are ended, the lock and the
+  // temporary removed, MAIL.IN and the message files kept, and the run
+  // ends by that signal, saying what it kept.
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    FaultStation s;
+    s.quietStation(listOf(2), logOf(partners(2)));
+    interpreterWithHandOff(s, ": > ../.corvelan-copy.AbC123\nsleep 60 & echo $! > ../sleeper\n"
+                              "[ -e ../mail.lck ] && cp ../mail.lck ../lock.seen\nwait");
+    bool sent = false;
+    Limits limits;
+    limits.seconds = 50;
+    limits.whileRunning = [&](pid_t run, double) {
+      if (!sent && s.station.exists("FBB/lock.seen")) sent = kill(run, signal) == 0;
+    };
+    const LimitedResult r = s.run(limits, {"COMSPEC=C:\\DOS\\WRAP.COM"});
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(r.status, 128 + signal) << r.errors;
+    EXPECT_EQ(reportsIn(r.output), "");
+    EXPECT_LT(r.seconds, 20);
+    EXPECT_FALSE(running(pidIn(s, "FBB/sleeper")));
+    EXPECT_EQ(s.station.read("FBB/lock.seen").rfind("corvelan run pid=", 0), 0u);  // the lock names the run
+    EXPECT_EQ(s.station.list("FBB"), (std::vector<std::string>{"STATS", "SYSTEM", "lock.seen", "sleeper"}));
+    expectMailKept(s, 2);
+    EXPECT_NE(r.errors.find(std::string("stopped by SIG") + sigabbrev_np(signal) +
+                            " in stage 6, running command line 2, COPY *.IN C:\\FBB: that command line was ended"),
+              std::string::npos)
+        << r.errors;
+    EXPECT_NE(r.errors.find("hand it over by hand"), std::string::npos) << r.errors;
+    s.expectNothingChangedOutside();
+  }
+}
+
+TEST(Stop, AKilledRunsLockIsRemovedByTheNextRun) {
+  // kill -9 in the middle of the hand-off leaves mail.lck, and a program
+  // the hand-off started still running: while it runs it holds the station,
+  // so the next run stops at once; once it has ended, the next run knows
+  // the lock for a killed run's and hands over at once.
+  FaultStation s;
+  s.quietStation(listOf(2), "");
+  s.station.remove("FBB/STATS/LOG.T");
+  s.station.write("FBB/SYSTEM/LOG/FBBLOG.REP", logOf(partners(2)));
+  s.station.write("FBB/STATS/STATUS.BAT", "@ECHO OFF\r\nCOPY FBBLOG.REP LOG.T\r\nREM 07\r\n");
+  interpreterWithHandOff(s, "sleep 60 >/dev/null 2>&1 & echo $! > ../sleeper\n: > ../lock.seen\nwait");
+  Limits limits;
+  limits.whileRunning = [&](pid_t run, double) {
+    if (s.station.exists("FBB/lock.seen")) kill(run, SIGKILL);
+  };
+  const LimitedResult killed = s.run(limits, {"COMSPEC=C:\\DOS\\WRAP.COM"});
+  ASSERT_EQ(killed.status, 128 + SIGKILL);
+  ASSERT_TRUE(s.station.exists("FBB/mail.lck"));
+  const pid_t sleeper = pidIn(s, "FBB/sleeper");
+  ASSERT_TRUE(running(sleeper));
+  s.station.remove("FBB/lock.seen");
+  s.station.remove("FBB/sleeper");
+
+  const LimitedResult held = s.run({}, {"CORVELAN_HANDOFF_WAIT=0"});
+  s.expectFailure(held, "Permission denied", "0001:0000");
+  EXPECT_NE(held.errors.find("another run holds the station"), std::string::npos) << held.errors;
+
+  kill(sleeper, SIGKILL);
+  for (int i = 0; i < 1000 && running(sleeper); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const LimitedResult next = s.run({}, {"CORVELAN_HANDOFF_WAIT=0"});
+  s.expectCompleted(next);
+  EXPECT_NE(next.errors.find("left by a run of corvelan that was killed"), std::string::npos) << next.errors;
+  EXPECT_EQ(s.messagesInMail(), 2u);
+  EXPECT_EQ(s.station.find("FBB", "mail.lck"), "");
+  s.expectNothingChangedOutside();
+}
+
+TEST(TimeLimit, ACommandLineThatNeverEnds) {
+  // A batch file in a loop, and one whose program waits (its programs are
+  // ended with it): past the limit the run stops with "Device timeout" at
+  // STATUS.BAT's place, before anything is deleted.
+  struct Case {
+    std::string what;
+    std::string batch;
+  };
+  for (const Case& c : {Case{"a GOTO loop", "@ECHO OFF\r\n:AGAIN\r\nGOTO AGAIN\r\nREM 07\r\n"},
+                        Case{"a program that waits", "@ECHO OFF\r\nNAP\r\nREM 07\r\n"}}) {
+    FaultStation s;
+    s.quietStation(listOf(2), logOf(partners(2)));
+    s.station.write("FBB/STATS/STATUS.BAT", c.batch);
+    s.station.write("FBB/STATS/nap.com", "#!/bin/sh\nsleep 60 & echo $! > sleeper\nwait\n");
+    chmod(s.station.path("FBB/STATS/nap.com").c_str(), 0755);
+    s.station.write("FBB/STATS/OLD.A", "a by-product the run would delete");
+    s.keepOutside();
+    const LimitedResult r = s.run({}, {"CORVELAN_COMMAND_TIMEOUT=1"});
+    s.expectFailure(r, "Device timeout", "0001:0006");
+    EXPECT_LT(r.seconds, 10) << c.what;
+    EXPECT_NE(r.errors.find("failed in stage 1, running command line 6, STATUS.BAT: STATUS.BAT ran past its time "
+                            "limit of 1 s (CORVELAN_COMMAND_TIMEOUT)"),
+              std::string::npos)
+        << c.what << "\n" << r.errors;
+    if (s.station.exists("FBB/STATS/sleeper")) {
+      EXPECT_FALSE(running(pidIn(s, "FBB/STATS/sleeper"))) << c.what;
+    }
+    EXPECT_EQ(s.stats("OLD.A"), "a by-product the run would delete") << c.what;
+    s.expectNothingChangedOutside();
+  }
+}
+
+TEST(HandOff, TheBbsCanReadMailInWhateverTheUmask) {
+  // Under umask 077 the interpreter makes mail.in 0600; the hand-off gives
+  // it C:\FBB's group and read permission for the owner and the group.
+  FaultStation s;
+  s.quietStation(listOf(2), logOf(partners(2)));
+  const gid_t group = geteuid() == 0 ? 65534 : getegid();  // root can give any group
+  ASSERT_EQ(chown(s.station.path("FBB").c_str(), static_cast<uid_t>(-1), group), 0);
+  const mode_t saved = umask(077);
+  const LimitedResult r = s.run();
+  umask(saved);
+  s.expectCompleted(r);
+  struct stat st {};
+  ASSERT_EQ(stat(s.station.path("FBB/mail.in").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(st.st_gid, group);
+  EXPECT_EQ(r.errors.find("cannot be made readable"), std::string::npos) << r.errors;
+}
+
+TEST(RootRun, RefusesAStationAnotherUserCanChange) {
+  if (geteuid() != 0) GTEST_SKIP() << "only a run as root is refused";
+  struct Case {
+    std::string what;
+    std::function<void(FaultStation&)> change;
+    std::string found;   // in the cause
+    std::string advice;  // in the pasteable command
+  };
+  const auto nobody = [](FaultStation& s, const std::string& name) {
+    ASSERT_EQ(lchown(s.station.path(name).c_str(), 65534, static_cast<gid_t>(-1)), 0);
+  };
+  const Case cases[] = {
+      {"the stats directory writable by others",
+       [](FaultStation& s) { chmod(s.station.path("FBB/STATS").c_str(), 0777); }, "(C:\\FBB\\STATS) is writable by others",
+       "chmod go-w "},
+      {"STATUS.BAT another user's", [&](FaultStation& s) { nobody(s, "FBB/STATS/STATUS.BAT"); },
+       "(C:\\FBB\\STATS\\STATUS.BAT) is owned by user ", "runuser -u "},
+      {"the stats directory another user's", [&](FaultStation& s) { nobody(s, "FBB/STATS"); },
+       "(C:\\FBB\\STATS) is owned by user ", "runuser -u "},
+      {"the log folder writable by its group",
+       [](FaultStation& s) { chmod(s.station.path("FBB/SYSTEM/LOG").c_str(), 0775); },
+       "(C:\\FBB\\SYSTEM\\LOG) is writable by group ", "chmod go-w "},
+      {"the directory above C: writable by others",
+       [](FaultStation& s) { chmod(s.station.path("..").c_str(), 0777); }, "(a directory above the root of C:)",
+       "chmod go-w "},
+      {"the interpreter another user's",
+       [&](FaultStation& s) {
+         s.station.write("DOS/CMD.COM", testsupport::readFile(testsupport::buildDirectory() + "/corvelan-command"));
+         chmod(s.station.path("DOS/CMD.COM").c_str(), 0755);
+         nobody(s, "DOS/CMD.COM");
+       },
+       "(the command interpreter C:\\DOS\\CMD.COM) is owned by user ", "runuser -u "},
+  };
+  for (const Case& c : cases) {
+    FaultStation s;
+    s.quietStation(listOf(2), logOf(partners(2)));
+    c.change(s);
+    const std::map<std::string, std::string> before = s.station.snapshot();
+    const LimitedResult r = s.run({}, {"COMSPEC=C:\\DOS\\CMD.COM"});
+    s.expectFailure(r, "Permission denied", "0001:0000");
+    EXPECT_NE(r.errors.find("this run is root's"), std::string::npos) << c.what << "\n" << r.errors;
+    EXPECT_NE(r.errors.find(c.found), std::string::npos) << c.what << "\n" << r.errors;
+    EXPECT_NE(r.errors.find(c.advice), std::string::npos) << c.what << "\n" << r.errors;
+    EXPECT_EQ(s.station.snapshot(), before) << c.what;
+  }
+  // The same station is refused by a dry run and is a problem for --check.
+  FaultStation s;
+  s.quietStation(listOf(2), logOf(partners(2)));
+  chmod(s.station.path("FBB/STATS").c_str(), 0777);
+  const std::map<std::string, std::string> before = s.station.snapshot();
+  const testsupport::Station::Result dry = s.station.run({}, "", {"--dry-run"});
+  EXPECT_EQ(dry.status, 2);
+  EXPECT_NE(dry.errors.find("dry run refused: it is root's"), std::string::npos) << dry.errors;
+  const testsupport::Station::Result check = s.station.run({}, "", {"--check"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.errors.find("problem: a run as root would refuse"), std::string::npos) << check.errors;
+  EXPECT_EQ(s.station.snapshot(), before);
+}
+
+TEST(RootRun, AStickyDirectoryAboveTheStationIsNoRisk) {
+  // Like /tmp: others may write there but not replace what root owns.
+  FaultStation s;
+  s.quietStation(listOf(2), logOf(partners(2)));
+  chmod(s.station.path("..").c_str(), 01777);
+  s.expectCompleted(s.run());
+  EXPECT_EQ(s.messagesInMail(), 2u);
+}
+
+TEST(LogFolder, ALinkIsRefusedWhoeverRuns) {
+  OutsideDirectory outside;
+  FaultStation s;
+  s.quietStation(listOf(2), logOf(partners(2)));
+  ASSERT_EQ(symlink(outside.path("victim.txt").c_str(), s.station.path("FBB/SYSTEM/LOG/fbblog.002").c_str()), 0);
+  s.keepOutside();
+  const std::map<std::string, std::string> before = s.station.snapshot();
+  const LimitedResult r = s.run();
+  s.expectFailure(r, "Permission denied", "0001:0005");
+  EXPECT_NE(r.errors.find("fbblog.002 (a link)"), std::string::npos) << r.errors;
+  EXPECT_EQ(s.station.snapshot(), before);
+  outside.expectUnchanged();
 }
 
 TEST(OneRunAtATime, TwoStartedTogether) {

@@ -1,0 +1,130 @@
+#include "safeguards/rootrun.h"
+
+#include <algorithm>
+#include <set>
+
+#include "dos/hostnames.h"
+#include "dos/names.h"
+#include "safeguards/access.h"
+#include "stage/commandlines.h"
+
+namespace corvelan {
+
+namespace {
+
+std::string parentOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+class Survey {
+ public:
+  Survey(dos::FileSystem& fs, std::vector<ChangeableEntry>& found) : fs_(fs), found_(found) {}
+
+  // The entry as the links lead, and every directory above it; then the
+  // directories above the path as written (a link among them is in one).
+  void entry(const std::string& what, const std::string& hostPath) {
+    std::string real;
+    if (fs_.resolvePath(hostPath, real) != 0) return;
+    chain(what, real);
+    for (std::string above = parentOf(hostPath); hostPath != "/" && above != hostPath;) {
+      std::string resolved;
+      if (fs_.resolvePath(above, resolved) == 0) chain("a directory above " + what, resolved);
+      if (above == "/") break;
+      above = parentOf(above);
+    }
+  }
+
+ private:
+  void chain(const std::string& what, const std::string& real) {
+    std::string path = real;
+    std::string name = what;
+    for (;;) {
+      if (seen_.insert(path).second) {
+        dos::EntryStatus status;
+        if (fs_.entryStatus(path, status) == 0) {
+          const std::string why = changeableByOthers(status);
+          if (!why.empty()) found_.push_back({name, path, why});
+        }
+      }
+      if (path == "/") return;
+      path = parentOf(path);
+      if (name.rfind("a directory above ", 0) != 0) name = "a directory above " + what;
+    }
+  }
+
+  dos::FileSystem& fs_;
+  std::vector<ChangeableEntry>& found_;
+  std::set<std::string> seen_;
+};
+
+bool hostPath(dos::FileSystem& fs, const dos::Drives& drives, const std::string& dosName, std::string& path) {
+  dos::QualifiedName q;
+  dos::HostName host;
+  if (dos::qualifyNameOrRefuse(dosName, drives, q) != 0 || q.hasWildcard ||
+      dos::resolveHostName(fs, drives, q, host) != 0 || !host.exists) {
+    return false;
+  }
+  path = host.path;
+  return true;
+}
+
+}  // namespace
+
+std::vector<ChangeableEntry> changeableByOthers(dos::FileSystem& fs, const dos::Drives& drives,
+                                                const std::vector<std::string>& environment) {
+  std::vector<ChangeableEntry> found;
+  if (!drives.isMapped('C')) return found;
+  Survey survey(fs, found);
+  survey.entry("the root of C:", drives.root('C'));
+  const std::string interpreter = interpreterName(environment);
+  std::string path;
+  if (hostPath(fs, drives, interpreter, path)) survey.entry("the command interpreter " + interpreter, path);
+  for (const std::string name : {"C:\\FBB", "C:\\FBB\\STATS", "C:\\FBB\\STATS\\STATUS.BAT",
+                                 "C:\\FBB\\STATS\\STATUS.2SA", "C:\\FBB\\SYSTEM\\LOG"}) {
+    if (hostPath(fs, drives, name, path)) survey.entry(name, path);
+  }
+  return found;
+}
+
+std::string changeableList(const std::vector<ChangeableEntry>& found) {
+  std::string text;
+  for (const ChangeableEntry& e : found) {
+    if (!text.empty()) text += "; ";
+    text += e.hostPath + " (" + e.what + ") is " + e.why;
+  }
+  return text;
+}
+
+std::string runAsOwnerAdvice(dos::FileSystem& fs, const dos::Drives& drives,
+                             const std::vector<std::string>& environment, const std::vector<ChangeableEntry>& found,
+                             const RunAs& runAs) {
+  std::uint32_t owner = 0;
+  std::string stats;
+  dos::EntryStatus status;
+  if (hostPath(fs, drives, "C:\\FBB\\STATS", stats) && fs.entryStatus(stats, status) == 0) owner = status.owner;
+  for (const ChangeableEntry& e : found) {
+    if (owner != 0) break;
+    if (fs.entryStatus(e.hostPath, status) == 0) owner = status.owner;
+  }
+  if (owner == 0) {
+    std::string paths;
+    for (const ChangeableEntry& e : found) paths += " " + shellQuoted(e.hostPath);
+    return "take the others' write permission away (chmod go-w" + paths + ") and run it again";
+  }
+  std::string command = "cd " + shellQuoted(runAs.workingDirectory) + " && runuser -u " + shellQuoted(userName(owner)) +
+                        " -- env";
+  for (const std::string& e : environment) {
+    if (e.starts_with("CORVELAN_DRIVE_") || e.starts_with("CORVELAN_COMMAND_TIMEOUT=") ||
+        e.starts_with("CORVELAN_HANDOFF_WAIT=") || e.starts_with("COMSPEC=")) {
+      command += " " + shellQuoted(e);
+    }
+  }
+  command += " " + shellQuoted(runAs.program);
+  for (const std::string& a : runAs.arguments) command += " " + shellQuoted(a);
+  return "run it as " + userName(owner) + ", the owner of " + (stats.empty() ? std::string("the station") : stats) +
+         ", instead: " + command;
+}
+
+}  // namespace corvelan

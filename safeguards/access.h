@@ -39,8 +39,5 @@ std::string userName(std::uint32_t user);
 std::string groupName(std::uint32_t group);
 // Permission bits as four octal digits.
 std::string octal(std::uint32_t mode);
-// The text as one word of the shell: in single quotes when it holds more
-// than letters, digits and /._-+:=@,
-std::string shellQuoted(std::string_view text);
 
 }  // namespace corvelan

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "base/shellquote.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"
 #include "safeguards/access.h"

@@ -10,6 +10,7 @@
 #include "base/cause.h"
 #include "base/failure.h"
 #include "base/notice.h"
+#include "base/shellquote.h"
 #include "base/stop.h"
 #include "dos/hosterrors.h"
 #include "dos/hostnames.h"

@@ -107,7 +107,9 @@ struct PlaceEntry {
 };
 
 inline constexpr PlaceEntry kPlaces[] = {
-    {placeOf(Stage::preparation, step::kStationLock), "stage 1, before its first command line: the station's lock, the leftovers of an earlier run"},
+    {placeOf(Stage::preparation, step::kStationLock),
+     "stage 1, before its first command line: the station's lock, the leftovers of an earlier run, a run as root on "
+     "a station others can change"},
     {placeOf(Stage::preparation, 1), "stage 1, preparation command line n", step::kPreparationCommands},
     {placeOf(Stage::preparation, step::kDirectoryCheck + step::kChangeToBbs),
      "stage 1, after `CD C:\\FBB`: the current directory of C: is not C:\\FBB"},

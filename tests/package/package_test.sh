@@ -59,6 +59,10 @@ grep -q '^ExecStart=.* /usr/bin/corvelan' "$root/usr/lib/systemd/system/corvelan
   fail "corvelan.service does not start /usr/bin/corvelan"
 grep -q '^EnvironmentFile=/etc/default/corvelan$' "$root/usr/lib/systemd/system/corvelan.service" ||
   fail "corvelan.service does not read /etc/default/corvelan"
+grep -q '^KillMode=mixed$' "$root/usr/lib/systemd/system/corvelan.service" ||
+  fail "corvelan.service does not leave the stopping of its commands to corvelan"
+grep -q '^TimeoutStartSec=' "$root/usr/lib/systemd/system/corvelan.service" ||
+  fail "corvelan.service has no start time-out"
 [ ! -e "$scratch/control/postinst" ] || fail "the package has a postinst (the units are not to be enabled)"
 
 # How the programs are built: PIE, relro and bind-now, stack protector,

@@ -263,6 +263,26 @@ TEST_F(RunTest, AnInterpreterStartedByTheBatchSharesTheState) {
   EXPECT_TRUE(endsWithReport(r.output, failureLine("Path not found", "0001:0017"))) << r.output;
 }
 
+// A STATUS.BAT without @ECHO OFF shows its lines on standard output as DOS
+// lays them out, after the prompt PROMPT sets; what the run hands over and
+// leaves is byte for byte what the same batch file hands over silently.
+TEST_F(RunTest, TheEchoOfTheBatchChangesNoFile) {
+  Station silent;
+  standardStation(silent);
+  silent.write("FBB/STATS/STATUS.BAT", dosText("@ECHO OFF\nPROMPT $N$G\nCOPY FBBLOG.REP LOG.T > NUL\nREM 07\n"));
+  ASSERT_EQ(silent.run().status, 0);
+  standardStation();
+  station.write("FBB/STATS/STATUS.BAT", dosText("PROMPT $N$G\nCOPY FBBLOG.REP LOG.T > NUL\nREM 07\n"));
+  const Station::Result r = station.run();
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(r.output.find("\r\nC:\\FBB\\STATS>PROMPT $N$G\r\n\r\nC>COPY FBBLOG.REP LOG.T > NUL\r\n\r\nC>REM 07\r\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(station.readDos("FBB", "MAIL.IN"), silent.readDos("FBB", "MAIL.IN"));
+  EXPECT_EQ(station.read("FBB/STATS/log.wri"), silent.read("FBB/STATS/log.wri"));
+  EXPECT_EQ(station.list("FBB/STATS"), silent.list("FBB/STATS"));
+}
+
 TEST_F(RunTest, OnlyProgramsRunAndLongNamesAreHostPrograms) {
   standardStation();
   // CORVELAN.-LO is what corvelan-logreport would name as a DOS file: a

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -134,6 +135,23 @@ class Interpreter {
                         const std::string& destinationName, bool asciiTarget);
   // COPY NAME+,,: the files the name matches get the time of now.
   void touchFiles(const std::string& name);
+
+  // The DOS programs batch files use, built in: FIND, SORT and MORE
+  // (shell/filters.cpp), MOVE, XCOPY and DELTREE (shell/treecommands.cpp),
+  // CHOICE (shell/choice.cpp). FIND, MOVE, XCOPY and CHOICE set the
+  // errorlevel as the DOS programs do.
+  void findText(const CommandLine& command);
+  void sortLines(const CommandLine& command);
+  void showMore(const CommandLine& command);
+  void moveFiles(const CommandLine& command);
+  void copyTree(const CommandLine& command);
+  void deleteTree(const CommandLine& command);
+  void choose(const CommandLine& command);
+  // Each file the name matches, read by the filters: `use` gets the name it
+  // is shown by and its reader. False after "File not found - NAME" or a
+  // file that could not be opened.
+  bool readNamedFiles(const std::string& name,
+                      const std::function<void(const std::string&, const std::function<long(char*, std::size_t)>&)>& use);
 
   // Programs. A valid program name (8.3, no extension or .COM, .EXE, .BAT)
   // is looked for with .COM, .EXE and .BAT (or as given) in the current

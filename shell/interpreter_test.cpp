@@ -352,6 +352,104 @@ TEST(Interpreter, BuiltInCommands) {
   }
 }
 
+// The DOS programs batch files lean on, built in: each line runs in a batch
+// file that then shows the errorlevel as a batch file finds it out.
+TEST(Interpreter, DosProgramsBatchFilesUse) {
+  struct Case {
+    Tree before;
+    std::string line;
+    Tree after;
+    std::string output;  // lines as "\n"; written with CR LF
+    int errorlevel;
+  };
+  const std::string log = "EA4ABC    12\r\nea4xyz     3\r\nEB1ZZZ     0\r\n\x1a" "junk\r\n";
+  const Tree logt = {{"FBB/STATS/LOG.T", log}};
+  const Tree names = {{"FBB/STATS/N.TXT", "zeta\r\nAlpha\r\nbeta 2\r\nbeta 1\n"}};
+  const Case cases[] = {
+      // FIND: the lines that hold the text, under the name of each file; 0
+      // found, 1 not, 2 a fault.
+      {logt, "FIND \"EA4\" LOG.T", logt, "\n---------- LOG.T\nEA4ABC    12\n", 0},
+      {logt, "find /i /n \"ea4\" log.t", logt, "\n---------- LOG.T\n[1]EA4ABC    12\n[2]ea4xyz     3\n", 0},
+      {logt, "FIND /C \"E\" *.T", logt, "\n---------- LOG.T: 2\n", 0},
+      {logt, "TYPE LOG.T | FIND /V \"EA4\"", logt, "ea4xyz     3\nEB1ZZZ     0\n", 0},
+      {logt, "FIND /C \"junk\" < LOG.T", logt, "0\n", 1},
+      {logt, "FIND \"A \"\"B\"\"\" LOG.T", logt, "\n---------- LOG.T\n", 1},
+      {{}, "FIND \"x\" NONE.TXT", {}, "File not found - NONE.TXT\n", 2},
+      {{}, "FIND NONE.TXT", {}, "FIND: Parameter format not correct\n", 2},
+      {{}, "FIND /Q \"x\"", {}, "FIND: Invalid switch\n", 2},
+      // SORT: letters without their case, stable, from a column, reversed;
+      // into a file.
+      {names, "SORT < N.TXT", names, "Alpha\nbeta 1\nbeta 2\nzeta\n", 0},
+      {names, "TYPE N.TXT | SORT /R /+2", names, "Alpha\nbeta 2\nbeta 1\nzeta\n", 0},
+      {names, "SORT N.TXT > S.TXT", {{"FBB/STATS/N.TXT", names.begin()->second}, {"FBB/STATS/s.txt", "Alpha\r\nbeta 1\r\nbeta 2\r\nzeta\r\n"}},
+       "", 0},
+      {{}, "SORT /X", {}, "Invalid switch - /X\n", 0},
+      // MORE: no pause without a terminal.
+      {names, "MORE N.TXT", names, "zeta\nAlpha\nbeta 2\nbeta 1\n", 0},
+      {names, "TYPE N.TXT | MORE", names, "zeta\nAlpha\nbeta 2\nbeta 1\n", 0},
+      // MOVE: each file named, lower case, and [ok]; over a file it replaces it.
+      {{{"FBB/STATS/A.TXT", "a"}, {"FBB/STATS/B.TXT", "b"}, {"FBB/OLD/", ""}, {"FBB/OLD/B.TXT", "old"}},
+       "MOVE *.TXT C:\\FBB\\OLD",
+       {{"FBB/OLD/", ""}, {"FBB/OLD/a.txt", "a"}, {"FBB/OLD/B.TXT", "b"}},
+       "c:\\fbb\\stats\\a.txt => c:\\fbb\\old\\a.txt [ok]\nc:\\fbb\\stats\\b.txt => c:\\fbb\\old\\b.txt [ok]\n", 0},
+      {{{"FBB/STATS/A.TXT", "a"}}, "MOVE A.TXT,NONE.TXT NEW.TXT", {{"FBB/STATS/new.txt", "a"}},
+       "File not found - NONE.TXT\nc:\\fbb\\stats\\a.txt => c:\\fbb\\stats\\new.txt [ok]\n", 1},
+      {{{"FBB/STATS/A.TXT", "a"}, {"FBB/STATS/B.TXT", "b"}}, "MOVE *.TXT ONE.TXT",
+       {{"FBB/STATS/A.TXT", "a"}, {"FBB/STATS/B.TXT", "b"}}, "Cannot move multiple files to a single file\n", 1},
+      {{{"FBB/STATS/OLD/X", "x"}}, "MOVE OLD NEW", {{"FBB/STATS/new/", ""}, {"FBB/STATS/new/X", "x"}},
+       "c:\\fbb\\stats\\old => c:\\fbb\\stats\\new [ok]\n", 0},
+      // XCOPY: the source names, "File(s)", a tree with /S; the question of
+      // a destination that is not there, unanswered: a directory for
+      // several files.
+      {{{"FBB/STATS/A.TXT", "a"}, {"FBB/STATS/SUB/B.TXT", "b"}, {"FBB/STATS/SUB/EMPTY/", ""}},
+       "XCOPY *.TXT C:\\BAK\\ /S",
+       {{"FBB/STATS/A.TXT", "a"}, {"FBB/STATS/SUB/", ""}, {"FBB/STATS/SUB/B.TXT", "b"}, {"FBB/STATS/SUB/EMPTY/", ""}, {"bak/", ""},
+        {"bak/a.txt", "a"}, {"bak/sub/", ""}, {"bak/sub/b.txt", "b"}},
+       "Reading source file(s)...\nA.TXT\nSUB\\B.TXT\n        2 File(s) copied\n", 0},
+      {{{"FBB/STATS/SUB/EMPTY/", ""}}, "XCOPY SUB C:\\BAK /S /E",
+       {{"FBB/STATS/SUB/", ""}, {"FBB/STATS/SUB/EMPTY/", ""}, {"bak/", ""}, {"bak/empty/", ""}},
+       "Does C:\\BAK specify a file name\nor directory name on the target\n(F = file, D = directory)?\n"
+       "Reading source file(s)...\nFile not found - SUB\n        0 File(s) copied\n", 1},
+      {{{"FBB/STATS/A.TXT", "a"}}, "ECHO F | XCOPY A.TXT C:\\FBB\\ONE.TXT",
+       {{"FBB/STATS/A.TXT", "a"}, {"FBB/one.txt", "a"}},
+       "Does C:\\FBB\\ONE.TXT specify a file name\nor directory name on the target\n(F = file, D = directory)?F \n"
+       "Reading source file(s)...\nA.TXT\n        1 File(s) copied\n", 0},
+      {{}, "XCOPY", {}, "Invalid number of parameters\n", 4},
+      {{{"FBB/STATS/SUB/", ""}}, "XCOPY . C:\\FBB\\STATS\\SUB /S", {{"FBB/STATS/SUB/", ""}}, "Cannot perform a cyclic copy\n", 4},
+      // DELTREE: the question, unanswered or answered; /Y; files too; a
+      // link inside is removed, what it leads to stays.
+      {{{"FBB/STATS/OLD/X/Y.TXT", "y"}}, "DELTREE OLD", {{"FBB/STATS/OLD/", ""}, {"FBB/STATS/OLD/X/", ""}, {"FBB/STATS/OLD/X/Y.TXT", "y"}},
+       "Delete directory \"OLD\" and all its subdirectories? [yn] \n", 0},
+      {{{"FBB/STATS/OLD/X/Y.TXT", "y"}, {"FBB/STATS/A.TMP", "t"}}, "ECHO y | DELTREE OLD *.TMP",
+       {{"FBB/STATS/A.TMP", "t"}}, "Delete directory \"OLD\" and all its subdirectories? [yn] y \nDeleting OLD...\n"
+           "Delete file \"A.TMP\"? [yn] \n", 0},
+      {{{"FBB/STATS/OLD/X/Y.TXT", "y"}, {"FBB/KEEP.TXT", "k"}}, "DELTREE /Y OLD", {{"FBB/KEEP.TXT", "k"}}, "Deleting OLD...\n", 0},
+      {{}, "DELTREE /Y \\FBB", {}, "Attempt to remove current directory - C:\\FBB\n", 0},
+      // CHOICE: with no terminal to answer, the default of /T or the first key.
+      {{}, "CHOICE /C:ABC Pick one", {}, "Pick one[A,B,C]?A\n", 1},
+      {{}, "choice /c:ync /t:n,10 /n Go on?", {}, "Go on?N\n", 2},
+      {{}, "CHOICE", {}, "[Y,N]?Y\n", 1},
+      {{}, "CHOICE /T:X,5", {}, "CHOICE: Timeout default not in specified (or default) choices.\n", 255},
+      {{}, "CHOICE /C", {}, "CHOICE: invalid choice switch syntax. Expected form: /C[:]choices\n", 255},
+  };
+  const std::string probe = "FBB/SYSTEM/PROBE.BAT";
+  for (const Case& c : cases) {
+    StationTree station;
+    plant(station, c.before);
+    station.write(probe, "@ECHO OFF\r\n" + c.line +
+                             "\r\nFOR %%E IN (1 2 4 5 255) DO IF ERRORLEVEL %%E SET E=%%E\r\nECHO errorlevel %E%\r\n");
+    const Ran ran = runLine(station, "CALL \\FBB\\SYSTEM\\PROBE");
+    std::string output;
+    for (char ch : c.output + "errorlevel " + (c.errorlevel == 0 ? std::string() : std::to_string(c.errorlevel)) + "\n") {
+      output += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    }
+    EXPECT_EQ(ran.output, output) << c.line;
+    Tree after = treeOf(station);
+    after.erase(probe);
+    EXPECT_EQ(after, c.after) << c.line;
+  }
+}
+
 TEST(Interpreter, TailAndState) {
   StationTree station;
   // The arguments are joined into one tail; "/c" also counts.

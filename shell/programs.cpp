@@ -46,6 +46,13 @@ bool isProgramName(std::string_view word, std::string_view& extension) {
 }  // namespace
 
 bool Interpreter::findProgram(const std::string& word, std::string& hostPath, bool& batch) {
+  // A full host path ("/usr/bin/sort") names that host program: the way a
+  // batch file reaches a host program whose name a built-in command has.
+  if (word.size() > 1 && word.front() == '/' && word.find('\\') == std::string::npos && isExecutableFile(fs_, word)) {
+    hostPath = word;
+    batch = false;
+    return true;
+  }
   std::string_view extension;
   const bool plainName = word.find_first_of("\\/:") == std::string::npos;
   if (isProgramName(word, extension)) {

@@ -1,0 +1,337 @@
+// FIND, SORT and MORE: the DOS filters, reading standard input or the files
+// named, text up to its first 0x1A, lines ended by LF (a CR before it is
+// part of the line end); every line they write ends with CR LF. They run
+// inside the interpreter, so they work in pipes and with redirections like
+// any built-in command.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+
+#include "base/failure.h"
+#include "base/text.h"
+#include "dos/hostnames.h"
+#include "dos/uniquefd.h"
+#include "shell/answers.h"
+#include "shell/console.h"
+#include "shell/filenames.h"
+#include "shell/interpreter.h"
+
+namespace corvelan::shell {
+
+namespace {
+
+constexpr std::size_t kReadBuffer = 64 * 1024;
+
+using ReadBytes = std::function<long(char*, std::size_t)>;
+
+long readStandardInput(char* buffer, std::size_t count) {
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, count);
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 ? -errno : static_cast<long>(n);
+  }
+}
+
+// Calls `line` with each line of the text `read` gives, without its line
+// end, up to the first 0x1A; a last line without LF counts when it holds
+// anything. False when a read was refused.
+bool forEachLine(const ReadBytes& read, const std::function<void(std::string_view)>& line) {
+  std::string buffer(kReadBuffer, '\0');
+  std::string pending;
+  for (;;) {
+    const long n = read(buffer.data(), buffer.size());
+    if (n < 0) return false;
+    std::string_view got(buffer.data(), static_cast<std::size_t>(n));
+    const std::size_t stop = got.find('\x1a');
+    const bool end = n == 0 || stop != std::string_view::npos;
+    if (stop != std::string_view::npos) got = got.substr(0, stop);
+    for (std::size_t lf; (lf = got.find('\n')) != std::string_view::npos; got.remove_prefix(lf + 1)) {
+      std::string_view text = got.substr(0, lf);
+      if (!pending.empty()) {
+        pending.append(text);
+        text = pending;
+      }
+      if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+      line(text);
+      pending.clear();
+    }
+    pending.append(got);
+    if (end) {
+      std::string_view text = pending;
+      if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+      if (!pending.empty()) line(text);
+      return true;
+    }
+  }
+}
+
+// Output gathered and written in large pieces.
+class Output {
+ public:
+  ~Output() { flush(); }
+  void line(std::string_view text) {
+    bytes_.append(text);
+    bytes_ += "\r\n";
+    if (bytes_.size() >= kReadBuffer) flush();
+  }
+  void flush() {
+    writeOut(bytes_);
+    bytes_.clear();
+  }
+
+ private:
+  std::string bytes_;
+};
+
+// The words of a command's text split on blanks and tabs, a quoted text
+// ("a b", with "" for a quote inside) one word with its quotes.
+std::vector<std::string> quotedWords(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ' || text[i] == '\t') {
+      ++i;
+      continue;
+    }
+    std::string word;
+    bool quoted = false;
+    while (i < text.size() && (quoted || (text[i] != ' ' && text[i] != '\t'))) {
+      if (text[i] == '"') {
+        if (quoted && i + 1 < text.size() && text[i + 1] == '"') {
+          word += "\"\"";
+          i += 2;
+          continue;
+        }
+        quoted = !quoted;
+      }
+      word += text[i++];
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+std::string upperCased(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = upperCase(c);
+  return out;
+}
+
+bool containsText(std::string_view line, std::string_view wanted, bool ignoreCase) {
+  if (!ignoreCase) return line.find(wanted) != std::string_view::npos;
+  return std::search(line.begin(), line.end(), wanted.begin(), wanted.end(), [](char a, char b) {
+           return upperCase(a) == upperCase(b);
+         }) != line.end();
+}
+
+}  // namespace
+
+// Opens each file a name matches (a wildcard's in name order) and hands
+// its reader to `use` with the name it is shown by; a name that matches
+// nothing says "File not found - NAME". False when one was not found or
+// could not be read.
+bool Interpreter::readNamedFiles(const std::string& name,
+                                 const std::function<void(const std::string&, const ReadBytes&)>& use) {
+  dos::QualifiedName q;
+  if (!qualify(name, q, message::fileNotFound)) return false;
+  std::vector<dos::FoundFile> found;
+  if (q.hasWildcard) {
+    if (dos::findFiles(fs_, drives_, q, found) < 0) found.clear();
+  } else {
+    dos::HostName host;
+    if (dos::resolveHostName(fs_, drives_, q, host) == 0 && host.exists && host.type == dos::HostEntry::Type::regular) {
+      found.push_back({dos::componentDosName(q.components().back()), host.path, host.type});
+    }
+  }
+  if (found.empty()) {
+    refuse(std::string(message::fileNotFound) + " - " + upperCased(name), failure::fileNotFound);
+    return false;
+  }
+  bool ok = true;
+  const std::string shownDirectory = typedDirectory(name);
+  for (const dos::FoundFile& f : found) {
+    const dos::UniqueFd file(fs_, fs_.openForReading(f.hostPath));
+    if (!file) {
+      refuse(std::string(message::accessDenied) + " - " + shownDirectory + f.dosName, failure::pathFileAccessError);
+      ok = false;
+      continue;
+    }
+    const int handle = file.get();
+    use(q.hasWildcard ? shownDirectory + f.dosName : upperCased(name),
+        [this, handle](char* buffer, std::size_t count) { return fs_.readBytes(handle, buffer, count); });
+  }
+  return ok;
+}
+
+void Interpreter::findText(const CommandLine& command) {
+  bool invert = false, count = false, numbers = false, ignoreCase = false, haveText = false;
+  std::string wanted;
+  std::vector<std::string> names;
+  for (const std::string& word : quotedWords(command.text)) {
+    if (word.front() == '"') {
+      if (haveText) {
+        names.push_back(word);
+        continue;
+      }
+      // The text between the quotes, "" standing for one quote.
+      const std::size_t close = word.size() > 1 && word.back() == '"' ? word.size() - 1 : word.size();
+      for (std::size_t i = 1; i < close; ++i) {
+        wanted += word[i];
+        if (word[i] == '"') ++i;
+      }
+      haveText = true;
+      continue;
+    }
+    if (word.front() == '/') {
+      for (std::size_t i = 0; i < word.size(); i += 2) {
+        const char letter = i + 1 < word.size() && word[i] == '/' ? upperCase(word[i + 1]) : '\0';
+        if (letter == 'V') {
+          invert = true;
+        } else if (letter == 'C') {
+          count = true;
+        } else if (letter == 'N') {
+          numbers = true;
+        } else if (letter == 'I') {
+          ignoreCase = true;
+        } else {
+          refuse(message::findInvalidSwitch, failure::illegalFunctionCall);
+          errorLevel_ = 2;
+          return;
+        }
+      }
+      continue;
+    }
+    if (!haveText) break;
+    names.push_back(word);
+  }
+  if (!haveText) {
+    refuse(message::findBadParameters, failure::illegalFunctionCall);
+    errorLevel_ = 2;
+    return;
+  }
+  bool anyFound = false;
+  bool failed = false;
+  Output out;
+  const auto search = [&](const ReadBytes& read, const std::string& header) {
+    std::size_t matches = 0;
+    std::size_t number = 0;
+    if (!header.empty() && !count) {
+      out.line("");
+      out.line("---------- " + header);
+    }
+    const bool read_ = forEachLine(read, [&](std::string_view line) {
+      ++number;
+      if (containsText(line, wanted, ignoreCase) == invert) return;
+      ++matches;
+      if (count) return;
+      if (numbers) {
+        out.line("[" + std::to_string(number) + "]" + std::string(line));
+      } else {
+        out.line(line);
+      }
+    });
+    if (!read_) {
+      refuse(message::readError, failure::pathFileAccessError, header);
+      failed = true;
+    }
+    if (count) {
+      if (!header.empty()) out.line("");
+      out.line(header.empty() ? std::to_string(matches) : "---------- " + header + ": " + std::to_string(matches));
+    }
+    anyFound = anyFound || matches > 0;
+  };
+  if (names.empty()) {
+    search(readStandardInput, "");
+  } else {
+    for (const std::string& name : names) {
+      out.flush();
+      if (!readNamedFiles(name, [&](const std::string& shown, const ReadBytes& read) { search(read, shown); })) {
+        failed = true;
+      }
+    }
+  }
+  errorLevel_ = failed ? 2 : anyFound ? 0 : 1;
+}
+
+void Interpreter::sortLines(const CommandLine& command) {
+  bool reverse = false;
+  std::size_t column = 1;
+  std::vector<std::string> names;
+  for (const std::string& a : command.arguments) {
+    if (a.front() != '/') {
+      names.push_back(a);
+    } else if (sameWord(a, "/R")) {
+      reverse = true;
+    } else if (a.size() > 2 && a[1] == '+' && a.find_first_not_of("0123456789", 2) == std::string::npos &&
+               a.size() < 8 && std::stoul(a.substr(2)) > 0) {
+      column = std::stoul(a.substr(2));
+    } else {
+      refuse(std::string(message::invalidSwitch) + a, failure::illegalFunctionCall);
+      return;
+    }
+  }
+  if (names.size() > 1) {
+    refuse(message::tooManyParameters, failure::illegalFunctionCall);
+    return;
+  }
+  std::vector<std::string> lines;
+  const auto collect = [&](std::string_view line) { lines.emplace_back(line); };
+  if (names.empty()) {
+    if (!forEachLine(readStandardInput, collect)) refuse(message::readError, failure::pathFileAccessError);
+  } else if (!readNamedFiles(names[0], [&](const std::string& shown, const ReadBytes& read) {
+               if (!forEachLine(read, collect)) refuse(message::readError, failure::pathFileAccessError, shown);
+             })) {
+    return;
+  }
+  // From the column on, letters without their case; lines equal there keep
+  // their order.
+  const std::size_t from = column - 1;
+  std::stable_sort(lines.begin(), lines.end(), [from, reverse](const std::string& a, const std::string& b) {
+    const std::string_view x = from < a.size() ? std::string_view(a).substr(from) : std::string_view();
+    const std::string_view y = from < b.size() ? std::string_view(b).substr(from) : std::string_view();
+    const auto less = [](std::string_view p, std::string_view q) {
+      return std::lexicographical_compare(p.begin(), p.end(), q.begin(), q.end(), [](char c, char d) {
+        return static_cast<unsigned char>(upperCase(c)) < static_cast<unsigned char>(upperCase(d));
+      });
+    };
+    return reverse ? less(y, x) : less(x, y);
+  });
+  Output out;
+  for (const std::string& line : lines) out.line(line);
+}
+
+void Interpreter::showMore(const CommandLine& command) {
+  if (command.arguments.size() > 1) {
+    refuse(message::tooManyParameters, failure::illegalFunctionCall);
+    return;
+  }
+  // A screenful at a time when someone can answer: the text comes from a
+  // file named and both standard input and output are terminals. Text that
+  // comes through standard input, or goes to no terminal, runs through.
+  const bool paging = !command.arguments.empty() && interactive();
+  const std::size_t screen = static_cast<std::size_t>(terminalRows() - 1);
+  std::size_t shown = 0;
+  Output out;
+  const auto show = [&](std::string_view line) {
+    if (paging && shown == screen) {
+      out.flush();
+      writeOut(message::more);
+      readKey();
+      writeOut("\r\n");
+      shown = 0;
+    }
+    out.line(line);
+    ++shown;
+  };
+  if (command.arguments.empty()) {
+    if (!forEachLine(readStandardInput, show)) refuse(message::readError, failure::pathFileAccessError);
+    return;
+  }
+  readNamedFiles(command.arguments[0], [&](const std::string& shown, const ReadBytes& read) {
+    if (!forEachLine(read, show)) refuse(message::readError, failure::pathFileAccessError, shown);
+  });
+}
+
+}  // namespace corvelan::shell

@@ -1,0 +1,474 @@
+// MOVE, XCOPY and DELTREE: the DOS programs that move files, copy trees
+// and delete them. None of them asks before it replaces a file (as in a
+// batch file); XCOPY and DELTREE ask their own questions, answered on
+// standard input.
+//
+// DELTREE removes what is inside the directories it deletes, entries no
+// DOS name sees included; a symbolic link is removed as a link and never
+// followed, so nothing outside the tree is touched.
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <set>
+#include <utility>
+
+#include "base/failure.h"
+#include "base/text.h"
+#include "dos/hosterrors.h"
+#include "dos/hostnames.h"
+#include "shell/answers.h"
+#include "shell/console.h"
+#include "shell/filenames.h"
+#include "shell/interpreter.h"
+
+namespace corvelan::shell {
+
+namespace {
+
+std::string lowerCased(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string upperCasedName(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = upperCase(c);
+  return out;
+}
+
+bool isSwitch(std::string_view a) { return a.size() >= 2 && a.front() == '/'; }
+
+std::string withSeparator(std::string text) {
+  if (text.empty() || !dos::isNameSeparator(text.back())) text += '\\';
+  return text;
+}
+
+// The qualified text of a name's directory: "C:\FBB\STATS\" for
+// "C:\FBB\STATS\*.PMI".
+std::string folderOf(const dos::QualifiedName& q) {
+  return q.text.substr(0, q.text.size() - q.components().back().size());
+}
+
+bool sameEntry(dos::FileSystem& fs, const std::string& a, const std::string& b) {
+  dos::EntryStatus sa, sb;
+  return fs.entryStatus(a, sa) == 0 && fs.entryStatus(b, sb) == 0 && sa.device == sb.device && sa.inode == sb.inode;
+}
+
+// Removes everything below the host directory and the directory itself;
+// links are removed, never followed. 0 or the first refusal.
+int removeTree(dos::FileSystem& fs, const std::string& directory) {
+  std::vector<dos::HostEntry> entries;
+  int first = fs.listDirectory(directory, entries);
+  for (const dos::HostEntry& e : entries) {
+    const std::string path = directory + "/" + e.name;
+    const bool link = fs.isSymbolicLink(path) == 1;
+    const int r = !link && e.type == dos::HostEntry::Type::directory ? removeTree(fs, path) : fs.removeFile(path);
+    if (r < 0 && first == 0) first = r;
+  }
+  const int r = fs.removeDirectory(directory);
+  return first < 0 ? first : r;
+}
+
+// A date of /D: mm-dd-yy or mm-dd-yyyy, as the local midnight of that day.
+bool parseDate(std::string_view text, std::time_t& when) {
+  unsigned month = 0, day = 0, year = 0;
+  char tail = 0;
+  const std::string s(text);
+  if (std::sscanf(s.c_str(), "%u-%u-%u%c", &month, &day, &year, &tail) != 3 &&
+      std::sscanf(s.c_str(), "%u/%u/%u%c", &month, &day, &year, &tail) != 3) {
+    return false;
+  }
+  if (year < 80) year += 2000;
+  if (year < 100) year += 1900;
+  if (month < 1 || month > 12 || day < 1 || day > 31 || year > 2099) return false;
+  std::tm t{};
+  t.tm_year = static_cast<int>(year) - 1900;
+  t.tm_mon = static_cast<int>(month) - 1;
+  t.tm_mday = static_cast<int>(day);
+  t.tm_isdst = -1;
+  when = std::mktime(&t);
+  return when != -1;
+}
+
+}  // namespace
+
+void Interpreter::moveFiles(const CommandLine& command) {
+  std::vector<std::string> names;
+  for (const std::string& a : command.arguments) {
+    if (sameWord(a, "/Y") || sameWord(a, "/-Y")) continue;  // it never asks
+    if (isSwitch(a)) {
+      refuse(std::string(message::invalidSwitch) + a, failure::illegalFunctionCall);
+      errorLevel_ = 1;
+      return;
+    }
+    names.push_back(a);
+  }
+  if (names.size() < 2) {
+    refuse(message::parameterMissing, failure::illegalFunctionCall);
+    errorLevel_ = 1;
+    return;
+  }
+  dos::QualifiedName destination;
+  if (!qualify(names.back(), destination, message::invalidName)) {
+    errorLevel_ = 1;
+    return;
+  }
+  names.pop_back();
+  dos::HostName target;
+  if (destination.hasWildcard || dos::resolveHostName(fs_, drives_, destination, target) < 0) {
+    refuse(message::pathNotFound, failure::pathNotFound, destination.text);
+    errorLevel_ = 1;
+    return;
+  }
+  const bool intoDirectory = target.exists && target.type == dos::HostEntry::Type::directory;
+
+  // The sources: files a name or wildcard matches, or one directory to
+  // rename.
+  struct Source {
+    std::string text;  // qualified, as the line shows it
+    std::string hostPath;
+    std::string dosName;
+    bool directory = false;
+  };
+  std::vector<Source> sources;
+  bool failed = false;
+  for (const std::string& name : names) {
+    dos::QualifiedName q;
+    if (!qualify(name, q, message::fileNotFound)) {
+      failed = true;
+      continue;
+    }
+    if (!q.hasWildcard) {
+      dos::HostName host;
+      if (dos::resolveHostName(fs_, drives_, q, host) == 0 && host.exists &&
+          (host.type == dos::HostEntry::Type::regular || host.type == dos::HostEntry::Type::directory)) {
+        const std::string dosName = dos::componentDosName(q.components().back());
+        sources.push_back({folderOf(q) + dosName, host.path, dosName, host.type == dos::HostEntry::Type::directory});
+        continue;
+      }
+    }
+    std::vector<dos::FoundFile> found;
+    if (dos::findFiles(fs_, drives_, q, found) < 0 || found.empty()) {
+      refuse(std::string(message::fileNotFound) + " - " + name, failure::fileNotFound);
+      failed = true;
+      continue;
+    }
+    for (const dos::FoundFile& f : found) sources.push_back({folderOf(q) + f.dosName, f.hostPath, f.dosName, false});
+  }
+  if (!intoDirectory && sources.size() > 1) {
+    refuse(message::multipleToOne, failure::illegalFunctionCall);
+    errorLevel_ = 1;
+    return;
+  }
+  for (const Source& s : sources) {
+    dos::QualifiedName to = destination;
+    dos::HostName there = target;
+    if (intoDirectory) {
+      if (!qualify(withSeparator(destination.text) + s.dosName, to, message::invalidName) ||
+          dos::resolveHostName(fs_, drives_, to, there) < 0) {
+        failed = true;
+        continue;
+      }
+    }
+    const std::string shown = lowerCased(s.text) + " => " + lowerCased(to.text);
+    if (there.exists && sameEntry(fs_, s.hostPath, there.path)) {
+      say(shown + " [ok]");  // already there
+      continue;
+    }
+    int r = 0;
+    if (s.directory) {
+      // A directory is renamed, never put over another entry.
+      r = there.exists ? -EEXIST : fs_.renameFile(s.hostPath, there.path);
+    } else if (there.exists && there.type == dos::HostEntry::Type::directory && fs_.isSymbolicLink(there.path) != 1) {
+      r = -EISDIR;
+    } else {
+      r = fs_.replaceFile(s.hostPath, there.path);
+      if (r == -EXDEV) {
+        // Another file system: a copy, then the source goes.
+        if (!copyInto({{s.dosName, s.hostPath, dos::HostEntry::Type::regular}}, {false}, there, to.text, false)) {
+          failed = true;
+          continue;
+        }
+        r = fs_.removeFile(s.hostPath);
+      }
+    }
+    if (r < 0) {
+      const bool denied = r == -EACCES || r == -EPERM || r == -EROFS || r == -EEXIST || r == -EISDIR;
+      refuse(shown + (denied ? " [Access denied]" : " [Unable to move]"),
+             dos::failureForHostError(dos::HostOperation::openForWriting, -r));
+      failed = true;
+      continue;
+    }
+    say(shown + " [ok]");
+  }
+  errorLevel_ = failed ? 1 : 0;
+}
+
+void Interpreter::copyTree(const CommandLine& command) {
+  bool recurse = false, empties = false, eachFile = false, waitFirst = false, since = false;
+  std::time_t sinceTime = 0;
+  std::vector<std::string> names;
+  for (const std::string& a : command.arguments) {
+    if (!isSwitch(a)) {
+      names.push_back(a);
+      continue;
+    }
+    const char letter = upperCase(a[1]);
+    if (a.size() == 2 && letter == 'S') {
+      recurse = true;
+    } else if (a.size() == 2 && letter == 'E') {
+      empties = true;
+    } else if (a.size() == 2 && letter == 'P') {
+      eachFile = true;
+    } else if (a.size() == 2 && letter == 'W') {
+      waitFirst = true;
+    } else if ((a.size() == 2 && (letter == 'V' || letter == 'Y' || letter == 'A' || letter == 'M')) ||
+               sameWord(a, "/-Y")) {
+      // /V, /Y, /-Y: nothing to do; /A, /M: every file has its archive bit
+    } else if (letter == 'D' && a.size() > 3 && a[2] == ':' && parseDate(std::string_view(a).substr(3), sinceTime)) {
+      since = true;
+    } else if (letter == 'D') {
+      refuse(message::invalidDate, failure::illegalFunctionCall);
+      errorLevel_ = 4;
+      return;
+    } else {
+      refuse(std::string(message::invalidSwitch) + a, failure::illegalFunctionCall);
+      errorLevel_ = 4;
+      return;
+    }
+  }
+  empties = empties && recurse;
+  if (names.empty() || names.size() > 2) {
+    refuse(message::invalidParameterCount, failure::illegalFunctionCall);
+    errorLevel_ = 4;
+    return;
+  }
+  // The source: a pattern in a directory; a directory alone stands for
+  // all its files.
+  dos::QualifiedName source;
+  if (!qualify(names[0], source, message::fileNotFound)) {
+    errorLevel_ = 4;
+    return;
+  }
+  std::string typed = names[0];
+  dos::HostName host;
+  bool many = source.hasWildcard || recurse;
+  if (!source.hasWildcard && dos::resolveHostName(fs_, drives_, source, host) == 0 && host.exists &&
+      host.type == dos::HostEntry::Type::directory) {
+    typed = withSeparator(typed);
+    if (!qualify(withSeparator(source.text) + "*.*", source, message::fileNotFound)) return;
+    many = true;
+  }
+  const std::string pattern = source.components().back();
+  const std::string sourceFolder = folderOf(source);
+  std::string sourceHost;
+  if (dos::resolveParentDirectory(fs_, drives_, source, sourceHost) < 0) {
+    refuse(message::pathNotFound, failure::pathNotFound, source.text);
+    errorLevel_ = 4;
+    return;
+  }
+
+  // The destination: a directory that is there or that a "\" at its end
+  // names, else the question DOS asks (no answer: a directory for several
+  // files, a file for one).
+  std::string destinationName = names.size() == 2 ? names[1] : std::string();
+  const bool endsInSeparator = !destinationName.empty() && dos::isNameSeparator(destinationName.back());
+  if (endsInSeparator && destinationName.size() > 1 && destinationName[destinationName.size() - 2] != ':') {
+    destinationName.pop_back();
+  }
+  dos::QualifiedName destination;
+  if (!qualify(destinationName, destination, message::invalidName)) {
+    errorLevel_ = 4;
+    return;
+  }
+  dos::HostName target;
+  if (destination.hasWildcard || dos::resolveHostName(fs_, drives_, destination, target) < 0) {
+    refuse(message::pathNotFound, failure::pathNotFound, destination.text);
+    errorLevel_ = 4;
+    return;
+  }
+  bool toDirectory = target.exists && target.type == dos::HostEntry::Type::directory;
+  if (!target.exists) {
+    if (endsInSeparator) {
+      toDirectory = true;
+    } else {
+      const char answer = ask("Does " + names[1] + " specify a file name\r\nor directory name on the target\r\n(F = file, D = directory)?", "FD");
+      toDirectory = answer == 0 ? many : answer == 'D';
+    }
+  }
+  if (toDirectory && recurse) {
+    // Into itself: the copies would be copied again.
+    std::string destinationHost = target.path;
+    std::string resolvedSource, resolvedTarget;
+    if (target.exists && fs_.resolvePath(sourceHost, resolvedSource) == 0 &&
+        fs_.resolvePath(destinationHost, resolvedTarget) == 0 &&
+        (resolvedTarget == resolvedSource || resolvedTarget.starts_with(resolvedSource + "/"))) {
+      refuse(message::cyclicCopy, failure::illegalFunctionCall);
+      errorLevel_ = 4;
+      return;
+    }
+  }
+  if (waitFirst) {
+    writeOut(message::pressToBeginCopying);
+    readKey();
+    say("");
+  }
+  say(message::readingSource);
+
+  std::size_t copied = 0;
+  bool writeFailed = false, foundAny = false;
+  std::set<std::pair<std::uint64_t, std::uint64_t>> onTheWay;
+  // One directory of the source (relative: "" or "SUB\DEEP\") into its
+  // place below the destination.
+  const auto copyFolder = [&](auto& self, const std::string& relative, int depth) -> void {
+    dos::QualifiedName here;
+    std::vector<dos::FoundFile> files;
+    if (dos::qualifyNameOrRefuse(sourceFolder + relative + pattern, drives_, here) != 0 ||
+        dos::findFiles(fs_, drives_, here, files) < 0) {
+      return;
+    }
+    std::string hereHost;
+    dos::EntryStatus st;
+    if (dos::resolveParentDirectory(fs_, drives_, here, hereHost) < 0 || fs_.entryStatus(hereHost, st) != 0) return;
+    const auto key = std::make_pair(st.device, st.inode);
+    if (onTheWay.contains(key)) return;
+    onTheWay.insert(key);
+    // The destination folder of this one, made when it first gets a file
+    // (or at once with /E).
+    const std::string folderText = toDirectory ? withSeparator(destination.text) + relative : std::string();
+    bool folderMade = !toDirectory || relative.empty() ? target.exists || !toDirectory : false;
+    const auto makeFolder = [&]() -> bool {
+      if (folderMade) return true;
+      // Each missing component from the top down.
+      std::string text = withSeparator(destination.text);
+      std::vector<std::string> parts;
+      std::string part;
+      for (char c : relative) {
+        if (dos::isNameSeparator(c)) {
+          parts.push_back(part);
+          part.clear();
+        } else {
+          part += c;
+        }
+      }
+      std::vector<std::string> steps{text};
+      for (const std::string& p : parts) steps.push_back(steps.back() + p + "\\");
+      for (const std::string& step : steps) {
+        dos::QualifiedName q;
+        dos::HostName h;
+        if (dos::qualifyNameOrRefuse(step.size() > 3 ? step.substr(0, step.size() - 1) : step, drives_, q) != 0 ||
+            dos::resolveHostName(fs_, drives_, q, h) < 0) {
+          refuse(message::cannotMakeDirectory, failure::pathFileAccessError, step);
+          return false;
+        }
+        if (!h.exists && fs_.createDirectory(h.path) < 0) {
+          refuse(message::cannotMakeDirectory, failure::pathFileAccessError, q.text);
+          return false;
+        }
+      }
+      folderMade = true;
+      return true;
+    };
+    if (empties) makeFolder();
+    for (const dos::FoundFile& f : files) {
+      dos::EntryStatus fst;
+      if (since && (fs_.entryStatus(f.hostPath, fst) != 0 || fst.modified < sinceTime)) continue;
+      foundAny = true;
+      const std::string shown = typedDirectory(typed) + relative + f.dosName;
+      if (eachFile && !askYesNo(shown + " (Y/N)?")) continue;
+      say(shown);
+      if (!makeFolder()) {
+        writeFailed = true;
+        continue;
+      }
+      dos::QualifiedName q;
+      dos::HostName to;
+      const std::string toText = toDirectory ? folderText + f.dosName : destination.text;
+      if (!qualify(toText, q, message::invalidName) || dos::resolveHostName(fs_, drives_, q, to) < 0 ||
+          !copyInto({f}, {false}, to, q.text, false)) {
+        writeFailed = true;
+        continue;
+      }
+      ++copied;
+    }
+    if (recurse && depth < 32) {
+      dos::QualifiedName every;
+      std::vector<dos::FoundFile> below;
+      if (dos::qualifyNameOrRefuse(sourceFolder + relative + "*.*", drives_, every) == 0 &&
+          dos::findFiles(fs_, drives_, every, below, true) == 0) {
+        for (const dos::FoundFile& d : below) {
+          if (d.type == dos::HostEntry::Type::directory) self(self, relative + d.dosName + "\\", depth + 1);
+        }
+      }
+    }
+    onTheWay.erase(key);
+  };
+  copyFolder(copyFolder, "", 0);
+  if (!foundAny) refuse(std::string(message::fileNotFound) + " - " + upperCasedName(names[0]), failure::fileNotFound);
+  say(countLine(copied, "File(s) copied"));
+  errorLevel_ = writeFailed ? 5 : foundAny ? 0 : 1;
+}
+
+void Interpreter::deleteTree(const CommandLine& command) {
+  bool quiet = false;
+  std::vector<std::string> names;
+  for (const std::string& a : command.arguments) {
+    if (sameWord(a, "/Y")) {
+      quiet = true;
+    } else if (isSwitch(a)) {
+      refuse(std::string(message::invalidSwitch) + a, failure::illegalFunctionCall);
+      return;
+    } else {
+      names.push_back(a);
+    }
+  }
+  if (names.empty()) {
+    refuse(message::parameterMissing, failure::illegalFunctionCall);
+    return;
+  }
+  for (const std::string& name : names) {
+    dos::QualifiedName q;
+    if (!qualify(name, q, message::invalidName)) continue;
+    std::vector<dos::FoundFile> found;
+    if (q.hasWildcard) {
+      if (dos::findFiles(fs_, drives_, q, found, true) < 0) continue;
+    } else {
+      dos::HostName host;
+      if (dos::resolveHostName(fs_, drives_, q, host) < 0 || !host.exists || q.components().back().empty()) continue;
+      found.push_back({dos::componentDosName(q.components().back()), host.path, host.type});
+    }
+    const std::string shownDirectory = q.hasWildcard ? typedDirectory(name) : std::string();
+    for (const dos::FoundFile& f : found) {
+      const std::string shown = q.hasWildcard ? shownDirectory + f.dosName : name;
+      const bool link = fs_.isSymbolicLink(f.hostPath) == 1;
+      const bool directory = f.type == dos::HostEntry::Type::directory && !link;
+      if (directory) {
+        // Never the current directory of a drive, nor one that holds it.
+        dos::QualifiedName whole;
+        if (!qualify(folderOf(q) + f.dosName, whole, message::invalidName)) continue;
+        const std::string current = std::string(1, whole.drive) + ":\\" + drives_.currentDirectory(whole.drive) + "\\";
+        if (current.starts_with(whole.text + "\\")) {
+          refuse(std::string(message::removingCurrent) + whole.text, failure::pathFileAccessError);
+          continue;
+        }
+      }
+      if (!quiet) {
+        const std::string question = directory ? "Delete directory \"" + shown + "\" and all its subdirectories? [yn] "
+                                               : "Delete file \"" + shown + "\"? [yn] ";
+        if (!askYesNo(question)) continue;
+      }
+      say("Deleting " + shown + "...");
+      const int r = directory ? removeTree(fs_, f.hostPath) : fs_.removeFile(f.hostPath);
+      if (r < 0) {
+        refuse(std::string(message::accessDenied) + " - " + shown,
+               dos::failureForHostError(dos::HostOperation::deleteFile, -r));
+      }
+    }
+  }
+  errorLevel_ = 0;
+}
+
+}  // namespace corvelan::shell

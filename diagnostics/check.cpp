@@ -201,6 +201,43 @@ void checkPartnerDeviceNames(const PartnerList& list, Findings& out) {
   }
 }
 
+// The DOS programs the interpreter now has built in: a STATUS.BAT line that
+// names one ran the host program of that name before (GNU find, sort),
+// and DEL *.* now asks, which under cron deletes nothing.
+void checkDosProgramNames(const BatchFile& batch, Findings& out) {
+  constexpr std::array<std::string_view, 7> kDosPrograms = {"FIND", "SORT", "MORE", "MOVE", "XCOPY", "DELTREE", "CHOICE"};
+  for (std::size_t i = 0; i < batch.lines.size(); ++i) {
+    const std::string_view body = trimmedLine(batch.lines[i]);
+    if (body.empty() || body.front() == ':') continue;
+    const std::string where = "STATUS.BAT line " + std::to_string(i + 1);
+    for (const std::string& segment : shell::splitPipeline(body)) {
+      const shell::CommandLine command = shell::parseCommandLine(segment);
+      if (shell::sameWord(command.word, "REM")) break;
+      for (std::string_view name : kDosPrograms) {
+        if (!shell::sameWord(command.word, name)) continue;
+        std::string host(name);
+        for (char& c : host) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        add(out, Level::warning,
+            where + " runs " + printable(command.word) + ": since this release it is the DOS program " +
+                std::string(name) + " built into corvelan-command, no longer the host's " + host +
+                "; to keep the host program, name it with its full path (/usr/bin/" + host + ")");
+      }
+      const bool del = shell::sameWord(command.word, "DEL") || shell::sameWord(command.word, "ERASE");
+      if (del && command.arguments.size() == 1) {
+        const std::string& a = command.arguments[0];
+        const std::size_t last = a.find_last_of("\\/:");
+        const std::string_view pattern = std::string_view(a).substr(last == std::string::npos ? 0 : last + 1);
+        if (pattern == "*.*" || pattern == "????????.???") {
+          add(out, Level::warning,
+              where + " runs " + printable(std::string(trimmedLine(segment))) +
+                  ", which now asks \"Are you sure (Y/N)?\" and deletes nothing when no answer comes, as under "
+                  "cron or systemd: name what it deletes (DEL *.TMP) or give the answer (ECHO Y | DEL *.*)");
+        }
+      }
+    }
+  }
+}
+
 // The reports earlier runs left, kept aside: none is ever sent by a run.
 void checkKeptReports(dos::FileSystem& fs, const dos::Drives& drives, Findings& out) {
   const std::string stats = directoryOf(fs, drives, kStats);
@@ -370,6 +407,7 @@ Findings checkStation(dos::FileSystem& fs, const std::vector<std::string>& envir
   if (batch.file.present) checkBatchPrograms(fs, drives, environment, batch, out);
   if (batch.file.present) checkLongBatchLines(batch, out);
   if (batch.file.present) checkBatchDirectory(batch, out);
+  if (batch.file.present) checkDosProgramNames(batch, out);
   checkKeptReports(fs, drives, out);
   checkBbsConfig(fs, drives, configPath, out);
   return out;

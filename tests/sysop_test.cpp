@@ -287,7 +287,8 @@ TEST_F(SysopTest, CheckOnAGoodAndOnABrokenStation) {
 }
 
 // What DOS would read otherwise is warned of: a partner named like a
-// device, a batch line longer than DOS reads. The run still works.
+// device, a batch line longer than DOS reads, a name that is now a DOS
+// program, a DEL *.* that now asks. The run still works.
 TEST_F(SysopTest, CheckWarnsWhereDosWouldReadTheStationOtherwise) {
   standardStation();
   station.write("FBB/SYSTEM/LOG/FBBLOG.REP",
@@ -295,7 +296,8 @@ TEST_F(SysopTest, CheckWarnsWhereDosWouldReadTheStationOtherwise) {
                           {{"EA4ABC", "7", "3000", "5", "456", "789"}, {"COM1", "2", "100", "1", "50", "60"}}));
   station.write("FBB/STATS/STATUS.2SA", dosText("EA4ABC\nCOM1\nLPT1\n94\n"));
   const std::string longLine = "COPY FBBLOG.REP LOG.T > NUL " + std::string(110, ' ');
-  station.write("FBB/STATS/STATUS.BAT", dosText("@ECHO OFF\n" + longLine + "\nREM 07\n"));
+  station.write("FBB/STATS/STATUS.BAT",
+                dosText("@ECHO OFF\n" + longLine + "\nTYPE FBBLOG.REP | sort > NUL\nDEL *.*\nREM 07\n"));
   const Station::Result r = runWith({"--check"});
   EXPECT_EQ(r.status, 0) << r.errors;
   for (const std::string& warning : {
@@ -304,7 +306,12 @@ TEST_F(SysopTest, CheckWarnsWhereDosWouldReadTheStationOtherwise) {
            std::string("corvelan: warning: STATUS.2SA line 3: partner \"LPT1\" is named like the DOS device LPT1"),
            std::string("corvelan: warning: STATUS.BAT line 2 has 138 characters: it runs whole here, but DOS would cut "
                        "it after 127\n"),
-           std::string("corvelan: check: 0 problem(s), 3 warning(s)\n"),
+           std::string("corvelan: warning: STATUS.BAT line 3 runs sort: since this release it is the DOS program SORT "
+                       "built into corvelan-command, no longer the host's sort; to keep the host program, name it "
+                       "with its full path (/usr/bin/sort)\n"),
+           std::string("corvelan: warning: STATUS.BAT line 4 runs DEL *.*, which now asks \"Are you sure (Y/N)?\" and "
+                       "deletes nothing when no answer comes"),
+           std::string("corvelan: check: 0 problem(s), 5 warning(s)\n"),
        }) {
     EXPECT_NE(r.errors.find(warning), std::string::npos) << warning << "\n" << r.errors;
   }

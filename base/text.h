@@ -43,5 +43,19 @@ inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Letters a to z as upper case; every other byte as it is.
 inline char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+// Letters A to Z as lower case; every other byte as it is.
+inline char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The text with upperCase (lowerCase) applied to each byte.
+inline std::string upperCased(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = upperCase(c);
+  return out;
+}
+inline std::string lowerCased(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = lowerCase(c);
+  return out;
+}
 
 }  // namespace corvelan

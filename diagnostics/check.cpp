@@ -215,8 +215,7 @@ void checkDosProgramNames(const BatchFile& batch, Findings& out) {
       if (shell::sameWord(command.word, "REM")) break;
       for (std::string_view name : kDosPrograms) {
         if (!shell::sameWord(command.word, name)) continue;
-        std::string host(name);
-        for (char& c : host) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        const std::string host = lowerCased(name);
         add(out, Level::warning,
             where + " runs " + printable(command.word) + ": since this release it is the DOS program " +
                 std::string(name) + " built into corvelan-command, no longer the host's " + host +

@@ -13,12 +13,6 @@
 
 namespace corvelan::shell {
 
-namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-}  // namespace
-
 void Interpreter::choose(const CommandLine& command) {
   std::string keys = "YN";
   bool showKeys = true, caseMatters = false, timed = false;

@@ -79,14 +79,6 @@ void splitName(std::string_view name, std::string_view& base, std::string_view& 
   extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
 }
 
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 struct DirOptions {
   bool wide = false;
   bool bare = false;
@@ -204,7 +196,7 @@ std::string entryLine(const Entry& e, bool lower) {
   std::string line = padRight(name, 8) + " " + padRight(extension, 3);
   line += e.directory ? std::string(" <DIR>        ") : padLeft(grouped(e.size), 14);
   line += " " + stamp(e.modified);
-  return lower ? lowered(line) : line;
+  return lower ? lowerCased(line) : line;
 }
 
 // The lines of a wide listing: five names a line, 16 columns each, a
@@ -213,7 +205,7 @@ void wideLines(const std::vector<Entry>& entries, bool lower, std::vector<std::s
   std::string line;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     std::string name = entries[i].directory ? "[" + entries[i].name + "]" : entries[i].name;
-    if (lower) name = lowered(name);
+    if (lower) name = lowerCased(name);
     if (i % 5 == 4 || i + 1 == entries.size()) {
       out.push_back(line + name);
       line.clear();
@@ -324,7 +316,7 @@ void Interpreter::listDirectory(const CommandLine& command) {
       }
       if (options.bare) {
         const std::string prefix = options.subdirectories ? shownDirectory + (shownDirectory.back() == '\\' ? "" : "\\") : "";
-        for (const Entry& e : entries) lines.push_back(options.lower ? lowered(prefix + e.name) : prefix + e.name);
+        for (const Entry& e : entries) lines.push_back(options.lower ? lowerCased(prefix + e.name) : prefix + e.name);
       } else {
         if (listedDirectories > 0) lines.emplace_back();
         lines.push_back(" Directory of " + shownDirectory);

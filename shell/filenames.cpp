@@ -57,9 +57,7 @@ bool qualifyOrSay(std::string_view name, const dos::Drives& drives, dos::Qualifi
 
 std::string typedDirectory(std::string_view name) {
   const std::size_t last = name.find_last_of("\\/:");
-  std::string directory(last == std::string_view::npos ? std::string_view() : name.substr(0, last + 1));
-  for (char& c : directory) c = upperCase(c);
-  return directory;
+  return upperCased(last == std::string_view::npos ? std::string_view() : name.substr(0, last + 1));
 }
 
 }  // namespace corvelan::shell

@@ -113,12 +113,6 @@ std::vector<std::string> quotedWords(std::string_view text) {
   return words;
 }
 
-std::string upperCased(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = upperCase(c);
-  return out;
-}
-
 bool containsText(std::string_view line, std::string_view wanted, bool ignoreCase) {
   if (!ignoreCase) return line.find(wanted) != std::string_view::npos;
   return std::search(line.begin(), line.end(), wanted.begin(), wanted.end(), [](char a, char b) {

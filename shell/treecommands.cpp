@@ -25,20 +25,6 @@ namespace corvelan::shell {
 
 namespace {
 
-std::string lowerCased(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::string upperCasedName(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = upperCase(c);
-  return out;
-}
-
 bool isSwitch(std::string_view a) { return a.size() >= 2 && a.front() == '/'; }
 
 std::string withSeparator(std::string text) {
@@ -407,7 +393,7 @@ void Interpreter::copyTree(const CommandLine& command) {
     onTheWay.erase(key);
   };
   copyFolder(copyFolder, "", 0);
-  if (!foundAny) refuse(std::string(message::fileNotFound) + " - " + upperCasedName(names[0]), failure::fileNotFound);
+  if (!foundAny) refuse(std::string(message::fileNotFound) + " - " + upperCased(names[0]), failure::fileNotFound);
   say(countLine(copied, "File(s) copied"));
   errorLevel_ = writeFailed ? 5 : foundAny ? 0 : 1;
 }

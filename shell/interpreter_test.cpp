@@ -1078,6 +1078,89 @@ TEST(BatchLanguage, DirectorySwitchesAndDircmd) {
   }
 }
 
+// A sysop's weekly batch file written for MS-DOS 6.22, run whole: PATH, a
+// device, the internal commands, DIR's switches, the filters in pipes and
+// redirections, FIND's errorlevel, XCOPY, COPY +,,, MOVE, CHOICE with
+// nobody to answer, DELTREE, a DEL *.* that gets no answer and the echo.
+TEST(BatchLanguage, ADos622BatchFileRunsWhole) {
+  StationTree station;
+  const std::string fwd = "EA4ABC  12  3456\r\nEB1ZZZ   0     0\r\nea4xyz   3   120\r\n";
+  const std::string tool = "@ECHO OFF\r\nECHO tool %1\r\n";
+  const std::string weekly =
+      "@ECHO OFF\r\n"
+      "REM Weekly housekeeping, written for MS-DOS 6.22\r\n"
+      "PATH C:\\TOOLS\r\n"
+      "CHCP\r\n"
+      "VERIFY\r\n"
+      "IF NOT EXIST C:\\FBB\\BACKUP\\NUL MD C:\\FBB\\BACKUP\r\n"
+      "DIR /B /O:-N *.LOG > LOGS.LST\r\n"
+      "TYPE LOGS.LST | SORT\r\n"
+      "FIND /C \"EA4\" FWD.LOG > NUL\r\n"
+      "IF ERRORLEVEL 1 GOTO NOFWD\r\n"
+      "FIND /I \"ea4\" FWD.LOG | SORT /R > PARTNERS.TXT\r\n"
+      "TYPE PARTNERS.TXT | MORE\r\n"
+      ":NOFWD\r\n"
+      "XCOPY *.LOG C:\\FBB\\BACKUP\\\r\n"
+      "COPY /B FWD.LOG+,, > NUL\r\n"
+      "MOVE OLD.TXT C:\\FBB\\BACKUP\r\n"
+      "CHOICE /C:SN /T:N,5 Clean up the temporary files\r\n"
+      "IF ERRORLEVEL 2 GOTO KEEP\r\n"
+      "DELTREE /Y TEMP\r\n"
+      ":KEEP\r\n"
+      "DELTREE /Y TEMP\\SUB\r\n"
+      "CALL TOOL done\r\n"
+      "ECHO printed > PRN\r\n"
+      "DEL *.*\r\n"
+      "DIR /B /A-D\r\n"
+      "VOL\r\n"
+      "ECHO ON\r\n"
+      "PROMPT $P$G\r\n"
+      "ECHO %PATH%\r\n";
+  plant(station, {{"FBB/STATS/WEEKLY.BAT", weekly}, {"FBB/STATS/FWD.LOG", fwd}, {"FBB/STATS/W51.LOG", "week 51\r\n"},
+                  {"FBB/STATS/OLD.TXT", "old\r\n"}, {"FBB/STATS/TEMP/SUB/X.TMP", "x"}, {"TOOLS/TOOL.BAT", tool}});
+  const Ran ran = runLine(station, "WEEKLY");
+  EXPECT_EQ(ran.output,
+            "Active code page: 437\r\n"
+            "VERIFY is off\r\n"
+            "FWD.LOG\r\n"
+            "W51.LOG\r\n"
+            "ea4xyz   3   120\r\n"
+            "EA4ABC  12  3456\r\n"
+            "---------- FWD.LOG\r\n"
+            "\r\n"
+            "Reading source file(s)...\r\n"
+            "FWD.LOG\r\n"
+            "W51.LOG\r\n"
+            "        2 File(s) copied\r\n"
+            "c:\\fbb\\stats\\old.txt => c:\\fbb\\backup\\old.txt [ok]\r\n"
+            "Clean up the temporary files[S,N]?N\r\n"
+            "Deleting TEMP\\SUB...\r\n"
+            "tool done\r\n"
+            "All files in directory will be deleted!\r\n"
+            "Are you sure (Y/N)?\r\n"
+            "FWD.LOG\r\nLOGS.LST\r\nPARTNERS.TXT\r\nW51.LOG\r\nWEEKLY.BAT\r\n"
+            "\r\n"
+            " Volume in drive C has no label\r\n"
+            "\r\n"
+            "C:\\FBB\\STATS>PROMPT $P$G\r\n"
+            "\r\n"
+            "C:\\FBB\\STATS>ECHO C:\\TOOLS\r\n"
+            "C:\\TOOLS\r\n");
+  EXPECT_EQ(ran.report, "C;C=FBB\\STATS");
+  EXPECT_EQ(treeOf(station), (Tree{{"FBB/STATS/WEEKLY.BAT", weekly},
+                                   {"FBB/STATS/FWD.LOG", fwd},
+                                   {"FBB/STATS/W51.LOG", "week 51\r\n"},
+                                   {"FBB/STATS/logs.lst", "W51.LOG\r\nFWD.LOG\r\n"},
+                                   {"FBB/STATS/partners.txt", "ea4xyz   3   120\r\nEA4ABC  12  3456\r\n---------- FWD.LOG\r\n\r\n"},
+                                   {"FBB/STATS/TEMP/", ""},
+                                   {"FBB/backup/", ""},
+                                   {"FBB/backup/fwd.log", fwd},
+                                   {"FBB/backup/w51.log", "week 51\r\n"},
+                                   {"FBB/backup/old.txt", "old\r\n"},
+                                   {"TOOLS/", ""},
+                                   {"TOOLS/TOOL.BAT", tool}}));
+}
+
 // The interpreter on a terminal: the bytes it wrote before `key` was typed
 // (once `waitFor` had appeared), whether it was still running then, and the
 // rest.

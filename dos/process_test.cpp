@@ -5,10 +5,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -103,6 +106,75 @@ TEST(RunProgram, StartsWithDefaultsInItsDirectoryAndTellsItsEnd) {
   EXPECT_EQ(std::string(got), "reported\n");
   ::close(report[0]);
   EXPECT_EQ(workingDirectory(), here);
+}
+
+// True while the process runs (a zombie no longer does).
+bool running(pid_t pid) {
+  const std::string stat = testsupport::readFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t name = stat.rfind(')');
+  return name != std::string::npos && stat.size() > name + 2 && stat[name + 2] != 'Z';
+}
+
+// What the script of a command line is told of its own process: its
+// process group, and the foreground group of its terminal (-1: none).
+const std::string kGroups = "read -r pid name state parent group session tty foreground rest < /proc/$$/stat; ";
+
+TEST(RunProgram, ACommandLineLeadsItsGroupAndEndsWithinItsTimeLimit) {
+  testsupport::TempDirectory dir;
+  const std::string out = dir.path("out");
+  ProgramStart start;
+  start.path = "/bin/sh";
+  start.environment = {"PATH=/usr/bin:/bin"};
+  start.leadsItsGroup = true;
+  start.timeLimitSeconds = 1;
+  // A program it started in the background, and one in the foreground that
+  // never ends: both are ended at the limit.
+  start.arguments = {"sh", "-c", kGroups + "echo $group > " + out + "; sleep 30 & echo $! >> " + out + "; exec sleep 30"};
+  ProgramEnd end;
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_EQ(runProgram(start, end), 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  EXPECT_TRUE(end.pastTimeLimit);
+  EXPECT_EQ(end.stoppedBy, 0);
+  EXPECT_EQ(end.signal, SIGTERM);
+  EXPECT_GE(seconds, 1.0);
+  EXPECT_LT(seconds, 1.0 + kGraceSeconds);
+  int group = 0, background = 0;
+  ASSERT_EQ(std::sscanf(testsupport::readFile(out).c_str(), "%d %d", &group, &background), 2);
+  EXPECT_NE(group, getpgrp());  // a group of its own, ended with all it held
+  EXPECT_FALSE(running(background));
+
+  // Within its limit it ends as it likes.
+  start.arguments = {"sh", "-c", "exit 4"};
+  ASSERT_EQ(runProgram(start, end), 0);
+  EXPECT_FALSE(end.pastTimeLimit);
+  EXPECT_EQ(end.exitStatus, 4);
+}
+
+TEST(RunProgram, ACommandLineHasTheTerminalWhileItRuns) {
+  // In a session of its own on a terminal, as a sysop's shell would start
+  // the run: the command's group is the terminal's foreground while it
+  // runs, and this process's group again after it.
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ProgramStart start;
+    start.path = "/bin/sh";
+    start.arguments = {"sh", "-c", kGroups + "[ $group = $foreground ] && [ $group = $$ ]"};
+    start.environment = {"PATH=/usr/bin:/bin"};
+    start.leadsItsGroup = true;
+    ProgramEnd end;
+    const bool had = runProgram(start, end) == 0 && end.exitStatus == 0;
+    _exit(had && tcgetpgrp(STDIN_FILENO) == getpgrp() ? 0 : 1);
+  }
+  char buffer[256];
+  while (read(master, buffer, sizeof buffer) > 0) {
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

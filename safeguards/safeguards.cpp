@@ -316,10 +316,13 @@ std::string Safeguards::keptAdvice() {
   const std::string mailPath =
       hostPathOf(std::string(kStatsDirectory) + "\\MAIL.IN", mail) ? mail.path : statsPath + "/mail.in";
   const std::string bbsPath = hostPathOf(kBbsDirectory, bbs) ? bbs.path : std::string(kBbsDirectory);
-  // Copied under another name and renamed, so the BBS never takes half a file.
+  // Copied under another name and linked to its own, so the BBS never
+  // takes half a file, and a mail.in it has not taken is never replaced.
+  const std::string temporary = shellQuoted(bbsPath + "/mail.in.new");
   return "MAIL.IN and the message files are kept in " + statsPath + "; when the cause is mended and " + bbsPath +
-         " holds no mail.in, hand it over by hand (cp " + mailPath + " " + bbsPath + "/mail.in.new && mv " + bbsPath +
-         "/mail.in.new " + bbsPath + "/mail.in), then delete the .pmi and .in files there";
+         " holds no mail.in, hand it over by hand (cp -- " + shellQuoted(mailPath) + " " + temporary + " && ln -- " +
+         temporary + " " + shellQuoted(bbsPath + "/mail.in") + " && rm -- " + temporary +
+         "), then delete the .pmi and .in files there";
 }
 
 void Safeguards::tellWhatIsKept() {

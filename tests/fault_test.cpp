@@ -1078,6 +1078,56 @@ TEST(Stop, WhileTheBbsLockIsHeld) {
   }
 }
 
+TEST(Stop, WhileTheHandOffWaitsForTheBbs) {
+  // The BBS has not taken the last mail.in; the stop ends the wait at
+  // once, and the BBS's file stays as it is.
+  FaultStation s;
+  s.quietStation(listOf(2), logOf(partners(2)));
+  s.station.write("FBB/mail.in", "the BBS's");
+  s.keepOutside();
+  bool sent = false;
+  Limits limits;
+  limits.whileRunning = [&](pid_t run, double) {
+    if (!sent && s.station.exists("FBB/STATS/log.wri")) sent = kill(run, SIGTERM) == 0;
+  };
+  const LimitedResult r = s.run(limits, {"CORVELAN_HANDOFF_WAIT=100"});
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(r.status, 128 + SIGTERM);
+  EXPECT_LT(r.seconds, 20);
+  EXPECT_NE(r.errors.find("stopped by SIGTERM in stage 6, stopped before command line 2, COPY *.IN C:\\FBB;"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_EQ(s.station.list("FBB"), (std::vector<std::string>{"STATS", "SYSTEM", "mail.in"}));
+  EXPECT_EQ(s.station.read("FBB/mail.in"), "the BBS's");
+  expectMailKept(s, 2);
+  s.expectNothingChangedOutside();
+}
+
+TEST(Stop, DuringTheProgramsOwnSteps) {
+  // In the partner scan: the run stops before its next step, with the
+  // bytes of its open channels written out, and nothing made is handed over.
+  FaultStation s;
+  s.quietStation(listOf(static_cast<int>(scaled(20000))), logOf(partners(3)));
+  bool sent = false;
+  Limits limits;
+  limits.whileRunning = [&](pid_t run, double) {
+    if (!sent && s.station.exists("FBB/STATS/status.sys")) sent = kill(run, SIGTERM) == 0;
+  };
+  const LimitedResult r = s.run(limits);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(r.status, 128 + SIGTERM);
+  EXPECT_EQ(reportsIn(r.output), "");
+  EXPECT_NE(r.errors.find("stopped by SIGTERM in stage "), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("no report of this run was handed over"), std::string::npos) << r.errors;
+  EXPECT_EQ(s.station.find("FBB", "mail.in"), "");
+  // The partner records so far, whole: the last buffer was written out.
+  const std::string records = s.stats("STATUS.SYS");
+  if (records != "<missing>") {
+    EXPECT_TRUE(records.empty() || records.ends_with("\r\n")) << records.size();
+  }
+  s.expectNothingChangedOutside();
+}
+
 TEST(Stop, AKilledRunsLockIsRemovedByTheNextRun) {
   // kill -9 in the middle of the hand-off leaves mail.lck, and a program
   // the hand-off started still running: while it runs it holds the station,

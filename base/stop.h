@@ -23,16 +23,17 @@ bool pauseUnlessStopped(std::chrono::milliseconds duration);
 // Thrown where the run meets a noted stop; never a failure of the run.
 class RunStopped : public std::exception {
  public:
-  // `duringCommand`: the command line of the run's place had been started
-  // and was ended; otherwise the run stopped before its place's step.
-  explicit RunStopped(int signal, bool duringCommand = false) : signal_(signal), duringCommand_(duringCommand) {}
+  // Where at its place the run stopped: before the place's step, while its
+  // command line ran (the line was ended), or once that line had ended.
+  enum class When { beforeStep, commandEnded, afterCommand };
+  explicit RunStopped(int signal, When when = When::beforeStep) : signal_(signal), when_(when) {}
   int signal() const { return signal_; }
-  bool duringCommand() const { return duringCommand_; }
+  When when() const { return when_; }
   const char* what() const noexcept override { return "run stopped by a signal"; }
 
  private:
   int signal_;
-  bool duringCommand_;
+  When when_;
 };
 
 // Throws RunStopped when a stop is noted.

@@ -94,8 +94,10 @@ JobResult runJob(bool quiet, const std::vector<std::string>& environment, corvel
   if (end.stoppedBy != 0) {
     const char* name = sigabbrev_np(end.stoppedBy);
     tellSysop("stopped by SIG" + std::string(name != nullptr ? name : "?") + " in " +
-              placeDescription(run.place, !end.stoppedDuringCommand) +
-              (end.stoppedDuringCommand ? ": that command line was ended with every program it had started" : "") +
+              placeDescription(run.place, end.stoppedWhen == RunStopped::When::beforeStep) +
+              (end.stoppedWhen == RunStopped::When::commandEnded
+                   ? ": that command line was ended with every program it had started"
+                   : end.stoppedWhen == RunStopped::When::afterCommand ? ", once that command line had ended" : "") +
               "; the BBS's lock and the copies' temporaries this run held are removed");
     safeguards.tellWhatIsKept();
     return JobResult{end.status, end.stoppedBy, 0, {}};

@@ -120,13 +120,13 @@ dos::CommandOutcome InterpreterCommandRunner::runCommandWith(std::string_view co
   dos::splitReport(reported, state, outcome);
   drives_.applyStateText(state);
   if (end.stoppedBy != 0 || end.pastTimeLimit) removeTemporariesOfEndedCopies();
-  if (end.stoppedBy != 0) throw RunStopped(end.stoppedBy, true);
+  if (end.stoppedBy != 0) throw RunStopped(end.stoppedBy, RunStopped::When::commandEnded);
   if (end.pastTimeLimit) {
     noteCauseText(std::string(commandLine) + " ran past its time limit of " + std::to_string(timeLimitSeconds_) +
                   " s (CORVELAN_COMMAND_TIMEOUT) and was ended with every program it had started");
     raiseFailure(failure::deviceTimeout);
   }
-  stopWhenAsked();
+  if (stopSignal() != 0) throw RunStopped(stopSignal(), RunStopped::When::afterCommand);
   if (outcome.end == dos::CommandOutcome::End::untold && endSignal != 0) {
     const char* name = sigabbrev_np(endSignal);
     outcome = dos::CommandOutcome::failedWith(

@@ -100,7 +100,7 @@ RunEnding runToEnd(Run& run, Console& console, StageObserver* observer,
         // that channel is freed; the others are still closed
       }
     }
-    return RunEnding{255, std::nullopt, stop.signal(), stop.duringCommand()};
+    return RunEnding{255, std::nullopt, stop.signal(), stop.when()};
   }
   if (beforeReport) beforeReport(failure);
   return RunEnding{failRun(failure, run.place, run.channels, console), failure};

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/failure.h"
+#include "base/stop.h"
 #include "safeguards/safeguards.h"
 #include "stage/run.h"
 #include "textio/ending.h"
@@ -32,7 +33,7 @@ struct RunEnding {
   int status = 0;
   std::optional<RunFailure> failure;
   int stoppedBy = 0;  // the stop signal that ended the run (base/stop.h); then no report was written
-  bool stoppedDuringCommand = false;  // the command line of the run's place was ended
+  RunStopped::When stoppedWhen = RunStopped::When::beforeStep;
 };
 
 // The run from its first stage to its end, and the one place that catches

@@ -1086,9 +1086,11 @@ TEST(Stop, WhileTheHandOffWaitsForTheBbs) {
   s.station.write("FBB/mail.in", "the BBS's");
   s.keepOutside();
   bool sent = false;
+  double renamed = -1;  // when LOG.WRI was seen: the wait follows
   Limits limits;
-  limits.whileRunning = [&](pid_t run, double) {
-    if (!sent && s.station.exists("FBB/STATS/log.wri")) sent = kill(run, SIGTERM) == 0;
+  limits.whileRunning = [&](pid_t run, double seconds) {
+    if (renamed < 0 && s.station.exists("FBB/STATS/log.wri")) renamed = seconds;
+    if (!sent && renamed >= 0 && seconds > renamed + 0.5) sent = kill(run, SIGTERM) == 0;
   };
   const LimitedResult r = s.run(limits, {"CORVELAN_HANDOFF_WAIT=100"});
   ASSERT_TRUE(sent);

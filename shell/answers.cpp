@@ -45,8 +45,11 @@ char ask(std::string_view question, std::string_view choices) {
   }
 }
 
-int readKey(int timeoutMs) {
-  if (isatty(STDIN_FILENO) != 1) return -1;
+int readKey(std::string_view prompt, int timeoutMs) {
+  if (isatty(STDIN_FILENO) != 1) {
+    writeOut(prompt);
+    return -1;
+  }
   termios saved;
   const bool raw = tcgetattr(STDIN_FILENO, &saved) == 0;
   if (raw) {
@@ -56,6 +59,7 @@ int readKey(int timeoutMs) {
     oneKey.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &oneKey);
   }
+  writeOut(prompt);
   int key = -1;
   pollfd p{STDIN_FILENO, POLLIN, 0};
   int ready;

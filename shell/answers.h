@@ -24,11 +24,13 @@ char ask(std::string_view question, std::string_view choices);
 // "Y" or "N" for the question: true for Y.
 inline bool askYesNo(std::string_view question) { return ask(question, "YN") == 'Y'; }
 
-// One key from standard input when it is a terminal, taken without the line
-// end and not shown; within `timeoutMs` when that is not negative. The
-// key, or -1 when standard input is no terminal, at its end, or when the
-// time ran out. Nobody is waited for when the input is no terminal.
-int readKey(int timeoutMs = -1);
+// Writes `prompt`, then takes one key from standard input when it is a
+// terminal, without the line end and not shown (the terminal is set so
+// before the prompt appears, so a key typed at once is not shown either);
+// within `timeoutMs` when that is not negative. The key, or -1 when
+// standard input is no terminal, at its end, or when the time ran out.
+// Nobody is waited for when the input is no terminal.
+int readKey(std::string_view prompt, int timeoutMs = -1);
 
 // Whether both standard input and output are terminals: someone reads what
 // is shown and can answer, so a command may page its output.

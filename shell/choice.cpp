@@ -3,8 +3,6 @@
 // (1 for the first). On a terminal it waits for a key (nn seconds at most
 // with /T, then c); with no terminal on standard input nobody can answer,
 // so it takes c at once, or the first key. A wrong switch is errorlevel 255.
-#include <unistd.h>
-
 #include "base/failure.h"
 #include "base/text.h"
 #include "shell/answers.h"
@@ -78,19 +76,18 @@ void Interpreter::choose(const CommandLine& command) {
     }
     prompt += "]?";
   }
-  writeOut(prompt);
   char chosen = timed ? fallback : keys.front();
-  if (isatty(STDIN_FILENO) == 1) {
-    for (;;) {
-      const int key = readKey(timed ? seconds * 1000 : -1);
-      if (key < 0) break;  // the time ran out, or the input ended
-      const char c = caseMatters ? static_cast<char>(key) : upperCase(static_cast<char>(key));
-      if (keys.find(c) != std::string::npos) {
-        chosen = c;
-        break;
-      }
-      writeOut("\a");  // not one of the keys
+  for (;;) {
+    // No terminal: -1 at once, and the default stands.
+    const int key = readKey(prompt, timed ? seconds * 1000 : -1);
+    prompt.clear();
+    if (key < 0) break;  // the time ran out, or the input ended
+    const char c = caseMatters ? static_cast<char>(key) : upperCase(static_cast<char>(key));
+    if (keys.find(c) != std::string::npos) {
+      chosen = c;
+      break;
     }
+    writeOut("\a");  // not one of the keys
   }
   say(std::string(1, chosen));
   errorLevel_ = static_cast<int>(keys.find(chosen)) + 1;

@@ -235,8 +235,7 @@ void Interpreter::setVariable(const CommandLine& command) {
 void Interpreter::pause(const CommandLine&) {
   // On a terminal: one key, without waiting for the line end and without
   // showing it.
-  writeOut(message::pressAnyKey);
-  readKey();
+  readKey(message::pressAnyKey);
   say("");
 }
 

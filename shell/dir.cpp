@@ -374,8 +374,7 @@ void Interpreter::listDirectory(const CommandLine& command) {
   std::size_t shown = 0;
   for (const std::string& l : lines) {
     if (paging && shown == screen) {
-      writeOut(message::pressAnyKey);
-      readKey();
+      readKey(message::pressAnyKey);
       say("");
       say("(continuing " + directoryOf(q.text, pattern) + ")");
       shown = 1;

@@ -311,8 +311,7 @@ void Interpreter::showMore(const CommandLine& command) {
   const auto show = [&](std::string_view line) {
     if (paging && shown == screen) {
       out.flush();
-      writeOut(message::more);
-      readKey();
+      readKey(message::more);
       writeOut("\r\n");
       shown = 0;
     }

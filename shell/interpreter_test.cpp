@@ -1228,6 +1228,28 @@ TEST(BatchLanguage, OnATerminalPauseWaitsForAKeyAndClsClears) {
   EXPECT_EQ(cleared.before, "\x1b[H\x1b[2J");
 }
 
+// On a terminal CHOICE waits for its key, and MORE and DIR /P for one after
+// each screenful (25 rows where the terminal tells none).
+TEST(BatchLanguage, OnATerminalChoiceMoreAndDirPauseWait) {
+  StationTree station;
+  const OnTerminal chosen = onTerminal(station, "CHOICE /C:XY Which", "[X,Y]?");
+  if (!chosen.started) GTEST_SKIP() << "no pseudo-terminal on this host";
+  EXPECT_EQ(chosen.before, "Which[X,Y]?");
+  EXPECT_TRUE(chosen.waited);
+  EXPECT_EQ(chosen.after, "X\r\r\n");
+  std::string lines;
+  for (int i = 1; i <= 30; ++i) lines += "line " + std::to_string(i) + "\r\n";
+  station.write("FBB/STATS/LONG.TXT", lines);
+  const OnTerminal more = onTerminal(station, "MORE LONG.TXT", "-- More --");
+  EXPECT_TRUE(more.waited);
+  EXPECT_NE(more.before.find("line 24\r\r\n-- More --"), std::string::npos) << more.before;
+  EXPECT_EQ(more.before.find("line 25"), std::string::npos) << more.before;
+  for (int i = 1; i <= 30; ++i) station.write("FBB/STATS/F" + std::to_string(i) + ".TXT", "");
+  const OnTerminal paged = onTerminal(station, "DIR /P /B", "continue . . .");
+  EXPECT_TRUE(paged.waited);
+  EXPECT_EQ(paged.before.find("F9.TXT"), std::string::npos) << paged.before;
+}
+
 // The command lines of a whole run, one after the other on one station,
 // each interpreter started with the state the one before reported.
 TEST(Interpreter, TheRunsCommandLines) {

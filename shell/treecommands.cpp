@@ -298,8 +298,7 @@ void Interpreter::copyTree(const CommandLine& command) {
     }
   }
   if (waitFirst) {
-    writeOut(message::pressToBeginCopying);
-    readKey();
+    readKey(message::pressToBeginCopying);
     say("");
   }
   say(message::readingSource);

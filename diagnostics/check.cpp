@@ -146,18 +146,19 @@ void checkBatchPrograms(dos::FileSystem& fs, dos::Drives drives, const std::vect
     const std::string where = "STATUS.BAT line " + std::to_string(i + 1) + " runs " + printable(command.word);
     std::string hostPath;
     bool isBatch = false;
-    if (!interpreter.locateProgram(command.word, hostPath, isBatch)) {
+    bool onHostPath = false;
+    if (!interpreter.locateProgram(command.word, hostPath, isBatch, onHostPath)) {
       add(out, Level::problem,
-          where + ", which the interpreter does not find (.COM, .EXE, .BAT in C:\\FBB\\STATS, then PATH): it would "
-                  "write \"Bad command or file name\" instead");
+          where + ", which the interpreter does not find (.COM, .EXE, .BAT in C:\\FBB\\STATS and on the DOS PATH, then "
+                  "the host PATH): it would write \"Bad command or file name\" instead");
       continue;
     }
-    // Found in the stats directory, or named with a path, it is found
-    // whatever PATH holds; else cron's own PATH must hold its directory.
+    // Found in a DOS directory (C:\FBB\STATS, the DOS PATH, or named with a
+    // path), it is found whatever the host PATH holds; else cron's own PATH
+    // must hold its directory.
     const std::size_t slash = hostPath.rfind('/');
     const std::string directory = slash == std::string::npos ? std::string() : hostPath.substr(0, slash);
-    bool cronFinds = isBatch || command.word.find_first_of("\\/:") != std::string::npos ||
-                     directory == directoryOf(fs, drives, kStats);
+    bool cronFinds = !onHostPath;
     for (std::string_view d : kCronPath) cronFinds = cronFinds || directory == d;
     if (!cronFinds) {
       add(out, Level::warning,

@@ -43,9 +43,9 @@ class Interpreter {
 
   // The program a command word names, as a command line would find it
   // (.COM, .EXE, .BAT in the current DOS directory and on the DOS PATH,
-  // and host programs on the host PATH).
-  bool locateProgram(const std::string& word, std::string& hostPath, bool& batch) {
-    return findProgram(word, hostPath, batch);
+  // and host programs on the host PATH); `onHostPath` tells which.
+  bool locateProgram(const std::string& word, std::string& hostPath, bool& batch, bool& onHostPath) {
+    return findProgram(word, hostPath, batch, &onHostPath);
   }
 
  private:
@@ -159,7 +159,8 @@ class Interpreter {
   // name on the host PATH. Any other word is looked for first by its plain
   // name on the host PATH (corvelan-logreport), then cut to 8.3 as DOS
   // cuts it in the DOS directories. False when there is none.
-  bool findProgram(const std::string& word, std::string& hostPath, bool& batch);
+  // `onHostPath`, when given, tells whether it was found on the host PATH.
+  bool findProgram(const std::string& word, std::string& hostPath, bool& batch, bool* onHostPath = nullptr);
   bool findDosProgram(const std::string& word, std::string& hostPath, bool& batch);
   bool findHostProgram(const std::string& word, std::string& hostPath);
   void runHostProgram(const std::string& hostPath, const CommandLine& command);

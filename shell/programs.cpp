@@ -45,7 +45,10 @@ bool isProgramName(std::string_view word, std::string_view& extension) {
 
 }  // namespace
 
-bool Interpreter::findProgram(const std::string& word, std::string& hostPath, bool& batch) {
+bool Interpreter::findProgram(const std::string& word, std::string& hostPath, bool& batch, bool* onHostPath) {
+  bool onHost = false;
+  if (onHostPath == nullptr) onHostPath = &onHost;
+  *onHostPath = false;
   // A full host path ("/usr/bin/sort") names that host program: the way a
   // batch file reaches a host program whose name a built-in command has.
   if (word.size() > 1 && word.front() == '/' && word.find('\\') == std::string::npos && isExecutableFile(fs_, word)) {
@@ -58,12 +61,12 @@ bool Interpreter::findProgram(const std::string& word, std::string& hostPath, bo
   if (isProgramName(word, extension)) {
     if (findDosProgram(word, hostPath, batch)) return true;
     batch = false;
-    return plainName && findHostProgram(word, hostPath);
+    return *onHostPath = plainName && findHostProgram(word, hostPath);
   }
   // A host program by its own name first: corvelan-logreport never becomes
   // CORVELAN.BAT.
   batch = false;
-  if (plainName && findHostProgram(word, hostPath)) return true;
+  if (plainName && findHostProgram(word, hostPath)) return *onHostPath = true;
   const std::string cut = cutToEightThree(word);
   return cut != word && isProgramName(cut, extension) && findDosProgram(cut, hostPath, batch);
 }

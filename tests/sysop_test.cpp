@@ -288,7 +288,8 @@ TEST_F(SysopTest, CheckOnAGoodAndOnABrokenStation) {
 
 // What DOS would read otherwise is warned of: a partner named like a
 // device, a batch line longer than DOS reads, a name that is now a DOS
-// program, a DEL *.* that now asks. The run still works.
+// program, a DEL *.* that now asks. A tool found on the DOS PATH needs no
+// host PATH. The run still works.
 TEST_F(SysopTest, CheckWarnsWhereDosWouldReadTheStationOtherwise) {
   standardStation();
   station.write("FBB/SYSTEM/LOG/FBBLOG.REP",
@@ -297,8 +298,11 @@ TEST_F(SysopTest, CheckWarnsWhereDosWouldReadTheStationOtherwise) {
   station.write("FBB/STATS/STATUS.2SA", dosText("EA4ABC\nCOM1\nLPT1\n94\n"));
   const std::string longLine = "COPY FBBLOG.REP LOG.T > NUL " + std::string(110, ' ');
   station.write("FBB/STATS/STATUS.BAT",
-                dosText("@ECHO OFF\n" + longLine + "\nTYPE FBBLOG.REP | sort > NUL\nDEL *.*\nREM 07\n"));
-  const Station::Result r = runWith({"--check"});
+                dosText("@ECHO OFF\n" + longLine + "\nTYPE FBBLOG.REP | sort > NUL\nDEL *.*\nTOOL\nREM 07\n"));
+  station.write("TOOLS/TOOL.COM", "#!/bin/sh\necho tool ran > TOOL.OUT\n");
+  chmod(station.path("TOOLS/TOOL.COM").c_str(), 0755);
+  const std::vector<std::string> dosPath = {"CORVELAN_DOS_PATH=C:\\TOOLS"};
+  const Station::Result r = station.run(dosPath, "", {"--check"});
   EXPECT_EQ(r.status, 0) << r.errors;
   for (const std::string& warning : {
            std::string("corvelan: warning: STATUS.2SA line 2: partner \"COM1\" is named like the DOS device COM1: its "
@@ -311,12 +315,14 @@ TEST_F(SysopTest, CheckWarnsWhereDosWouldReadTheStationOtherwise) {
                        "with its full path (/usr/bin/sort)\n"),
            std::string("corvelan: warning: STATUS.BAT line 4 runs DEL *.*, which now asks \"Are you sure (Y/N)?\" and "
                        "deletes nothing when no answer comes"),
+           "corvelan: ok: STATUS.BAT line 5 runs TOOL: " + station.path("TOOLS/TOOL.COM") + "\n",
            std::string("corvelan: check: 0 problem(s), 5 warning(s)\n"),
        }) {
     EXPECT_NE(r.errors.find(warning), std::string::npos) << warning << "\n" << r.errors;
   }
-  const Station::Result run = station.run();
+  const Station::Result run = station.run(dosPath);
   EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(station.read("FBB/STATS/TOOL.OUT"), "tool ran\n");
   // COM1's message is handed over like any other.
   EXPECT_NE(station.readDos("FBB", "MAIL.IN").find("SP COM1    \r\n"), std::string::npos) << station.readDos("FBB", "MAIL.IN");
 }

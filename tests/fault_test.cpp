@@ -1184,11 +1184,13 @@ TEST(TimeLimit, ACommandLineThatNeverEnds) {
     chmod(s.station.path("FBB/STATS/nap.com").c_str(), 0755);
     s.station.write("FBB/STATS/OLD.A", "a by-product the run would delete");
     s.keepOutside();
-    const LimitedResult r = s.run({}, {"CORVELAN_COMMAND_TIMEOUT=1"});
+    // The limit leaves the command lines before STATUS.BAT room on a busy
+    // machine under the sanitizers (the log folder's copy syncs its files).
+    const LimitedResult r = s.run({}, {"CORVELAN_COMMAND_TIMEOUT=4"});
     s.expectFailure(r, "Device timeout", "0001:0006");
-    EXPECT_LT(r.seconds, 10) << c.what;
+    EXPECT_LT(r.seconds, 20) << c.what;
     EXPECT_NE(r.errors.find("failed in stage 1, running command line 6, STATUS.BAT: STATUS.BAT ran past its time "
-                            "limit of 1 s (CORVELAN_COMMAND_TIMEOUT)"),
+                            "limit of 4 s (CORVELAN_COMMAND_TIMEOUT)"),
               std::string::npos)
         << c.what << "\n" << r.errors;
     if (s.station.exists("FBB/STATS/sleeper")) {

@@ -416,6 +416,7 @@ TEST(Interpreter, DosProgramsBatchFilesUse) {
        "Reading source file(s)...\nA.TXT\n        1 File(s) copied\n", 0},
       {{}, "XCOPY", {}, "Invalid number of parameters\n", 4},
       {{{"FBB/STATS/SUB/", ""}}, "XCOPY . C:\\FBB\\STATS\\SUB /S", {{"FBB/STATS/SUB/", ""}}, "Cannot perform a cyclic copy\n", 4},
+      {{{"FBB/STATS/A.TXT", "a"}}, "XCOPY . SUB\\ /S", {{"FBB/STATS/A.TXT", "a"}}, "Cannot perform a cyclic copy\n", 4},
       // DELTREE: the question, unanswered or answered; /Y; files too; a
       // link inside is removed, what it leads to stays.
       {{{"FBB/STATS/OLD/X/Y.TXT", "y"}}, "DELTREE OLD", {{"FBB/STATS/OLD/", ""}, {"FBB/STATS/OLD/X/", ""}, {"FBB/STATS/OLD/X/Y.TXT", "y"}},

@@ -43,6 +43,20 @@ bool sameEntry(dos::FileSystem& fs, const std::string& a, const std::string& b) 
   return fs.entryStatus(a, sa) == 0 && fs.entryStatus(b, sb) == 0 && sa.device == sb.device && sa.inode == sb.inode;
 }
 
+// The host path with every link resolved as far as its entries exist; the
+// rest as it is.
+std::string resolvedAsFarAsThere(dos::FileSystem& fs, const std::string& path) {
+  std::string head = path, rest;
+  for (;;) {
+    std::string resolved;
+    if (fs.resolvePath(head, resolved) == 0) return resolved + rest;
+    const std::size_t slash = head.rfind('/');
+    if (slash == std::string::npos || slash == 0) return path;
+    rest = head.substr(slash) + rest;
+    head.resize(slash);
+  }
+}
+
 // Removes everything below the host directory and the directory itself;
 // links are removed, never followed. 0 or the first refusal.
 int removeTree(dos::FileSystem& fs, const std::string& directory) {
@@ -286,11 +300,11 @@ void Interpreter::copyTree(const CommandLine& command) {
     }
   }
   if (toDirectory && recurse) {
-    // Into itself: the copies would be copied again.
-    std::string destinationHost = target.path;
-    std::string resolvedSource, resolvedTarget;
-    if (target.exists && fs_.resolvePath(sourceHost, resolvedSource) == 0 &&
-        fs_.resolvePath(destinationHost, resolvedTarget) == 0 &&
+    // Into itself, also when it is yet to be made: the copies would be
+    // copied again.
+    std::string resolvedSource;
+    const std::string resolvedTarget = resolvedAsFarAsThere(fs_, target.path);
+    if (fs_.resolvePath(sourceHost, resolvedSource) == 0 &&
         (resolvedTarget == resolvedSource || resolvedTarget.starts_with(resolvedSource + "/"))) {
       refuse(message::cyclicCopy, failure::illegalFunctionCall);
       errorLevel_ = 4;

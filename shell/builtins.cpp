@@ -80,14 +80,30 @@ bool isDriveChange(std::string_view word) {
 bool isInternalCommand(std::string_view word) { return findBuiltIn(word) != nullptr || isDriveChange(word); }
 
 std::string builtInHelp() {
+  // "  NAME      help", the help wrapped at the words to lines of at most
+  // 79 characters, each further line under the first.
   constexpr std::size_t kNameColumn = 10;
+  constexpr std::size_t kIndent = 2 + kNameColumn;
+  constexpr std::size_t kWidth = 79;
   std::string out;
   for (const BuiltIn& b : builtInCommands()) {
-    out += "  ";
-    out += b.name;
-    out.append(kNameColumn - b.name.size(), ' ');
-    out += b.help;
-    out += '\n';
+    std::string line = "  " + std::string(b.name);
+    line.append(kNameColumn > b.name.size() ? kNameColumn - b.name.size() : 1, ' ');
+    bool first = true;
+    for (std::string_view rest = b.help; !rest.empty();) {
+      const std::size_t blank = rest.find(' ');
+      const std::string_view word = rest.substr(0, blank);
+      rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+      if (!first && line.size() + 1 + word.size() > kWidth) {
+        out += line + '\n';
+        line.assign(kIndent, ' ');
+        first = true;
+      }
+      if (!first) line += ' ';
+      line += word;
+      first = false;
+    }
+    out += line + '\n';
   }
   return out;
 }

@@ -502,6 +502,10 @@ TEST(Interpreter, HelpListsEveryBuiltInCommand) {
   for (const BuiltIn& b : builtInCommands()) {
     EXPECT_NE(help.find("\n  " + std::string(b.name) + " "), std::string::npos) << b.name << "\n" << help;
   }
+  // It fits a terminal of 80 columns.
+  for (std::size_t at = 0, end; (end = help.find('\n', at)) != std::string::npos; at = end + 1) {
+    EXPECT_LE(end - at, 79u) << help.substr(at, end - at);
+  }
 }
 
 // A program on the host PATH that shows what it was given.

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/stop.h"
+
 namespace corvelan {
 
 namespace {
@@ -69,8 +71,13 @@ class StandardConsole final : public Console {
       pause(kBriefWaitMilliseconds);
     }
     tcflush(STDIN_FILENO, TCIFLUSH);
-    char key = 0;
-    while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    // A stop (SIGTERM, SIGHUP: base/stop.h) ends the wait as a key does.
+    pollfd key[2] = {{STDIN_FILENO, POLLIN, 0}, {stopDescriptor(), POLLIN, 0}};
+    const nfds_t watched = stopDescriptor() >= 0 ? 2 : 1;
+    while (stopSignal() == 0 && poll(key, watched, -1) < 0 && errno == EINTR) {
+    }
+    char typed = 0;
+    while (stopSignal() == 0 && ::read(STDIN_FILENO, &typed, 1) < 0 && errno == EINTR) {
     }
     // The rest of a key that sends several bytes arrives with its first one.
     pollfd rest{STDIN_FILENO, POLLIN, 0};

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/stop.h"
 #include "dos/filesystem.h"
 #include "testsupport/fake_filesystem.h"
 #include "testsupport/temp_drive.h"
@@ -273,6 +274,36 @@ TEST_F(Ending, NoPauseWhenStandardOutputIsAFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 255);
   EXPECT_EQ(drive.read("report.txt"), report("File not found"));
+}
+
+TEST_F(Ending, AStopEndsTheClosingPause) {
+  // SIGTERM while the pause waits for its key: it waits no more.
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    catchStopSignals();
+    ChannelTable channels(dos::hostFileSystem(), drive.drives());
+    _exit(failRun({FailureKind::numbered, failure::fileNotFound}, kPlace, channels, standardConsole()));
+  }
+  int on = 1;
+  ASSERT_EQ(ioctl(master, TIOCPKT, &on), 0);
+  TerminalSide terminal(master);
+  ASSERT_TRUE(terminal.readUntil([&] { return terminal.keysDiscarded > 0; }));  // the wait for the key began
+  ASSERT_EQ(kill(child, SIGTERM), 0);
+  int status = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      FAIL() << "the pause went on waiting for a key";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
 }
 
 }  // namespace

@@ -250,6 +250,21 @@ TEST_F(Ending, ClosingPauseOnATerminal) {
   EXPECT_EQ(drive.read("out.txt"), "buffered");
 }
 
+// Waits for the child to end, at most 20 s; false (the child killed) when
+// it did not.
+bool endsWithin20s(pid_t child, int& status) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 TEST_F(Ending, NoPauseWhenStandardOutputIsAFile) {
   int master = -1;
   const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
@@ -261,15 +276,7 @@ TEST_F(Ending, NoPauseWhenStandardOutputIsAFile) {
     _exit(failRun({FailureKind::numbered, failure::fileNotFound}, kPlace, channels, standardConsole()));
   }
   int status = 0;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > until) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      FAIL() << "the run waited for a key";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  if (!endsWithin20s(child, status)) FAIL() << "the run waited for a key";
   close(master);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 255);
@@ -292,15 +299,7 @@ TEST_F(Ending, AStopEndsTheClosingPause) {
   ASSERT_TRUE(terminal.readUntil([&] { return terminal.keysDiscarded > 0; }));  // the wait for the key began
   ASSERT_EQ(kill(child, SIGTERM), 0);
   int status = 0;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > until) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      FAIL() << "the pause went on waiting for a key";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  if (!endsWithin20s(child, status)) FAIL() << "the pause went on waiting for a key";
   close(master);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 255);

@@ -28,8 +28,22 @@ bool readAnswerLine(std::string& line) {
   return any;
 }
 
-char ask(std::string_view question, std::string_view choices) {
+char ask(std::string_view question, std::string_view choices, bool oneKey) {
   const bool terminal = isatty(STDIN_FILENO) == 1;
+  while (oneKey && terminal) {
+    // A key, shown once it is one of the choices.
+    const int key = readKey(question);
+    if (key < 0) {
+      say("");
+      return 0;
+    }
+    const char answer = upperCase(static_cast<char>(key));
+    if (choices.find(answer) != std::string_view::npos) {
+      say(std::string(1, static_cast<char>(key)));
+      return answer;
+    }
+    question = {};
+  }
   for (;;) {
     writeOut(question);
     std::string line;

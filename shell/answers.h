@@ -18,11 +18,11 @@ bool readAnswerLine(std::string& line);
 // one of `choices` (letters in either case); gives that choice upper case,
 // or 0 at the end of the input. An answer read from no terminal is shown
 // after the question, as it would have been typed; each answer ends the
-// line.
-char ask(std::string_view question, std::string_view choices);
+// line. With `oneKey`, on a terminal one key answers, without the line end.
+char ask(std::string_view question, std::string_view choices, bool oneKey = false);
 
 // "Y" or "N" for the question: true for Y.
-inline bool askYesNo(std::string_view question) { return ask(question, "YN") == 'Y'; }
+inline bool askYesNo(std::string_view question, bool oneKey = false) { return ask(question, "YN", oneKey) == 'Y'; }
 
 // Writes `prompt`, then takes one key from standard input when it is a
 // terminal, without the line end and not shown (the terminal is set so

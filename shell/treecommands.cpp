@@ -457,7 +457,7 @@ void Interpreter::deleteTree(const CommandLine& command) {
       if (!quiet) {
         const std::string question = directory ? "Delete directory \"" + shown + "\" and all its subdirectories? [yn] "
                                                : "Delete file \"" + shown + "\"? [yn] ";
-        if (!askYesNo(question)) continue;
+        if (!askYesNo(question, true)) continue;
       }
       say("Deleting " + shown + "...");
       const int r = directory ? removeTree(fs_, f.hostPath) : fs_.removeFile(f.hostPath);

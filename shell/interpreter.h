@@ -12,8 +12,9 @@
 // a directory, reading the answer from standard input (its end is no
 // answer: nothing is deleted), and PAUSE waits only on a terminal.
 //
-// The errorlevel is the exit status of the last host program (low 8 bits);
-// the built-in commands leave it as it is.
+// The errorlevel is the exit status of the last host program (low 8 bits),
+// or what the last of the built-in DOS programs FIND, MOVE, XCOPY and
+// CHOICE set; the other built-in commands leave it as it is.
 #pragma once
 
 #include <cstdint>

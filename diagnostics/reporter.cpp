@@ -4,6 +4,8 @@
 
 #include "base/failure.h"
 #include "base/notice.h"
+#include "diagnostics/handoffrecord.h"
+#include "safeguards/stationstate.h"
 #include "stage/places.h"
 
 namespace corvelan {
@@ -39,7 +41,10 @@ void RunReporter::beforeStage(const Run& run, Stage stage) {
   try {
     if (stage == Stage::partnerScan) readInputs(run);
     if (stage == Stage::reportText) tellInputFindings();
-    if (stage == Stage::partnerMessages) countRecords();
+    if (stage == Stage::partnerMessages) {
+      countRecords();
+      tellRecordFindings(run);
+    }
     if (stage == Stage::finalCommands) countJoinedMessages();
   } catch (const std::exception&) {
   }
@@ -105,6 +110,15 @@ void RunReporter::tellInputFindings() {
   tell(inputFindings_);
   inputFindings_.clear();
   inputsRead_ = true;
+}
+
+void RunReporter::tellRecordFindings(const Run& run) {
+  const std::string stats = hostPathOf(fs_, drives_, "C:\\FBB\\STATS");
+  if (stats.empty()) return;
+  Findings findings;
+  assessAgainstRecord(lastHandOff(fs_, stats), run.context.reportNumber + "/" + trimLeadingBlanks(run.context.reportSuffix),
+                      run.context.periodStart, run.context.periodEnd, station::handoffRecordPath(stats), findings);
+  tell(findings);
 }
 
 void RunReporter::countRecords() {

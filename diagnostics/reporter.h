@@ -44,6 +44,9 @@ class RunReporter : public StageObserver {
   // The findings on the inputs, told once LOG.T has been read.
   void tellInputFindings();
   void countRecords();
+  // Before the messages are made: the title and period against the record
+  // of hand-offs.
+  void tellRecordFindings(const Run& run);
   void countJoinedMessages();
   void takeJoinedCount();
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/version.h"
@@ -17,6 +18,7 @@
 #include "logreport/logfiles.h"
 #include "logreport/options.h"
 #include "logreport/tally.h"
+#include "logreport/titlefiles.h"
 
 namespace {
 
@@ -114,5 +116,18 @@ int main(int argc, char** argv) {
   }
   say(std::to_string(heading.filesRead) + " log file(s) read, " + std::to_string(heading.linesSkipped) +
       " damaged line(s) skipped");
-  return writeOutput(options.outputPath, report) ? 0 : kFailed;
+  if (!writeOutput(options.outputPath, report)) return kFailed;
+  // The title's number and suffix for this period, once its report exists.
+  bool titled = true;
+  for (const auto& [file, part] : {std::pair{options.numberFile, TitlePart::number},
+                                   std::pair{options.suffixFile, TitlePart::suffix}}) {
+    if (file.empty()) continue;
+    bool changed = false;
+    std::string error;
+    if (!writeTitlePart(file, part, titlePartOf(part, heading.period), changed, error)) {
+      say(error + " (the report " + std::string(part == TitlePart::number ? "number" : "suffix") + " is not set)");
+      titled = false;
+    }
+  }
+  return titled ? 0 : kFailed;
 }

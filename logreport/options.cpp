@@ -18,13 +18,19 @@ const char* const kUsage =
     "      --config PATH        the BBS's configuration file (default: $FBBCONF,\n"
     "                           else /etc/ax25/fbb/fbb.conf)\n"
     "  -o, --output FILE        write to FILE instead of standard output\n"
+  "      --report-number FILE once the report is written, end the last line of\n"
+  "                           FILE (STATUS.BAT) with the period's month, 01-12\n"
+  "      --report-suffix FILE once the report is written, make the last line of\n"
+  "                           FILE (STATUS.2SA) the period's two-digit year\n"
+  "                           (both lines must hold two digits there already)\n"
     "  -h, --help               show this help and exit\n"
     "      --version            show the version and exit\n"
     "\n"
     "Per partner: messages and bytes sent and received as the BBS logged them,\n"
     "and the rate in bytes per second of connected time.\n"
     "Exit status: 0 done, 1 no log file, or one could not be read, or the report\n"
-    "could not be written, 2 bad usage.\n";
+    "could not be written, or a report number or suffix could not be set, 2 bad\n"
+    "usage.\n";
 
 namespace {
 
@@ -37,7 +43,7 @@ struct OptionSpec {
 constexpr OptionSpec kOptions[] = {
     {"-f", "--first", true},    {"-l", "--last", true},  {"-c", "--callsign", true},
     {nullptr, "--config", true}, {"-o", "--output", true}, {"-h", "--help", false},
-    {nullptr, "--version", false},
+    {nullptr, "--version", false}, {nullptr, "--report-number", true}, {nullptr, "--report-suffix", true},
 };
 
 bool applyOption(const std::string& longName, const std::string& value, Options& o, std::string& error) {
@@ -62,6 +68,12 @@ bool applyOption(const std::string& longName, const std::string& value, Options&
     o.configPath = value;
   } else if (longName == "--output") {
     o.outputPath = value;
+  } else if (longName == "--report-number" || longName == "--report-suffix") {
+    if (value.empty()) {
+      error = longName + " needs a file";
+      return false;
+    }
+    (longName == "--report-number" ? o.numberFile : o.suffixFile) = value;
   }
   return true;
 }

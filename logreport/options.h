@@ -14,6 +14,10 @@ struct Options {
   std::string callsign;    // empty: from the configuration
   std::string configPath;  // empty: $FBBCONF or the system file
   std::string outputPath;  // empty: standard output
+  // --report-number FILE, --report-suffix FILE: where the period's month
+  // and two-digit year are written (logreport/titlefiles.h); empty: nowhere.
+  std::string numberFile;
+  std::string suffixFile;
   std::vector<std::string> inputs;
   bool help = false;
   bool version = false;

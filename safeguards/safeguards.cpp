@@ -17,6 +17,8 @@
 #include "dos/names.h"
 #include "safeguards/access.h"
 #include "safeguards/bbslock.h"
+#include "safeguards/handoffs.h"
+#include "safeguards/stationstate.h"
 #include "safeguards/leftovers.h"
 #include "safeguards/stationstate.h"
 
@@ -200,6 +202,7 @@ dos::CommandOutcome Safeguards::handOver(Run& run, std::string_view commandLine)
           notice("the hand-off to the BBS stops: " + std::string(commandLine) + " did not complete (" + outcome.cause +
                  "), but MAIL.IN had reached " + appeared.path + " already: do not hand it over again; the next run "
                  "keeps MAIL.IN and the message files aside as a report handed over");
+          recordHandOff(run);  // the BBS has it: a later run of the same title is warned
           raiseFailure(outcome.failure);
         }
         stopHandOff(failure::permissionDenied,
@@ -214,7 +217,32 @@ dos::CommandOutcome Safeguards::handOver(Run& run, std::string_view commandLine)
   handedOver_ = true;
   if (!held.path.empty()) letTheBbsRead(bbs);
   held.release();
+  recordHandOff(run);
   return outcome;
+}
+
+void Safeguards::recordHandOff(const Run& run) {
+  dos::HostName stats, mail;
+  if (!hostPathOf(kStatsDirectory, stats) || !hostPathOf(std::string(kStatsDirectory) + "\\MAIL.IN", mail) ||
+      !mail.exists) {
+    return;  // no MAIL.IN of the run's own: nothing of its making was handed over
+  }
+  MailContents contents;
+  HandOff h;
+  h.when = handOffTime(::time(nullptr));
+  h.title = run.context.reportNumber + "/" + trimLeadingBlanks(run.context.reportSuffix);
+  h.period = run.context.periodStart + "-" + run.context.periodEnd;
+  int result = readMailContents(fs_, mail.path, contents);
+  if (result == 0) {
+    h.messages = contents.messages;
+    h.bytes = contents.bytes;
+    h.partners = std::move(contents.partners);
+    result = appendHandOff(fs_, stats.path, h);
+  }
+  if (result < 0) {
+    notice("the hand-off completed, but its line in the record of hand-offs " + station::handoffRecordPath(stats.path) +
+           " cannot be written: " + std::strerror(-result));
+  }
 }
 
 void Safeguards::letTheBbsRead(const dos::HostName& bbs) {
@@ -240,6 +268,7 @@ void Safeguards::letTheBbsRead(const dos::HostName& bbs) {
 
 void Safeguards::waitForTheBbs(const std::string& lock, std::string& held) {
   const auto deadline = clock_.now() + std::chrono::seconds(waitSeconds_);
+  bool told = false;
   for (;;) {
     dos::HostName waiting;
     const bool mailThere = hostPathOf(std::string(kBbsDirectory) + "\\MAIL.IN", waiting) && waiting.exists;
@@ -274,6 +303,13 @@ void Safeguards::waitForTheBbs(const std::string& lock, std::string& held) {
       }
     }
     const auto now = clock_.now();
+    if (!told && now < deadline) {
+      // Said once, so that a run that seems to hang tells what it waits for.
+      told = true;
+      notice("the hand-off waits up to " + std::to_string(waitSeconds_) + " s for the BBS " +
+             (mailThere ? "to take the previous C:\\FBB\\MAIL.IN (" + waiting.path + ")"
+                        : "to release its import lock " + lock));
+    }
     if (now >= deadline) {
       const std::string waited = std::to_string(waitSeconds_) + " s";
       if (mailThere) {

@@ -113,6 +113,9 @@ class Safeguards {
   bool hostPathOf(std::string_view dosName, dos::HostName& host);
   // The files a pattern matches, when it can be qualified and listed.
   bool filesMatching(std::string_view pattern, std::vector<dos::FoundFile>& files);
+  // After a hand-off that completed: its line in the record of hand-offs
+  // (safeguards/handoffs.h); a line that cannot be written is told.
+  void recordHandOff(const Run& run);
   // Waits until C:\FBB holds no mail.in and this run holds `lock`, whose
   // path `held` gets as soon as it is made.
   void waitForTheBbs(const std::string& lock, std::string& held);

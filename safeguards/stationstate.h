@@ -7,6 +7,19 @@
 //     kept/<when>/   the message and import files an earlier run left in the
 //                    stats directory, moved aside together before stage 1
 //     handoffs       one line per MAIL.IN handed over to the BBS, appended
+//                    once its copy into C:\FBB has completed and synced,
+//                    never rewritten (safeguards/handoffs.h reads and writes
+//                    it). Each line is six fields joined by a tab:
+//                      when      local time of the hand-off, 2026-12-01T08:00:05+0100
+//                      title     the report number, "/", the suffix: 11/26
+//                      period    LOG.T's period, start and end: 01/11-30/11
+//                      messages  the messages of MAIL.IN (its SP lines)
+//                      bytes     the size of MAIL.IN
+//                      partners  the callsigns of its SP lines, blank-separated
+//                    A byte below 0x21, above 0x7E, or a backslash in a
+//                    field is written \xHH, so a line is ASCII and a field
+//                    holds no tab; a line that does not read as six fields is
+//                    passed over.
 //
 // and, while a run of ours holds the BBS's import lock C:\FBB\mail.lck, the
 // lock's content names this program and the run (its format is below).

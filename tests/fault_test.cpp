@@ -1446,7 +1446,7 @@ TEST(Leftovers, AMessageFileStatusBatMakesIsJoinedAsBefore) {
   const std::vector<std::string> sent = messagesOf(s.station.readDos("FBB", "MAIL.IN"));
   ASSERT_EQ(sent.size(), 3u) << r.errors;
   EXPECT_EQ(sent[2], "SP EA4XYZ\r\n/EX\r\n");
-  EXPECT_FALSE(s.station.exists("FBB/STATS/.corvelan"));
+  EXPECT_FALSE(s.station.exists("FBB/STATS/.corvelan/kept"));
   EXPECT_EQ(r.errors.find("kept from an earlier run"), std::string::npos) << r.errors;
 }
 

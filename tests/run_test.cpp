@@ -86,9 +86,16 @@ TEST_F(RunTest, WholeJobHandsOneMessagePerPartnerToTheBbs) {
             "SP EA4ABC  \r\n" + title + head + "SP EB1ZZZ  \r\n" + title + head);
   EXPECT_EQ(station.find("FBB", "MAIL.IN"), "mail.in");
 
-  // What is left in the stats directory: the inputs and the log report.
-  EXPECT_EQ(station.list("FBB/STATS"), (std::vector<std::string>{"STATUS.2SA", "STATUS.BAT", "log.wri"}));
+  // What is left in the stats directory: the inputs, the log report, and
+  // the station's own state with the hand-off's line in its record.
+  EXPECT_EQ(station.list("FBB/STATS"),
+            (std::vector<std::string>{".corvelan", "STATUS.2SA", "STATUS.BAT", "log.wri"}));
   EXPECT_EQ(station.read("FBB/STATS/log.wri"), station.read("FBB/SYSTEM/LOG/FBBLOG.REP"));
+  const std::string record = station.read("FBB/STATS/.corvelan/handoffs");
+  const std::size_t tab = record.find('\t');
+  ASSERT_NE(tab, std::string::npos) << record;
+  EXPECT_EQ(record.substr(tab), "\t07/94\t01/03-31/03\t2\t" + std::to_string(2 * (13 + title.size() + head.size())) +
+                                    "\tEA4ABC EB1ZZZ\n");
 }
 
 TEST_F(RunTest, NoPartnerFoundEndsAfterTheTableHeader) {

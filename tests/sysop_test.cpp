@@ -473,8 +473,72 @@ TEST_F(SysopTest, SummaryAtTheEndUnlessQuiet) {
   station.remove("FBB/mail.in");
   r = station.run({}, "", {"--quiet"});
   ASSERT_EQ(r.status, 0);
-  EXPECT_EQ(r.errors, "");
+  // The one warning left: the same title went out already.
+  EXPECT_EQ(r.errors.rfind("corvelan: warning: report \"07/94\" was handed over already, on ", 0), 0u) << r.errors;
+  EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
   EXPECT_NE(station.find("FBB", "MAIL.IN"), "");
+}
+
+// A week's log of the BBS with one forwarding session with EA4ABC on the
+// given day: "MMDD".
+std::string weekLog(const std::string& day) {
+  return dosText(day + "100000" "02CA EA4ABC-0\n" + day + "100001" "02MF 101 V:EA4ABC [500]\n" + day +
+                 "100010" "02XB\n");
+}
+
+TEST_F(SysopTest, ReportsNumberThemselvesFromTheirPeriodAndTheRecordWarns) {
+  // STATUS.BAT as --setup writes it, with the period given for the test.
+  const auto batch = [&](const std::string& first, const std::string& last) {
+    station.write("FBB/STATS/STATUS.BAT",
+                  dosText("@ECHO OFF\ncorvelan-logreport --callsign EA4BBS --first " + first + " --last " + last +
+                          " --report-number STATUS.BAT --report-suffix STATUS.2SA FBBLOG*.* > LOG.T\n"
+                          "DEL FBBLOG??.*\nREM Reporte 00\n"));
+  };
+  station.write("FBB/STATS/STATUS.2SA", dosText("EA4ABC\n00\n"));
+  station.write("FBB/SYSTEM/LOG/fbblog26.46", weekLog("1112"));
+  station.write("FBB/SYSTEM/LOG/fbblog26.50", weekLog("1210"));
+  station.write("FBB/SYSTEM/LOG/fbblog27.02", weekLog("0107"));
+  station.write("FBB/SYSTEM/LOG/fbblog27.10", weekLog("0303"));
+  const auto title = [&] {
+    const std::string mail = station.readDos("FBB", "MAIL.IN");
+    station.remove("FBB/" + station.find("FBB", "MAIL.IN"));
+    const std::size_t at = mail.find("Reporte N\xA7 ");
+    return at == std::string::npos ? std::string("<none>") : mail.substr(at + 11, 5);
+  };
+  struct Period {
+    const char* first;
+    const char* last;
+    const char* title;
+    const char* warning;  // the start of the one warning, or nothing
+  };
+  const Period periods[] = {
+      {"2026-11-01", "2026-11-30", "11/26", ""},
+      {"2026-12-01", "2026-12-31", "12/26", ""},
+      {"2027-01-01", "2027-01-31", "01/27", ""},
+      {"2027-01-01", "2027-01-31", "01/27", "corvelan: warning: report \"01/27\" was handed over already, on "},
+      {"2027-03-01", "2027-03-31", "03/27",
+       "corvelan: warning: the last report handed over, \"01/27\" on "},
+  };
+  std::size_t lines = 0;
+  for (const Period& p : periods) {
+    batch(p.first, p.last);
+    Station::Result r = station.run({}, "", {"--quiet"});
+    const std::string logReportLine = "corvelan-logreport: 4 log file(s) read, 0 damaged line(s) skipped\n";
+    EXPECT_EQ(r.errors.rfind(logReportLine, 0), 0u) << r.errors;
+    r.errors.erase(0, logReportLine.size());
+    ASSERT_EQ(r.status, 0) << r.output << r.errors;
+    EXPECT_EQ(title(), p.title);
+    EXPECT_EQ(station.readDos("FBB/STATS", "STATUS.2SA"), dosText("EA4ABC\n" + std::string(p.title + 3) + "\n"));
+    if (*p.warning == '\0') {
+      EXPECT_EQ(r.errors, "") << p.first;
+    } else {
+      EXPECT_EQ(r.errors.rfind(p.warning, 0), 0u) << r.errors;
+      EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
+    }
+    // One more line in the record for every hand-off.
+    const std::string record = station.read("FBB/STATS/.corvelan/handoffs");
+    EXPECT_EQ(static_cast<std::size_t>(std::count(record.begin(), record.end(), '\n')), ++lines);
+  }
 }
 
 }  // namespace

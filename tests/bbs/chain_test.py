@@ -103,7 +103,7 @@ def test(build, root, daemon):
     assert status == 0, "corvelan ended with %d:\n%s" % (status, output.decode(errors="replace"))
 
     left = sorted(os.listdir(station.stats))
-    assert left == ["STATUS.2SA", "STATUS.BAT", "log.wri"], "left in the stats directory: %r" % left
+    assert left == [".corvelan", "STATUS.2SA", "STATUS.BAT", "log.wri"], "left in the stats directory: %r" % left
     logt_path = station.find("FBB\\STATS", "LOG.WRI")
     assert logt_path, "no LOG.WRI in the stats directory:\n" + output.decode(errors="replace")
     logt = open(logt_path, "rb").read().split(b"\r\n")

@@ -1,0 +1,21 @@
+// What the record of hand-offs says about the report a run is about to
+// send: the same title as the last report handed over, or days between the
+// last report's period and this one's that no report covers. Told by a run
+// before its messages are made and by --check for the next run.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "diagnostics/diagnose.h"
+#include "safeguards/handoffs.h"
+
+namespace corvelan {
+
+// `title`: report number "/" suffix; `periodStart`, `periodEnd`: LOG.T's
+// "dd/mm" texts (empty when not known). `recordPath` is named in the text.
+void assessAgainstRecord(const std::optional<HandOff>& last, const std::string& title,
+                         const std::string& periodStart, const std::string& periodEnd,
+                         const std::string& recordPath, Findings& out);
+
+}  // namespace corvelan

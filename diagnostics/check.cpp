@@ -356,9 +356,19 @@ BbsConfig parseBbsConfig(std::string_view text) {
   forEachSetting(text, [&](std::string_view key, std::string_view value) {
     if (settingKeyIs(key, "import") && config.importPath.empty()) config.importPath = value;
     if (settingKeyIs(key, "data") && config.dataDirectory.empty()) config.dataDirectory = value;
+    if (settingKeyIs(key, "config") && config.configDirectory.empty()) config.configDirectory = value;
+    if (settingKeyIs(key, "callsign") && config.callsign.empty()) config.callsign = value;
     return true;
   });
   return config;
+}
+
+std::string bbsConfigPath(const std::string& option, const std::vector<std::string>& environment) {
+  if (!option.empty()) return option;
+  for (const std::string& e : environment) {
+    if (e.rfind("FBBCONF=", 0) == 0 && e.size() > 8) return e.substr(8);
+  }
+  return std::string(kSystemBbsConfig);
 }
 
 Findings checkStation(dos::FileSystem& fs, const std::vector<std::string>& environment,

@@ -20,12 +20,19 @@ Findings checkStation(dos::FileSystem& fs, const std::vector<std::string>& envir
 // Writes the findings and a closing count; the exit status.
 int reportCheck(const Findings& findings);
 
-// The values of "import =" and "data =" in an fbb.conf text (keys in any
-// case, "#" comments); empty when absent.
+// The values of "import =", "data =", "config =" and "callsign =" in an
+// fbb.conf text (keys in any case, "#" comments); empty when absent.
 struct BbsConfig {
   std::string importPath;
   std::string dataDirectory;
+  std::string configDirectory;
+  std::string callsign;  // as written, e.g. EA4BBS.MAD.ESP.EU
 };
 BbsConfig parseBbsConfig(std::string_view text);
+
+// The fbb.conf the BBS reads: `option` (--config) when given, else
+// $FBBCONF, else the system's own.
+inline constexpr std::string_view kSystemBbsConfig = "/etc/ax25/fbb/fbb.conf";
+std::string bbsConfigPath(const std::string& option, const std::vector<std::string>& environment);
 
 }  // namespace corvelan

@@ -208,6 +208,23 @@ class HostFileSystem final : public FileSystem {
     return 0;
   }
 
+  int createSymbolicLink(const std::string& target, const std::string& hostPath) override {
+    return ::symlink(target.c_str(), hostPath.c_str()) < 0 ? refusal() : 0;
+  }
+
+  int readSymbolicLink(const std::string& hostPath, std::string& target) override {
+    std::string buffer(4096, '\0');
+    const ssize_t n = ::readlink(hostPath.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return refusal();
+    if (static_cast<std::size_t>(n) == buffer.size()) return -ENAMETOOLONG;
+    target.assign(buffer.data(), static_cast<std::size_t>(n));
+    return 0;
+  }
+
+  int setPermissions(const std::string& hostPath, std::uint32_t mode) override {
+    return ::chmod(hostPath.c_str(), static_cast<mode_t>(mode & 07777)) < 0 ? refusal() : 0;
+  }
+
   int removeFile(const std::string& hostPath) override {
     return ::unlink(hostPath.c_str()) < 0 ? refusal() : 0;
   }

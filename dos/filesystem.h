@@ -166,6 +166,14 @@ class FileSystem {
   // The status of the file a handle is open on (its device and inode tell
   // whether two handles hold the same file).
   virtual int openFileStatus(int handle, EntryStatus& status) = 0;
+
+  // For corvelan --setup, which makes a station: a new symbolic link at
+  // `hostPath` holding `target` (never over an existing entry), the target
+  // a link holds, and the permission bits of an entry (links followed).
+  // Test doubles without links refuse with ENOSYS.
+  virtual int createSymbolicLink(const std::string& /*target*/, const std::string& /*hostPath*/) { return -ENOSYS; }
+  virtual int readSymbolicLink(const std::string& /*hostPath*/, std::string& /*target*/) { return -ENOSYS; }
+  virtual int setPermissions(const std::string& /*hostPath*/, std::uint32_t /*mode*/) { return -ENOSYS; }
 };
 
 // The real one: POSIX calls on the host.

@@ -31,6 +31,7 @@
 #include "safeguards/safeguards.h"
 #include "safeguards/stationstate.h"
 #include "diagnostics/scratch.h"
+#include "diagnostics/setup.h"
 #include "diagnostics/stationfile.h"
 #include "sequence/sequence.h"
 #include "textio/channels.h"
@@ -217,12 +218,20 @@ int main(int argc, char** argv) {
       tellSysop(kUsageLine);
       return kBadUsage;
     case Mode::check: {
-      std::string config = options.configPath;
-      if (config.empty()) {
-        const char* fbbconf = std::getenv("FBBCONF");
-        if (fbbconf != nullptr) config = fbbconf;
+      const std::vector<std::string> environment = dos::processEnvironment();
+      return reportCheck(checkStation(dos::hostFileSystem(), environment, dos::workingDirectory(),
+                                      bbsConfigPath(options.configPath, environment)));
+    }
+    case Mode::setup: {
+      // The interpreter installed beside this program.
+      dos::FileSystem& fs = dos::hostFileSystem();
+      std::string self;
+      std::string interpreter = "/usr/bin/corvelan-command";
+      if (fs.readSymbolicLink("/proc/self/exe", self) == 0 && self.rfind('/') != std::string::npos) {
+        interpreter = self.substr(0, self.rfind('/')) + "/corvelan-command";
       }
-      return reportCheck(checkStation(dos::hostFileSystem(), dos::processEnvironment(), dos::workingDirectory(), config));
+      const std::vector<std::string> environment = dos::processEnvironment();
+      return setUpStation(fs, environment, bbsConfigPath(options.configPath, environment), interpreter);
     }
     case Mode::dryRun:
       return dryRun(options, runAs);

@@ -3,10 +3,11 @@
 namespace corvelan {
 
 const std::string_view kUsageLine =
-    "usage: corvelan [--quiet] [--check [--config FILE] | --dry-run] | --help | --version";
+    "usage: corvelan [--quiet] [--check [--config FILE] | --dry-run] | --setup [--config FILE] | --help | --version";
 
 const std::string_view kHelpText =
     "Usage: corvelan [--quiet] [--check [--config FILE] | --dry-run]\n"
+    "       corvelan --setup [--config FILE]\n"
     "       corvelan --help | --version\n"
     "\n"
     "Without options: the run of the station. It works in C:\\FBB\\STATS of the\n"
@@ -23,8 +24,9 @@ const std::string_view kHelpText =
     "                  the run writes, the host programs STATUS.BAT names. One\n"
     "                  line per finding (ok, warning, problem); exit status 0\n"
     "                  without problems, 1 with\n"
-    "  --config FILE   with --check: the BBS's fbb.conf (default: $FBBCONF);\n"
-    "                  its import path and log folder must be the station's\n"
+    "  --config FILE   with --check or --setup: the BBS's fbb.conf (default:\n"
+    "                  $FBBCONF, else /etc/ax25/fbb/fbb.conf); its import path\n"
+    "                  and log folder must be the station's\n"
     "  --dry-run       the whole job on a scratch copy of every mapped drive,\n"
     "                  then the MAIL.IN it would hand to the BBS on standard\n"
     "                  output; the copy is removed and the station is not\n"
@@ -33,6 +35,12 @@ const std::string_view kHelpText =
     "                  program with an absolute host path or one that writes\n"
     "                  outside the DOS drives: such a program writes where it\n"
     "                  writes\n"
+    "  --setup         makes what is missing of the station at CORVELAN_DRIVE_C\n"
+    "                  from the BBS's fbb.conf and forward.sys: C:\\FBB,\n"
+    "                  C:\\FBB\\STATS, the links C:\\FBB\\SYSTEM\\LOG and\n"
+    "                  C:\\COMMAND.COM, STATUS.BAT (numbered from the period) and\n"
+    "                  STATUS.2SA; never changes what exists, nor the BBS's\n"
+    "                  files; ends with the next steps\n"
     "  --help          this text\n"
     "  --version       the version\n"
     "\n"
@@ -52,7 +60,7 @@ Options usageError(std::string message) {
 }  // namespace
 
 Options parseOptions(const std::vector<std::string>& arguments) {
-  bool help = false, version = false, check = false, dryRun = false, quiet = false, config = false;
+  bool help = false, version = false, check = false, dryRun = false, quiet = false, config = false, setup = false;
   std::string configPath;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
@@ -64,6 +72,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
       check = true;
     } else if (a == "--dry-run") {
       dryRun = true;
+    } else if (a == "--setup") {
+      setup = true;
     } else if (a == "--quiet") {
       quiet = true;
     } else if (a == "--config" || a.rfind("--config=", 0) == 0) {
@@ -88,8 +98,12 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     o.mode = Mode::version;
   } else if (check && dryRun) {
     return usageError("--check and --dry-run do not go together");
-  } else if (config && !check) {
-    return usageError("--config goes with --check");
+  } else if (setup && (check || dryRun || quiet)) {
+    return usageError("--setup goes with --config only");
+  } else if (config && !check && !setup) {
+    return usageError("--config goes with --check or --setup");
+  } else if (setup) {
+    o.mode = Mode::setup;
   } else if (check) {
     o.mode = Mode::check;
   } else if (dryRun) {

@@ -15,13 +15,14 @@ enum class Mode {
   version,     // --version: exit 0
   check,       // --check: reads the station, changes nothing
   dryRun,      // --dry-run: the job on a scratch copy of the station
+  setup,       // --setup: makes the station from the BBS's configuration
   usageError,  // anything else: a notice and the usage line, exit 2
 };
 
 struct Options {
   Mode mode = Mode::run;
   bool quiet = false;       // --quiet: no summary line (warnings stay)
-  std::string configPath;   // --config FILE, for --check
+  std::string configPath;   // --config FILE, for --check and --setup
   std::string error;        // for usageError: what is wrong
 };
 

@@ -22,6 +22,8 @@ TEST(Options, TheCommandLinesAndWhatTheyAskFor) {
       {{"--check", "--config", "/etc/fbb.conf"}, Mode::check, false, "/etc/fbb.conf"},
       {{"--config=/x/fbb.conf", "--check"}, Mode::check, false, "/x/fbb.conf"},
       {{"--dry-run", "--quiet"}, Mode::dryRun, true, ""},
+      {{"--setup"}, Mode::setup, false, ""},
+      {{"--setup", "--config", "/etc/fbb.conf"}, Mode::setup, false, "/etc/fbb.conf"},
   };
   for (const Case& c : cases) {
     const Options o = parseOptions(c.arguments);
@@ -39,7 +41,10 @@ TEST(Options, AnythingElseIsAUsageErrorThatSaysWhy) {
       {{"--check", "--dry-run"}, "--check and --dry-run do not go together"},
       {{"--check", "--config"}, "--config needs a file"},
       {{"--config="}, "--config needs a file"},
-      {{"--config", "f"}, "--config goes with --check"},
+      {{"--config", "f"}, "--config goes with --check or --setup"},
+      {{"--setup", "--check"}, "--setup goes with --config only"},
+      {{"--setup", "--dry-run"}, "--setup goes with --config only"},
+      {{"--quiet", "--setup"}, "--setup goes with --config only"},
   };
   for (const auto& [arguments, error] : cases) {
     const Options o = parseOptions(arguments);

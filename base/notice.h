@@ -5,12 +5,20 @@
 // not interleave.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace corvelan {
 
 // The name in front of every notice; "corvelan" until set.
 void setNoticeProgram(std::string_view name);
+
+// Texts every notice from now on shows in another form: each `from` in a
+// message is written as its `to` (a dry run names the station's own paths,
+// not those of its scratch copy). Empty: none.
+void setNoticeRewrites(std::vector<std::pair<std::string, std::string>> rewrites);
 
 // Writes "<program>: " message "\n" to standard error. A message holding
 // line feeds is written as it is; callers give one line. Never fails: a

@@ -1,7 +1,13 @@
 #include "diagnostics/check.h"
 
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <ctime>
 
 #include "base/failure.h"
 #include "base/notice.h"
@@ -11,10 +17,17 @@
 #include "dos/hostnames.h"
 #include "dos/names.h"
 #include "dos/uniquefd.h"
+#include "diagnostics/handoffrecord.h"
+#include "diagnostics/scratch.h"
 #include "diagnostics/startup.h"
 #include "diagnostics/upgrade.h"
 #include "shell/builtins.h"
 #include "safeguards/leftovers.h"
+#include "logreport/calendar.h"
+#include "logreport/config.h"
+#include "logreport/options.h"
+#include "logreport/titlefiles.h"
+#include "safeguards/handoffs.h"
 #include "safeguards/stationstate.h"
 #include "shell/commandline.h"
 #include "shell/devices.h"
@@ -77,18 +90,53 @@ std::string realFilePath(dos::FileSystem& fs, const std::string& path) {
 void checkStatsDirectory(dos::FileSystem& fs, const dos::Drives& drives, Findings& out) {
   const std::string stats = directoryOf(fs, drives, kStats);
   if (stats.empty()) {
-    add(out, Level::problem, std::string(kStats) + " is missing: the run works there (mkdir -p <C: directory>/FBB/STATS)");
+    add(out, Level::problem,
+        std::string(kStats) + " is missing: the run works there; corvelan --setup makes the station, or: mkdir -p " +
+            shellQuoted(drives.root('C') + "/FBB/STATS"));
     return;
   }
   add(out, Level::ok, std::string(kStats) + " is " + stats);
 }
 
-void checkLogFolder(dos::FileSystem& fs, const dos::Drives& drives, Findings& out) {
+// The command that makes C:\FBB\SYSTEM\LOG lead to `target`, whatever
+// stands at its place now.
+std::string logLinkCommand(dos::FileSystem& fs, const dos::Drives& drives, const std::string& target) {
+  std::string link = hostPathOf(fs, drives, kLogFolder);
+  if (link.empty()) link = drives.root('C') + "/FBB/SYSTEM/LOG";
+  // A directory at that place would receive the link inside it.
+  if (fs.isSymbolicLink(link) == 0) {
+    return "mv " + shellQuoted(link) + " " + shellQuoted(link + ".old") + " && ln -s " + shellQuoted(target) + " " +
+           shellQuoted(link);
+  }
+  return "mkdir -p " + shellQuoted(link.substr(0, link.rfind('/'))) + " && ln -sfn " + shellQuoted(target) + " " +
+         shellQuoted(link);
+}
+
+// The BBS's log folder as fbb.conf names it, or the one of Debian's package.
+std::string bbsLogFolder(const std::string& dataDirectory) {
+  return (dataDirectory.empty() ? std::string("/var/lib/ax25/fbb") : dataDirectory) + "/log";
+}
+
+// The names of the subdirectories of a host directory, at most a few.
+std::vector<std::string> subdirectories(dos::FileSystem& fs, const std::string& path) {
+  struct Names : dos::EntryVisitor {
+    bool wants(std::string_view) override { return true; }
+    void visit(const dos::HostEntry& e) override {
+      if (e.type == dos::HostEntry::Type::directory && names.size() < 6) names.push_back(e.name);
+    }
+    std::vector<std::string> names;
+  } names;
+  fs.visitDirectory(path, names);
+  std::sort(names.names.begin(), names.names.end());
+  return names.names;
+}
+
+void checkLogFolder(dos::FileSystem& fs, const dos::Drives& drives, const std::string& dataDirectory, Findings& out) {
   const std::string folder = directoryOf(fs, drives, kLogFolder);
   if (folder.empty()) {
     add(out, Level::problem,
-        std::string(kLogFolder) + " is missing or no directory: the run copies the BBS's logs from there (ln -s "
-                                  "<the BBS's data directory>/log <C: directory>/FBB/SYSTEM/LOG)");
+        std::string(kLogFolder) + " is missing or no directory: the run copies the BBS's logs from there; " +
+            logLinkCommand(fs, drives, bbsLogFolder(dataDirectory)));
     return;
   }
   std::vector<dos::FoundFile> files;
@@ -105,7 +153,19 @@ void checkLogFolder(dos::FileSystem& fs, const dos::Drives& drives, Findings& ou
     if (f.dosName.rfind("FBBLOG", 0) == 0) ++logs;
     if (!dos::UniqueFd(fs, fs.openForReading(f.hostPath))) ++unreadable;
   }
-  if (files.empty()) {
+  const std::vector<std::string> folders = logs == 0 ? subdirectories(fs, folder) : std::vector<std::string>();
+  const bool dataFolder = std::any_of(folders.begin(), folders.end(), [](const std::string& n) {
+    return n == "log" || n == "mail" || n == "LOG" || n == "MAIL";
+  });
+  if (dataFolder) {
+    // The whole data folder linked: stage 1 would copy every file of it.
+    std::string names;
+    for (const std::string& n : folders) names += (names.empty() ? "" : ", ") + n;
+    add(out, Level::problem,
+        where + " holds no BBS log but the folders " + names + ": it is the BBS's data folder, whose files the run "
+                "would copy into C:\\FBB\\STATS; lead it to the log folder inside: " +
+            logLinkCommand(fs, drives, (real.empty() ? folder : real) + "/log"));
+  } else if (files.empty()) {
     add(out, Level::problem, where + " holds no file: the run has no log to make LOG.T from");
   } else if (unreadable > 0) {
     add(out, Level::problem,
@@ -301,16 +361,123 @@ void checkBatchDirectory(const BatchFile& batch, Findings& out) {
           "with CD C:\\FBB\\STATS (and C: after a drive change)");
 }
 
-void checkBbsConfig(dos::FileSystem& fs, const dos::Drives& drives, const std::string& configPath, Findings& out) {
-  if (configPath.empty()) {
-    add(out, Level::ok, "no fbb.conf named (--config FILE or FBBCONF): the BBS's import path is not checked");
+// Whether the user `uid` (in `groups`) has the access `bits` (of rwx as
+// 4, 2, 1) to an entry of this status.
+bool userMay(const dos::EntryStatus& status, std::uint32_t uid, const std::vector<std::uint32_t>& groups,
+             std::uint32_t bits) {
+  if (uid == 0) return true;
+  if (status.owner == uid) return ((status.mode >> 6) & bits) == bits;
+  if (std::find(groups.begin(), groups.end(), status.group) != groups.end()) return ((status.mode >> 3) & bits) == bits;
+  return (status.mode & bits) == bits;
+}
+
+std::vector<std::uint32_t> groupsOf(std::uint32_t uid, std::string& name, std::uint32_t& primary) {
+  std::vector<std::uint32_t> groups;
+  const passwd* p = ::getpwuid(static_cast<uid_t>(uid));
+  name = p != nullptr ? p->pw_name : std::to_string(uid);
+  if (p == nullptr) return groups;
+  primary = p->pw_gid;
+  int count = 64;
+  std::vector<gid_t> list(static_cast<std::size_t>(count));
+  if (::getgrouplist(p->pw_name, p->pw_gid, list.data(), &count) < 0) {
+    list.resize(static_cast<std::size_t>(count));
+    if (::getgrouplist(p->pw_name, p->pw_gid, list.data(), &count) < 0) count = 0;
+  }
+  for (int i = 0; i < count; ++i) groups.push_back(list[static_cast<std::size_t>(i)]);
+  if (groups.empty()) groups.push_back(p->pw_gid);
+  return groups;
+}
+
+std::string groupNameOf(std::uint32_t gid) {
+  const group* g = ::getgrgid(static_cast<gid_t>(gid));
+  return g != nullptr ? g->gr_name : std::to_string(gid);
+}
+
+// Whether the BBS's user (the owner of its data folder) can take what the
+// run hands over: reach C:\FBB, make its lock and delete mail.in there, and
+// read mail.in, which is readable by C:\FBB's owner and group.
+void checkBbsAccess(dos::FileSystem& fs, const dos::Drives& drives, const std::string& dataDirectory, Findings& out) {
+  dos::EntryStatus data;
+  const std::string bbsDirectory = directoryOf(fs, drives, "C:\\FBB");
+  if (bbsDirectory.empty() || fs.entryStatus(dataDirectory, data) != 0) return;
+  std::string user;
+  std::uint32_t primary = data.group;
+  const std::vector<std::uint32_t> groups = groupsOf(data.owner, user, primary);
+  if (data.owner == 0) {
+    add(out, Level::ok, "the BBS runs as root (the owner of " + dataDirectory + "): it can take C:\\FBB\\MAIL.IN");
     return;
   }
+  const std::string real = realPath(fs, bbsDirectory);
+  std::string blocked;
+  for (std::size_t slash = real.find('/', 1); blocked.empty(); slash = real.find('/', slash + 1)) {
+    const std::string above = slash == std::string::npos ? real : real.substr(0, slash);
+    dos::EntryStatus status;
+    if (fs.entryStatus(above, status) != 0) break;
+    const bool last = slash == std::string::npos;
+    if (!userMay(status, data.owner, groups, last ? 3 : 1)) blocked = above;
+    if (last) break;
+  }
+  dos::EntryStatus fbb;
+  fs.entryStatus(bbsDirectory, fbb);
+  const bool reads = fbb.owner == data.owner ||
+                     std::find(groups.begin(), groups.end(), fbb.group) != groups.end();
+  const std::string fix = "chgrp " + groupNameOf(primary) + " " + shellQuoted(bbsDirectory) + " && chmod 2775 " +
+                          shellQuoted(bbsDirectory);
+  if (!blocked.empty()) {
+    add(out, Level::problem,
+        "the BBS runs as " + user + " (the owner of " + dataDirectory + "), who may not " +
+            (blocked == real ? "make its lock and delete mail.in in C:\\FBB (" + real + ")" : "pass " + blocked) +
+            ": it never takes the report; " + (blocked == real ? fix : "chmod o+x " + shellQuoted(blocked)));
+  } else if (!reads) {
+    add(out, Level::problem,
+        "the BBS runs as " + user + " (the owner of " + dataDirectory + "), who is neither the owner of C:\\FBB (" +
+            real + ") nor in its group " + groupNameOf(fbb.group) + ", whom the run's mail.in is readable by: " + fix);
+  } else {
+    add(out, Level::ok, "the BBS runs as " + user + " and can take C:\\FBB\\MAIL.IN (" + real + ")");
+  }
+}
+
+// The STATUS.BAT line that runs corvelan-logreport, with its options.
+struct LogReportCall {
+  std::int64_t line = 0;  // 0: none
+  logreport::Options options;
+};
+
+LogReportCall findLogReportCall(const BatchFile& batch) {
+  LogReportCall call;
+  for (std::size_t i = 0; i < batch.lines.size(); ++i) {
+    const std::string_view body = trimmedLine(batch.lines[i]);
+    if (body.empty() || body.find('\n') != std::string_view::npos) continue;
+    const shell::CommandLine command = shell::parseCommandLine(body);
+    std::string_view word = command.word;
+    if (const std::size_t slash = word.find_last_of("/\\"); slash != std::string_view::npos) word.remove_prefix(slash + 1);
+    if (!shell::sameWord(word, "corvelan-logreport")) continue;
+    call.line = static_cast<std::int64_t>(i + 1);
+    call.options = logreport::parseOptions(command.programArguments).options;
+    return call;
+  }
+  return call;
+}
+
+void checkBbsConfig(dos::FileSystem& fs, const dos::Drives& drives, const std::string& configPath,
+                    const LogReportCall& logReport, Findings& out) {
   std::string text;
+  const bool systemFile = configPath == kSystemBbsConfig;
   {
     const dos::UniqueFd fd(fs, fs.openForReading(configPath));
     if (!fd) {
-      add(out, Level::problem, configPath + " cannot be read: " + std::strerror(-fd.error()));
+      const bool needed = logReport.line != 0 && logReport.options.callsign.empty();
+      if (systemFile && fd.error() == -ENOENT && !needed) {
+        add(out, Level::ok, "no fbb.conf named (--config FILE or FBBCONF) and none at " + configPath +
+                                ": the BBS's import path is not checked");
+      } else {
+        add(out, Level::problem,
+            configPath + " cannot be read: " + std::strerror(-fd.error()) +
+                (needed ? "; STATUS.BAT line " + std::to_string(logReport.line) +
+                              " runs corvelan-logreport without --callsign, which takes the station's callsign from "
+                              "there, so LOG.T is not made"
+                        : std::string()));
+      }
       return;
     }
     char buffer[8192];
@@ -319,16 +486,23 @@ void checkBbsConfig(dos::FileSystem& fs, const dos::Drives& drives, const std::s
     }
   }
   const BbsConfig config = parseBbsConfig(text);
+  if (systemFile) add(out, Level::ok, "the BBS's configuration is " + configPath + " (no --config, no FBBCONF)");
+  if (logReport.line != 0 && logReport.options.callsign.empty() && logreport::stationFromConfig(text).empty()) {
+    add(out, Level::problem,
+        configPath + " has no \"callsign =\" line, and STATUS.BAT line " + std::to_string(logReport.line) +
+            " runs corvelan-logreport without --callsign, which takes it from there: LOG.T is not made (stage 1); "
+            "add the line, e.g. callsign = EA4BBS.MAD.ESP.EU");
+  }
 
   const std::string mailIn = hostPathOf(fs, drives, "C:\\FBB\\MAIL.IN");
   const std::string mailReal = mailIn.empty() ? std::string() : realFilePath(fs, mailIn);
   if (config.importPath.empty()) {
     add(out, Level::problem, configPath + " has no \"import =\" line: the BBS looks for its compiled-in "
-                                          "/var/ax25/fbb/mail/mail.in; set import = " + mailIn);
+                                          "/var/ax25/fbb/mail/mail.in; set the line  import = " + mailIn);
   } else if (mailReal.empty() || realFilePath(fs, config.importPath) != mailReal) {
     add(out, Level::problem,
         configPath + ": import = " + config.importPath + ", but the run hands its messages to C:\\FBB\\MAIL.IN (" +
-            mailIn + "): the BBS would never see them; set import = " + mailIn);
+            mailIn + "): the BBS would never see them; set the line  import = " + mailIn + "  and restart the BBS");
   } else {
     add(out, Level::ok, configPath + ": import = " + config.importPath + " is C:\\FBB\\MAIL.IN");
   }
@@ -341,11 +515,75 @@ void checkBbsConfig(dos::FileSystem& fs, const dos::Drives& drives, const std::s
     if (bbsLog.empty() || logFolder.empty() || realPath(fs, logFolder) != bbsLog) {
       add(out, Level::problem,
           configPath + ": the BBS keeps its logs in " + config.dataDirectory + "/log, but C:\\FBB\\SYSTEM\\LOG leads to " +
-              (logFolder.empty() ? std::string("nothing") : realPath(fs, logFolder)) + ": ln -s " +
-              config.dataDirectory + "/log <C: directory>/FBB/SYSTEM/LOG");
+              (logFolder.empty() ? std::string("nothing") : realPath(fs, logFolder)) + ": " +
+              logLinkCommand(fs, drives, config.dataDirectory + "/log"));
     } else {
       add(out, Level::ok, configPath + ": the BBS's log folder " + bbsLog + " is C:\\FBB\\SYSTEM\\LOG");
     }
+    checkBbsAccess(fs, drives, config.dataDirectory, out);
+  }
+}
+
+bool namesFile(const std::string& given, std::string_view dosName) {
+  std::string_view name = given;
+  if (const std::size_t slash = name.find_last_of("/\\"); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  return shell::sameWord(name, dosName);
+}
+
+logreport::Date today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return logreport::Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+// The title the next run sends, and what the record of hand-offs says of it.
+void checkNextTitle(dos::FileSystem& fs, const dos::Drives& drives, const BatchFile& batch, const PartnerList& list,
+                    const LogReportCall& call, Findings& out) {
+  if (!batch.file.present || !list.file.present) return;
+  const logreport::Period period = logreport::periodOf(call.options, today());
+  const bool numbered = call.line != 0 && namesFile(call.options.numberFile, "STATUS.BAT");
+  const bool suffixed = call.line != 0 && namesFile(call.options.suffixFile, "STATUS.2SA");
+  const std::string number =
+      numbered ? logreport::titlePartOf(logreport::TitlePart::number, period) : reportNumberOf(batch);
+  const std::string& last = list.file.lastLine;
+  const std::string suffix = suffixed ? logreport::titlePartOf(logreport::TitlePart::suffix, period)
+                             : (last != "#" && last.size() < 5) ? trimLeadingBlanks(last)
+                                                                 : std::string();
+  const std::string title = number + "/" + suffix;
+  std::string text = "the next run sends report " + quoted(title) + " (title " +
+                     quoted("Reporte N\xA7 " + title + " de CORVELAN") + ")";
+  if (call.line != 0) {
+    text += " for " + logreport::dayMonthText(period.first) + " to " + logreport::dayMonthText(period.last);
+  }
+  if (numbered || suffixed) text += ", numbered from that period by corvelan-logreport";
+  add(out, Level::ok, text);
+  const std::string stats = directoryOf(fs, drives, kStats);
+  if (stats.empty()) return;
+  assessAgainstRecord(lastHandOff(fs, stats), title, call.line != 0 ? logreport::dayMonthText(period.first) : "",
+                      call.line != 0 ? logreport::dayMonthText(period.last) : "", station::handoffRecordPath(stats), out);
+}
+
+// Message and import files an earlier run left, in the stats directory and
+// a mail.in the BBS has not taken.
+void checkLeftovers(dos::FileSystem& fs, const dos::Drives& drives, Findings& out) {
+  std::string names;
+  for (const char* pattern : {"C:\\FBB\\STATS\\*.PMI", "C:\\FBB\\STATS\\*.IN"}) {
+    std::vector<dos::FoundFile> files;
+    dos::QualifiedName q;
+    if (dos::qualifyNameOrRefuse(pattern, drives, q) != 0 || dos::findFiles(fs, drives, q, files) != 0) continue;
+    for (const dos::FoundFile& f : files) names += (names.empty() ? "" : ", ") + f.dosName;
+  }
+  if (!names.empty()) {
+    add(out, Level::warning,
+        std::string(kStats) + " holds " + names + ", left by an earlier run that did not end (its hand-off stopped?): "
+                              "the next run moves them aside into its kept folder and never sends them");
+  }
+  const StationFile waiting = findStationFile(fs, drives, "C:\\FBB\\MAIL.IN");
+  if (waiting.present) {
+    add(out, Level::warning,
+        "C:\\FBB\\MAIL.IN (" + waiting.hostPath + ") is there: the BBS has not taken it yet (is it running, and "
+        "does it import from there?); the next run waits for it before it hands its own over");
   }
 }
 
@@ -409,17 +647,22 @@ Findings checkStation(dos::FileSystem& fs, const std::vector<std::string>& envir
       add(out, Level::ok, "STATUS.2SA: " + std::to_string(list.partnerCount()) + " partner line(s), each fit for a message");
     }
   }
-  checkLogFolder(fs, drives, out);
+  std::string configText;
+  const BbsConfig config = readHostFile(fs, configPath, configText) ? parseBbsConfig(configText) : BbsConfig{};
+  checkLogFolder(fs, drives, config.dataDirectory, out);
   checkLogFolderGuard(fs, drives, out);
   if (batch.file.present) checkTimeLimit(batch, environment, out);
   checkWritable(fs, drives, "C:\\FBB", "the run copies MAIL.IN there and the BBS deletes it after the import", out);
   checkWritable(fs, drives, kStats, "the run writes its files there", out);
+  checkLeftovers(fs, drives, out);
   if (batch.file.present) checkBatchPrograms(fs, drives, environment, batch, out);
   if (batch.file.present) checkLongBatchLines(batch, out);
   if (batch.file.present) checkBatchDirectory(batch, out);
   if (batch.file.present) checkDosProgramNames(batch, out);
   checkKeptReports(fs, drives, out);
-  checkBbsConfig(fs, drives, configPath, out);
+  const LogReportCall call = findLogReportCall(batch);
+  checkBbsConfig(fs, drives, configPath, call, out);
+  checkNextTitle(fs, drives, batch, list, call, out);
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "diagnostics/diagnose.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -218,6 +219,13 @@ void LogScanner::visit(std::int64_t number, std::string_view line) {
     log.firstTextLine = number;
     log.firstText = std::string(trimmed(line).substr(0, 80));
   }
+  if (line.size() >= 16 && line.front() != '=' && !isBlank(line[2])) {
+    bool figure = false;
+    for (std::size_t i = 15; i < 20 && i < line.size(); ++i) figure = figure || (line[i] >= '0' && line[i] <= '9');
+    if (figure && log.stationRows++ < static_cast<std::int64_t>(kRowCallsignsKept)) {
+      log.rowCallsigns.emplace_back(callsignFrom(line, 3));
+    }
+  }
   lookUp(line, [&](std::size_t i) {
     if (log.matches[i].line == 0) {
       log.matches[i].line = number;
@@ -327,6 +335,13 @@ void assessPartnerList(const PartnerList& list, const std::string& reportNumber,
         lineRef(kListName, f.lines) + " " + quoted(last) +
             " is the last line and has 5 or more characters, so the report has no suffix (the title shows " +
             quoted(reportNumber + "/") + "); end the list with a line holding the suffix (e.g. 94), or \"#\" for none");
+  } else if (last.size() == 4 && std::any_of(last.begin(), last.end(), [](char c) { return c >= 'A' && c <= 'Z'; }) &&
+             std::any_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    add(out, Level::warning,
+        lineRef(kListName, f.lines) + " " + quoted(last) +
+            " is the last line and has fewer than 5 characters, so it is the report suffix (the title shows " +
+            quoted(reportNumber + "/" + last) + "); if it is a partner, end the list with the suffix line (e.g. 94) "
+            "or \"#\"");
   } else if (last != "#" && damagesTitle(last)) {
     add(out, Level::problem,
         lineRef(kListName, f.lines) + ": the report suffix " + quoted(last) +
@@ -417,10 +432,52 @@ void assessLog(const LogScan& log, const PartnerList& list, Findings& out) {
         text + "; let the STATUS.BAT step that writes LOG.T write no 0x1A (e.g. pipe it through tr -d '\\032')");
   }
 
+  // A LOG.T that lists no station, or none of the list: one cause, told
+  // once, in place of a line per partner.
+  const std::string_view periodStart = log.line6.size() >= 44 ? std::string_view(log.line6).substr(39, 5) : "";
+  const std::string_view periodEnd = log.line6.size() >= 49 ? std::string_view(log.line6).substr(48, 5) : "";
+  bool anyFound = false;
+  std::string partners;
+  std::int64_t partnerCount = 0;
+  for (std::size_t i = 0; i < list.lines.size(); ++i) {
+    if (!list.isPartner(list.lines[i])) continue;
+    anyFound = anyFound || log.matches[i].line != 0;
+    if (partnerCount++ < static_cast<std::int64_t>(kRowCallsignsKept)) {
+      partners += (partners.empty() ? "" : ", ") + printable(list.lines[i].text);
+    }
+  }
+  if (partnerCount > static_cast<std::int64_t>(kRowCallsignsKept)) partners += ", ...";
+  // (A list whose lines run together, or partners after a 0x1A, have
+  // their own cause, told already.)
+  // One partner has one warning of its own anyway.
+  const bool oneCause = partnerCount >= 2 && !anyFound && list.file.bareLineFeeds == 0 && hidden.empty();
+  if (oneCause && log.stationRows == 0) {
+    std::string logs;
+    if (log.logFiles.empty()) {
+      logs = "no FBBLOG file in C:\\FBB\\SYSTEM\\LOG";
+    } else {
+      logs = std::to_string(log.logFiles.size()) + " log file(s) of C:\\FBB\\SYSTEM\\LOG, " + log.logFiles.front() +
+             (log.logFiles.size() > 1 ? " to " + log.logFiles.back() : std::string());
+    }
+    add(out, Level::warning,
+        std::string(kLogFileName) + " lists no station for its period " + quoted(periodStart) + " to " +
+            quoted(periodEnd) + ", made from " + logs +
+            ": no forwarding in that period (the logs of another period?), so no partner gets a message");
+  } else if (oneCause) {
+    std::string rows;
+    for (const std::string& c : log.rowCallsigns) rows += (rows.empty() ? "" : ", ") + printable(c);
+    if (log.stationRows > static_cast<std::int64_t>(log.rowCallsigns.size())) rows += ", ...";
+    add(out, Level::warning,
+        std::string(kLogFileName) + " lists " + std::to_string(log.stationRows) + " station(s) (" + rows +
+            ") but none of the " + std::to_string(partnerCount) + " partner(s) of STATUS.2SA (" + partners +
+            "), so no partner gets a message; are they the partners of this station?");
+  }
+
   for (std::size_t i = 0; i < list.lines.size(); ++i) {
     const PartnerLine& p = list.lines[i];
     if (!list.isPartner(p)) continue;
     const LogMatch& m = log.matches[i];
+    if (oneCause && m.nearLine == 0) continue;  // told above
     const std::string where = lineRef(kListName, p.lineNumber) + ": partner " + quoted(p.text);
     if (m.line == 0 && i < log.afterEnd.size() && log.afterEnd[i] != 0 && f.endOfDataLine != 0) continue;
     if (m.line == 0) {

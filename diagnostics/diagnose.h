@@ -69,7 +69,17 @@ struct LogScan {
   // After a 0x1A that ends the data: the first line that would have matched
   // each partner (0: none), when such lines were looked at.
   std::vector<std::int64_t> afterEnd;
+  // Lines that are a station's row: a callsign from column 3, a figure in
+  // columns 16-20; the callsigns of the first few.
+  std::int64_t stationRows = 0;
+  std::vector<std::string> rowCallsigns;
+  // The BBS logs LOG.T was made from, as the caller found them (the names
+  // of the log folder's FBBLOG files), for the text of a period that lists
+  // no station.
+  std::vector<std::string> logFiles;
 };
+// The row callsigns kept for the text.
+inline constexpr std::size_t kRowCallsignsKept = 8;
 LogScan scanLog(dos::FileSystem& fs, const dos::Drives& drives, const PartnerList& list);
 
 // That pass a line at a time, for a reading of LOG.T made elsewhere; the

@@ -239,6 +239,41 @@ TEST(Diagnose, PartnersInLogTAtTheBoundsOfTheWindowAndTheSsid) {
   }
 }
 
+// Two partners or more that a LOG.T leaves without a message for one cause
+// get one warning; one partner has its own.
+TEST(Diagnose, OneWarningForEveryPartnerLeftOutByOneCause) {
+  struct Case {
+    const char* list;
+    const char* rows;  // LOG.T after its header
+    const char* finding;
+  };
+  const Case cases[] = {
+      {"EA4ABC\r\n#\r\n", "", "STATUS.2SA line 1: partner \"EA4ABC\" is not in LOG.T, so it gets no message\n"},
+      {"EA4ABC\r\nEA1DEF\r\n#\r\n", "",
+       "LOG.T lists no station for its period \"01/12\" to \"31/12\", made from no FBBLOG file in "
+       "C:\\FBB\\SYSTEM\\LOG: no forwarding in that period (the logs of another period?), so no partner gets a "
+       "message\n"},
+      {"EA4ABC\r\nEA1DEF\r\n#\r\n", "  EB3XYZ          7\r\n",
+       "LOG.T lists 1 station(s) (EB3XYZ) but none of the 2 partner(s) of STATUS.2SA (EA4ABC, EA1DEF), so no partner "
+       "gets a message; are they the partners of this station?\n"},
+      // A partner written otherwise than LOG.T has it keeps its own hint.
+      {"EA4ABC\r\nea1def\r\n#\r\n", "  EA1DEF          7\r\n",
+       "LOG.T lists 1 station(s) (EA1DEF) but none of the 2 partner(s) of STATUS.2SA (EA4ABC, ea1def), so no partner "
+       "gets a message; are they the partners of this station?\n"
+       "STATUS.2SA line 2: partner \"ea1def\" is not in LOG.T, so it gets no message; LOG.T line 7 has \"EA1DEF\" (the "
+       "same callsign but for case, SSID or blanks): write the partner line as \"EA1DEF\"\n"},
+  };
+  for (const Case& c : cases) {
+    MemoryStation station;
+    station.put("STATUS.2SA", c.list);
+    station.put("LOG.T", logWithHeader(c.rows));
+    const PartnerList list = station.list();
+    Findings findings;
+    assessLog(station.log(list), list, findings);
+    EXPECT_EQ(texts(findings), c.finding) << c.list;
+  }
+}
+
 TEST(Diagnose, PartnerLinesCheckedOneByOneUpToTheirBound) {
   for (const std::size_t partners : {kPartnersChecked - 1, kPartnersChecked}) {
     MemoryStation station;

@@ -1,9 +1,12 @@
 #include "diagnostics/reporter.h"
 
+#include <algorithm>
 #include <new>
 
 #include "base/failure.h"
 #include "base/notice.h"
+#include "dos/hostnames.h"
+#include "dos/names.h"
 #include "diagnostics/handoffrecord.h"
 #include "safeguards/stationstate.h"
 #include "stage/places.h"
@@ -66,6 +69,9 @@ void RunReporter::commandEnded(FailurePlace place, std::string_view commandLine,
                        place.high == static_cast<std::uint16_t>(Stage::finalCommands);
   if (!watched) return;
   if (commandLine.rfind("DEL ", 0) == 0 && outcome.failure == failure::fileNotFound) return;
+  // The hand-off's copy finds nothing when the run made no MAIL.IN: the
+  // summary says why.
+  if (commandLine.rfind("COPY *.IN ", 0) == 0 && outcome.failure == failure::fileNotFound) return;
   try {
     tellSysop("warning: stage " + std::to_string(place.high) + ", command line " + std::to_string(place.low) + ", " +
            printable(commandLine) + ", failed: " + printable(outcome.cause, 200) + " (" +
@@ -105,7 +111,13 @@ void RunReporter::tellInputFindings() {
   log.file = reading->wait();
   logPresent_ = log.file.present;
   logEmpty_ = log.file.present && log.file.size == 0;
+  log.logFiles = logFolderLogs();
+  const std::size_t before = inputFindings_.size();
   assessLog(log, list_, inputFindings_);
+  for (std::size_t i = before; i < inputFindings_.size(); ++i) {
+    const std::string& text = inputFindings_[i].text;
+    if (text.rfind(std::string(kLogFileName) + " lists ", 0) == 0) noPartnerToldAlready_ = true;
+  }
   logScanner_.reset();
   tell(inputFindings_);
   inputFindings_.clear();
@@ -119,6 +131,18 @@ void RunReporter::tellRecordFindings(const Run& run) {
   assessAgainstRecord(lastHandOff(fs_, stats), run.context.reportNumber + "/" + trimLeadingBlanks(run.context.reportSuffix),
                       run.context.periodStart, run.context.periodEnd, station::handoffRecordPath(stats), findings);
   tell(findings);
+}
+
+std::vector<std::string> RunReporter::logFolderLogs() {
+  std::vector<std::string> names;
+  std::vector<dos::FoundFile> files;
+  dos::QualifiedName pattern;
+  if (dos::qualifyNameOrRefuse("C:\\FBB\\SYSTEM\\LOG\\FBBLOG*.*", drives_, pattern) == 0 &&
+      dos::findFiles(fs_, drives_, pattern, files) == 0) {
+    for (const dos::FoundFile& f : files) names.push_back(f.hostPath.substr(f.hostPath.rfind('/') + 1));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 void RunReporter::countRecords() {
@@ -173,7 +197,8 @@ void RunReporter::atNormalEnd(const Run& run) {
       } else {
         why = "MAIL.IN did not reach " + where;
       }
-      tellSysop("warning: no message" + handed + ": " + why);
+      // A LOG.T without a partner of the list has had its one warning.
+      if (records_ != 0 || !noPartnerToldAlready_) tellSysop("warning: no message" + handed + ": " + why);
     } else if (rows_ == 0) {
       tellSysop("warning: no partner found in LOG.T has messages in the period: the report's table has no row");
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dos/drives.h"
 #include "dos/filesystem.h"
@@ -44,6 +45,8 @@ class RunReporter : public StageObserver {
   // The findings on the inputs, told once LOG.T has been read.
   void tellInputFindings();
   void countRecords();
+  // The names of the FBBLOG files of C:\FBB\SYSTEM\LOG, sorted.
+  std::vector<std::string> logFolderLogs();
   // Before the messages are made: the title and period against the record
   // of hand-offs.
   void tellRecordFindings(const Run& run);
@@ -67,6 +70,7 @@ class RunReporter : public StageObserver {
   std::int64_t joinedCounted_ = 0;  // by mailReading_'s thread until its wait
   std::unique_ptr<StationFileReading> mailReading_;
   bool logEmpty_ = false;
+  bool noPartnerToldAlready_ = false;  // LOG.T's one warning for every partner
   bool logPresent_ = false;
   std::int64_t records_ = 0;
   std::int64_t recordsWithMessage_ = 0;

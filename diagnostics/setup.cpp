@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "base/settings.h"
+#include "base/text.h"
 #include "diagnostics/check.h"
 #include "diagnostics/scratch.h"
 #include "diagnostics/stationfile.h"
@@ -27,11 +28,9 @@ constexpr std::uint32_t kFileMode = 0644;
 // Include files within include files, as deep as a station goes.
 constexpr int kIncludeDepth = 8;
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 std::string upperCase(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = upper(c);
+  for (char& c : out) c = corvelan::upperCase(c);
   return out;
 }
 

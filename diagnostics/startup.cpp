@@ -8,6 +8,7 @@
 #include "dos/hostnames.h"
 #include "dos/names.h"
 #include "dos/uniquefd.h"
+#include "diagnostics/stationfile.h"
 #include "stage/commandlines.h"
 
 namespace corvelan {
@@ -34,7 +35,7 @@ bool checkDrive(dos::FileSystem& fs, const dos::Drives& drives, char drive, Find
     add(out, Level::problem,
         variable + " is not set, so there is no drive " + drive +
             ": (the station's C:\\FBB lives there); set it to the host directory of the station's " + drive +
-            ": drive, e.g. export " + variable + "=/srv/corvelan/" + drive);
+            ": drive, e.g. export " + variable + "='/srv/corvelan/" + drive + "'");
     return false;
   }
   const std::string& root = drives.root(drive);
@@ -85,8 +86,16 @@ void checkInterpreter(dos::FileSystem& fs, const dos::Drives& drives, const std:
   const std::string name = interpreterName(environment);
   const std::string what =
       hasComspec(environment) ? "the interpreter COMSPEC=" + name : "the interpreter " + name + " (no COMSPEC)";
-  const std::string fix = "; install corvelan-command there (ln -s /usr/bin/corvelan-command <C: directory>/COMMAND.COM) "
-                          "or name it in COMSPEC";
+  // The interpreter installed beside this program, linked where the run
+  // looks for it.
+  std::string self, installed = "/usr/bin/corvelan-command";
+  if (fs.readSymbolicLink("/proc/self/exe", self) == 0 && self.rfind('/') != std::string::npos) {
+    installed = self.substr(0, self.rfind('/')) + "/corvelan-command";
+  }
+  const auto linkTo = [&](const std::string& hostPath) {
+    return "; install corvelan-command there: ln -sfn " + shellQuoted(installed) + " " + shellQuoted(hostPath);
+  };
+  std::string fix = drives.isMapped('C') ? linkTo(drives.root('C') + "/COMMAND.COM") : std::string();
   dos::QualifiedName q;
   if (const int refused = dos::qualifyNameOrRefuse(name, drives, q); refused != 0) {
     if (refused == failure::deviceUnavailable) {
@@ -111,6 +120,7 @@ void checkInterpreter(dos::FileSystem& fs, const dos::Drives& drives, const std:
     return;
   }
   const std::string where = q.text + " (" + host.path + ")";
+  fix = linkTo(host.path);
   if (!host.exists) {
     add(out, Level::problem, what + " is missing: " + where + " does not exist" + fix);
     return;
@@ -119,8 +129,7 @@ void checkInterpreter(dos::FileSystem& fs, const dos::Drives& drives, const std:
   const int s = fs.entryStatus(host.path, status);
   if (s < 0) {
     add(out, Level::problem,
-        what + ": " + where + " is a symbolic link that leads nowhere (" + std::strerror(-s) +
-            "); point it at corvelan-command");
+        what + ": " + where + " is a symbolic link that leads nowhere (" + std::strerror(-s) + ")" + fix);
     return;
   }
   if (status.type != dos::HostEntry::Type::regular) {
@@ -129,13 +138,13 @@ void checkInterpreter(dos::FileSystem& fs, const dos::Drives& drives, const std:
   }
   if (const int x = fs.checkExecutable(host.path); x < 0) {
     add(out, Level::problem,
-        what + ": " + where + " is not executable (" + std::strerror(-x) + "); chmod +x it, or link corvelan-command");
+        what + ": " + where + " is not executable (" + std::strerror(-x) + "); chmod +x " + shellQuoted(host.path) +
+            ", or link corvelan-command" + fix.substr(fix.find(':')));
     return;
   }
   if (startError == ENOEXEC || !looksLikeProgram(fs, host.path)) {
     add(out, Level::problem,
-        what + ": " + where + " is not a program the host can run (neither a binary nor a script with #!); it "
-                              "must be corvelan-command");
+        what + ": " + where + " is not a program the host can run (neither a binary nor a script with #!)" + fix);
     return;
   }
   if (startError != 0) {

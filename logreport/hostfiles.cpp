@@ -1,6 +1,7 @@
 #include "logreport/hostfiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+
+#include "base/text.h"
 
 namespace corvelan::logreport {
 
@@ -92,6 +95,93 @@ bool writeReport(const std::string& path, const std::string& text, std::string& 
   if (!written || !closed) {
     error = (path.empty() ? std::string("standard output") : path) + ": cannot write: " + std::strerror(errno);
     return false;
+  }
+  return true;
+}
+
+namespace {
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return true;
+}
+
+bool sameButCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upperCase(a[i]) != upperCase(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string pathInAnyCase(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) return path;
+  const std::string name = fileNameOf(path);
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(fs::path(directoryOf(path)), ec)) {
+    if (sameButCase(e.path().filename().string(), name)) return (fs::path(directoryOf(path)) / e.path().filename()).string();
+  }
+  return path;
+}
+
+bool readStationFile(const std::string& path, std::size_t limit, std::string& text, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno == ELOOP ? "a symbolic link, not rewritten (name the file it leads to)" : std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= limit;
+  error = read ? std::string() : "not a regular file, or too large";
+  char buffer[65536];
+  for (ssize_t got; read && (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = std::strerror(errno);
+      read = false;
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return read;
+}
+
+bool replaceStationFile(const std::string& path, const std::string& text, std::string& error) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  // Beside it, under a name no DOS name reaches.
+  const std::string directory = directoryOf(path);
+  std::string temporary = directory + "/.corvelan-title.XXXXXX";
+  const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (out < 0) {
+    error = std::string("no file can be made beside it: ") + std::strerror(errno);
+    return false;
+  }
+  const bool owned = ::fchown(out, st.st_uid, st.st_gid) == 0 || st.st_uid == ::geteuid();
+  const bool written = owned && ::fchmod(out, st.st_mode & 07777) == 0 && writeAll(out, text) && ::fsync(out) == 0;
+  const int writeError = errno;
+  const bool closed = ::close(out) == 0;
+  if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    error = std::string("not rewritten: ") + std::strerror(written && closed ? errno : writeError);
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
   }
   return true;
 }

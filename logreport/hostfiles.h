@@ -62,4 +62,17 @@ bool readWholeFile(const std::string& path, std::string& text);
 // `path` is empty. False on a failure, `error` telling where and why.
 bool writeReport(const std::string& path, const std::string& text, std::string& error);
 
+// The path as given when it exists, else the entry of its directory whose
+// name is the same but for case (as the DOS layer finds a name).
+std::string pathInAnyCase(const std::string& path);
+
+// A station file read whole, refused when it is a link or no regular file
+// (or larger than `limit`); `error` tells why.
+bool readStationFile(const std::string& path, std::size_t limit, std::string& text, std::string& error);
+
+// The file at `path` replaced in one step by `text`: a new file beside it,
+// with its owner and mode, synced, renamed over it, the directory synced.
+// The file is as it was when this fails; `error` tells why.
+bool replaceStationFile(const std::string& path, const std::string& text, std::string& error);
+
 }  // namespace corvelan::logreport

@@ -7,10 +7,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/failure.h"
@@ -81,15 +83,31 @@ JobResult runJob(bool quiet, const std::vector<std::string>& environment, corvel
   // What a killed run left running still holds the station.
   commands.keepOpen([&safeguards] { return safeguards.stationLockDescriptor(); });
   if (runAs != nullptr) safeguards.refuseRootOnAStationOthersCanChange(environment, *runAs);
-  // The exact failure report, then its cause in words on standard error.
-  FailureCause cause;
-  FailurePlace place;
+  // The exact failure report, then its cause in words on standard error:
+  // on a terminal before the closing pause's prompt (the ending asks
+  // whether the run is interactive right before it), so that it is read
+  // before the key that ends the run.
+  struct CauseFirst : Console {
+    explicit CauseFirst(Console& c) : inner(c) {}
+    void write(std::string_view bytes) override { inner.write(bytes); }
+    bool interactive() override {
+      const bool yes = inner.interactive();
+      if (yes) tell();
+      return yes;
+    }
+    void waitForKey() override { inner.waitForKey(); }
+    void tell() {
+      if (!cause.empty()) tellSysop(std::exchange(cause, std::string()));
+    }
+    Console& inner;
+    std::string cause;
+  } ending(console);
   const RunEnding end = runToEnd(
-      run, console, &stages,
-      [&](const RunFailure&) {
-        cause = failureCause();
+      run, ending, &stages,
+      [&](const RunFailure& failure) {
+        const FailureCause cause = failureCause();
         reporter.beforeFailureReport();
-        place = run.place;
+        ending.cause = failureCauseLine(failure, run.place, cause, fs, drives, environment);
       },
       &safeguards);
   if (end.stoppedBy != 0) {
@@ -104,7 +122,7 @@ JobResult runJob(bool quiet, const std::vector<std::string>& environment, corvel
     return JobResult{end.status, end.stoppedBy, 0, {}};
   }
   if (end.failure) {
-    tellSysop(failureCauseLine(*end.failure, place, cause, fs, drives, environment));
+    ending.tell();
   } else if (end.status == 0) {
     reporter.atNormalEnd(run);
     return JobResult{0, 0, reporter.messagesHandedOver(), reporter.handOffPath()};
@@ -167,6 +185,14 @@ int dryRun(const corvelan::Options& options, const corvelan::RunAs& runAs) {
     if (real.isMapped(d)) drives.setCurrentDirectory(d, real.currentDirectory(d));
   }
 
+  // The notices name the station, not its copy: a path of a copied drive
+  // is told as the path of the drive itself.
+  std::vector<std::pair<std::string, std::string>> rewrites;
+  for (char d = 'A'; d <= 'Z'; ++d) {
+    if (real.isMapped(d) && drives.isMapped(d)) rewrites.emplace_back(drives.root(d), real.root(d));
+  }
+  std::sort(rewrites.begin(), rewrites.end(), [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+  setNoticeRewrites(rewrites);
   const int output = ::dup(STDOUT_FILENO);
   if (output < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
     removeTree(fs, copy.top);
@@ -176,6 +202,7 @@ int dryRun(const corvelan::Options& options, const corvelan::RunAs& runAs) {
   const JobResult job = runJob(options.quiet, copy.environment, drives, &realHandOff, nullptr);
   ::dup2(output, STDOUT_FILENO);
   ::close(output);
+  setNoticeRewrites({});
   if (job.stoppedBy != 0) {
     removeTree(fs, copy.top);
     endBySignal(job.stoppedBy);

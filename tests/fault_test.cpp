@@ -947,6 +947,11 @@ TEST(HandOff, WaitsForTheBbsToTakeTheWaitingMailIn) {
   };
   const LimitedResult r = s.run(limits, {"COMSPEC=C:\\DOS\\WRAP.COM", "CORVELAN_HANDOFF_WAIT=60"});
   s.expectCompleted(r);
+  // Told once while it waits: how long, and for what.
+  const std::string waits = "corvelan: the hand-off waits up to 60 s for the BBS to take the previous C:\\FBB\\MAIL.IN (" +
+                            s.station.path("FBB/mail.in") + ")\n";
+  EXPECT_NE(r.errors.find(waits), std::string::npos) << r.errors;
+  EXPECT_EQ(r.errors.find(waits), r.errors.rfind(waits)) << r.errors;
   EXPECT_TRUE(taken);
   EXPECT_EQ(s.messagesInMail(), 2u);
   EXPECT_EQ(s.station.read("FBB/lock.seen"), "held\n");

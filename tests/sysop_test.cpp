@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testsupport/logt.h"
@@ -371,6 +378,14 @@ TEST_F(SysopTest, DryRunChangesNothingAndPrintsWhatTheNextRunHandsOver) {
   const Station::Result real = station.run();
   EXPECT_EQ(real.status, 0);
   EXPECT_EQ(station.readDos("FBB", "MAIL.IN"), dry.output);
+
+  // Its advice names the station's files, never those of the copy.
+  station.write("FBB/STATS/STATUS.2SA", "EA4ABC\nEB1ZZZ\n94\n");
+  const Station::Result advised = station.run({"TMPDIR=" + scratch.root()}, "", {"--dry-run"});
+  EXPECT_NE(advised.errors.find("give the file CR LF line ends: unix2dos '" + station.path("FBB/STATS/STATUS.2SA") + "'"),
+            std::string::npos)
+      << advised.errors;
+  EXPECT_EQ(advised.errors.find(scratch.root()), std::string::npos) << advised.errors;
 }
 
 TEST_F(SysopTest, DryRunRefusesAStationTooLargeToCopy) {
@@ -485,6 +500,96 @@ TEST_F(SysopTest, SummaryAtTheEndUnlessQuiet) {
 std::string weekLog(const std::string& day) {
   return dosText(day + "100000" "02CA EA4ABC-0\n" + day + "100001" "02MF 101 V:EA4ABC [500]\n" + day +
                  "100010" "02XB\n");
+}
+
+// A cause that costs every partner its message is told once, not once per
+// partner, and a hand-off with nothing to copy is no failure to tell.
+TEST_F(SysopTest, OneMessageForOneCause) {
+  struct Case {
+    std::string name;
+    std::string batch;
+    std::string list;
+    std::string warning;  // the one warning
+  };
+  const Case cases[] = {
+      {"a period without traffic",
+       "corvelan-logreport -c EA4BBS -f 2026-11-01 -l 2026-11-30 FBBLOG*.* > LOG.T\nDEL FBBLOG??.*\nREM 11\n",
+       "EA4ABC\nEA1DEF\n26\n",
+       "corvelan: warning: LOG.T lists no station for its period \"01/11\" to \"30/11\", made from 2 log file(s) of "
+       "C:\\FBB\\SYSTEM\\LOG, fbblog26.49 to fbblog26.50: no forwarding in that period (the logs of another period?), "
+       "so no partner gets a message\n"},
+      {"none of the partners in LOG.T",
+       "corvelan-logreport -c EA4BBS -f 2026-12-01 -l 2026-12-31 FBBLOG*.* > LOG.T\nDEL FBBLOG??.*\nREM 12\n",
+       "EA9NOT\nEB9NOT\n26\n",
+       "corvelan: warning: LOG.T lists 1 station(s) (EA4ABC) but none of the 2 partner(s) of STATUS.2SA (EA9NOT, "
+       "EB9NOT), so no partner gets a message; are they the partners of this station?\n"},
+  };
+  for (const Case& c : cases) {
+    Station s;
+    s.write("FBB/STATS/STATUS.BAT", dosText("@ECHO OFF\n" + c.batch));
+    s.write("FBB/STATS/STATUS.2SA", dosText(c.list));
+    s.write("FBB/SYSTEM/LOG/fbblog26.49", weekLog("1201"));
+    s.write("FBB/SYSTEM/LOG/fbblog26.50", weekLog("1210"));
+    const Station::Result r = s.run({}, "", {"--quiet"});
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.errors, "corvelan-logreport: 2 log file(s) read, 0 damaged line(s) skipped\n" + c.warning) << c.name;
+    EXPECT_EQ(s.find("FBB", "MAIL.IN"), "") << c.name;
+  }
+}
+
+// On a terminal the cause of a failure is shown with the failure report,
+// before the run waits for the key that ends it.
+TEST_F(SysopTest, OnATerminalTheCauseComesBeforeTheKeyWait) {
+  standardStation();
+  station.remove("FBB/STATS/STATUS.2SA");
+  const std::string build = std::filesystem::absolute(buildDirectory()).string();
+  const std::string program = build + "/corvelan";
+  const std::string drive = "CORVELAN_DRIVE_C=" + station.root();
+  const std::string path = "PATH=" + build + ":/usr/bin:/bin";
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir(station.root().c_str()) != 0) _exit(126);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    char* envp[] = {const_cast<char*>(drive.c_str()), const_cast<char*>(path.c_str()), nullptr};
+    execve(argv[0], argv, envp);
+    _exit(127);
+  }
+  // Everything up to the prompt, the cause among it.
+  std::string shown;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (shown.find("Hit any key to return to system") == std::string::npos &&
+         std::chrono::steady_clock::now() < until) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 100) != 1) continue;
+    char buffer[4096];
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    shown.append(buffer, static_cast<std::size_t>(n));
+  }
+  const std::size_t cause = shown.find("corvelan: failed in stage 3, opening STATUS.2SA");
+  const std::size_t prompt = shown.find("Hit any key to return to system");
+  EXPECT_NE(cause, std::string::npos) << shown;
+  EXPECT_NE(prompt, std::string::npos) << shown;
+  EXPECT_LT(cause, prompt) << shown;
+  EXPECT_LT(shown.find("File not found in module CORVELAN"), cause) << shown;
+  // The key, typed once the terminal no longer echoes, ends the run.
+  int status = 0;
+  for (int i = 0; i < 300 && waitpid(child, &status, WNOHANG) == 0; ++i) {
+    termios mode{};
+    if (tcgetattr(master, &mode) == 0 && (mode.c_lflag & ECHO) == 0) {
+      if (write(master, "y", 1) != 1) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
 }
 
 TEST_F(SysopTest, ReportsNumberThemselvesFromTheirPeriodAndTheRecordWarns) {

@@ -67,6 +67,15 @@ void MemoryFileSystem::write(const std::string& path, std::string_view bytes, bo
   node->mode = executable ? 0755 : 0644;
 }
 
+void MemoryFileSystem::setOwner(const std::string& path, std::uint32_t owner, std::uint32_t group, std::uint32_t mode) {
+  int error = 0;
+  const auto node = find(path, error);
+  if (node == nullptr) throw std::logic_error("no such entry: " + path);
+  node->owner = owner;
+  node->group = group;
+  node->mode = mode;
+}
+
 std::string MemoryFileSystem::read(const std::string& path) const {
   int error = 0;
   const auto node = find(path, error);
@@ -290,6 +299,8 @@ int MemoryFileSystem::openFileStatus(int h, dos::EntryStatus& status) {
 void MemoryFileSystem::describe(const Node& node, dos::EntryStatus& status) {
   status.type = node.directory ? dos::HostEntry::Type::directory : dos::HostEntry::Type::regular;
   status.mode = node.mode;
+  status.owner = node.owner;
+  status.group = node.group;
   status.device = 1;
   status.inode = node.inode;
   status.size = node.bytes.size();

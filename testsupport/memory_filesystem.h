@@ -29,6 +29,9 @@ class MemoryFileSystem : public dos::FileSystem {
   void write(const std::string& path, std::string_view bytes, bool executable = false);
   std::string read(const std::string& path) const;  // "<missing>" when there is no such file
   bool exists(const std::string& path) const;
+  // The owner, group and permission bits an entry tells (root's and 0644
+  // or 0755 until set).
+  void setOwner(const std::string& path, std::uint32_t owner, std::uint32_t group, std::uint32_t mode);
   int openHandles() const { return static_cast<int>(handles_.size()); }
   // The time (seconds since 1970) that files made or written from now on
   // get as their last change; 0 until set.
@@ -72,6 +75,8 @@ class MemoryFileSystem : public dos::FileSystem {
     bool directory = false;
     std::string bytes;
     std::uint32_t mode = 0644;
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
     bool executable = false;
     std::uint64_t inode = 0;
     std::int64_t modified = 0;

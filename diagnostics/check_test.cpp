@@ -1,0 +1,243 @@
+// --check on stations in memory: a good station has no problem, and each
+// finding about what breaks a run is shown on both sides of its bound.
+#include "diagnostics/check.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "safeguards/handoffs.h"
+#include "testsupport/memory_filesystem.h"
+
+namespace corvelan {
+namespace {
+
+using testsupport::MemoryFileSystem;
+
+constexpr std::uint32_t kNobody = 65534;  // Debian's nobody and nogroup
+
+class CheckTest : public ::testing::Test {
+ protected:
+  // The station as --setup makes it; the BBS's data folder is /c/FBB/SYSTEM,
+  // so that its log folder is C:\FBB\SYSTEM\LOG (the memory has no links).
+  void SetUp() override {
+    fs.write("/c/COMMAND.COM", "#!/bin/sh\n", true);
+    fs.write("/usr/bin/corvelan-logreport", "#!/bin/sh\n", true);
+    batch("corvelan-logreport --callsign EA4BBS FBBLOG*.* > LOG.T");
+    fs.write("/c/FBB/STATS/STATUS.2SA", "EA4ABC\r\nEA1DEF\r\n94\r\n");
+    fs.write("/c/FBB/SYSTEM/log/fbblog26.50", "log\r\n");
+    config("callsign = EA4BBS.MAD.ESP.EU\ndata = /c/FBB/SYSTEM\nimport = /c/FBB/mail.in\n");
+  }
+  void batch(const std::string& logReportLine, const std::string& last = "REM Reporte 07") {
+    fs.write("/c/FBB/STATS/STATUS.BAT", "@ECHO OFF\r\n" + logReportLine + "\r\nDEL FBBLOG??.*\r\n" + last + "\r\n");
+  }
+  void config(const std::string& text) { fs.write("/bbs/fbb.conf", text); }
+
+  Findings check(const std::string& configPath = "/bbs/fbb.conf") {
+    return checkStation(fs, {"CORVELAN_DRIVE_C=/c", "PATH=/usr/bin"}, "/c", configPath);
+  }
+  // The findings of that level whose text holds `part`.
+  static std::size_t count(const Findings& findings, Level level, const std::string& part) {
+    std::size_t n = 0;
+    for (const Finding& f : findings) n += f.level == level && f.text.find(part) != std::string::npos;
+    return n;
+  }
+  static std::string all(const Findings& findings) {
+    std::string text;
+    for (const Finding& f : findings) {
+      text += (f.level == Level::ok ? "ok: " : f.level == Level::warning ? "warning: " : "problem: ") + f.text + "\n";
+    }
+    return text;
+  }
+
+  MemoryFileSystem fs;
+};
+
+TEST_F(CheckTest, AStationAsSetUpHasNoProblem) {
+  const Findings findings = check();
+  EXPECT_EQ(count(findings, Level::problem, ""), 0u) << all(findings);
+  EXPECT_EQ(count(findings, Level::warning, ""), 0u) << all(findings);
+  EXPECT_EQ(count(findings, Level::ok, "the next run sends report \"07/94\" (title \"Reporte N\\xA7 07/94 de CORVELAN\")"),
+            1u)
+      << all(findings);
+  EXPECT_EQ(count(findings, Level::ok, "the BBS runs as root"), 1u) << all(findings);
+}
+
+TEST_F(CheckTest, TheCallsignTheLogReportNeeds) {
+  struct Case {
+    std::string line;
+    std::string conf;
+    std::size_t problems;
+  };
+  const Case cases[] = {
+      {"corvelan-logreport FBBLOG*.* > LOG.T", "data = /c/FBB/SYSTEM\nimport = /c/FBB/mail.in\n", 1},
+      {"corvelan-logreport FBBLOG*.* > LOG.T", "callsign = EA4BBS\ndata = /c/FBB/SYSTEM\nimport = /c/FBB/mail.in\n", 0},
+      {"corvelan-logreport -c EA4BBS FBBLOG*.* > LOG.T", "data = /c/FBB/SYSTEM\nimport = /c/FBB/mail.in\n", 0},
+      {"COPY FBBLOG.REP LOG.T", "data = /c/FBB/SYSTEM\nimport = /c/FBB/mail.in\n", 0},  // no log report run
+  };
+  for (const Case& c : cases) {
+    batch(c.line);
+    config(c.conf);
+    const Findings findings = check();
+    EXPECT_EQ(count(findings, Level::problem, "has no \"callsign =\" line"), c.problems) << c.line << "\n" << all(findings);
+  }
+}
+
+TEST_F(CheckTest, TheBbsConfigurationAtTheSystemsPlace) {
+  const std::string system(kSystemBbsConfig);
+  EXPECT_EQ(bbsConfigPath("", {"PATH=/bin"}), system);
+  EXPECT_EQ(bbsConfigPath("", {"FBBCONF=/x/fbb.conf"}), "/x/fbb.conf");
+  EXPECT_EQ(bbsConfigPath("/y.conf", {"FBBCONF=/x/fbb.conf"}), "/y.conf");
+
+  // None there: nothing to check while STATUS.BAT names the callsign; a
+  // problem when corvelan-logreport would look for it there.
+  Findings findings = check(system);
+  EXPECT_EQ(count(findings, Level::ok, "and none at " + system), 1u) << all(findings);
+  batch("corvelan-logreport FBBLOG*.* > LOG.T");
+  findings = check(system);
+  EXPECT_EQ(count(findings, Level::problem, system + " cannot be read"), 1u) << all(findings);
+
+  fs.write(system, "callsign = EA4BBS\ndata = /c/FBB/SYSTEM\nimport = /var/ax25/fbb/mail/mail.in\n");
+  findings = check(system);
+  EXPECT_EQ(count(findings, Level::ok, "the BBS's configuration is " + system), 1u) << all(findings);
+  EXPECT_EQ(count(findings, Level::problem, "set the line  import = /c/FBB/mail.in  and restart the BBS"), 1u)
+      << all(findings);
+}
+
+TEST_F(CheckTest, TheLogFolderHoldsTheBbsLogs) {
+  struct Case {
+    std::vector<std::string> entries;  // below the log folder; a trailing "/" is a directory
+    Level level;
+    std::string part;
+  };
+  const Case cases[] = {
+      {{"fbblog26.50"}, Level::ok, "holds 1 log file(s)"},
+      {{"notes.txt"}, Level::warning, "holds 1 file(s) but no FBBLOG* log"},
+      {{}, Level::problem, "holds no file"},
+      // The whole data folder linked by mistake.
+      {{"dirmes.sys", "log/", "mail/"}, Level::problem,
+       "holds no BBS log but the folders log, mail: it is the BBS's data folder"},
+      {{"fbblog26.50", "log/"}, Level::ok, "holds 1 log file(s)"},
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem& f = fs;
+    for (const char* e : {"fbblog26.50", "notes.txt", "dirmes.sys"}) f.removeFile("/c/FBB/SYSTEM/log/" + std::string(e));
+    for (const char* d : {"log", "mail"}) f.removeDirectory("/c/FBB/SYSTEM/log/" + std::string(d));
+    f.makeDirectory("/c/FBB/SYSTEM/log");
+    for (const std::string& e : c.entries) {
+      if (e.back() == '/') {
+        f.makeDirectory("/c/FBB/SYSTEM/log/" + e);
+      } else {
+        f.write("/c/FBB/SYSTEM/log/" + e, "x");
+      }
+    }
+    const Findings findings = check();
+    EXPECT_EQ(count(findings, c.level, c.part), 1u) << c.part << "\n" << all(findings);
+  }
+  // The fix names the station's own paths.
+  fs.removeDirectory("/c/FBB/SYSTEM/log/log");
+  fs.removeFile("/c/FBB/SYSTEM/log/fbblog26.50");
+  fs.removeDirectory("/c/FBB/SYSTEM/log");
+  config("callsign = EA4BBS\ndata = /var/lib/ax25/fbb\nimport = /c/FBB/mail.in\n");
+  const Findings findings = check();
+  EXPECT_EQ(count(findings, Level::problem,
+                  "C:\\FBB\\SYSTEM\\LOG is missing or no directory: the run copies the BBS's logs from there; "
+                  "mkdir -p '/c/FBB/SYSTEM' && ln -sfn '/var/lib/ax25/fbb/log' '/c/FBB/SYSTEM/log'"),
+            1u)
+      << all(findings);
+}
+
+TEST_F(CheckTest, ALastLineOfFourCharactersIsTheSuffix) {
+  struct Case {
+    std::string last;
+    std::size_t suffixWarnings;  // "is the report suffix"
+    std::size_t noSuffix;        // "has 5 or more characters"
+  };
+  const Case cases[] = {
+      {"94", 0, 0}, {"F6A", 0, 0}, {"2026", 0, 0}, {"F6AB", 1, 0}, {"EA4AB", 0, 1}, {"#", 0, 0},
+  };
+  for (const Case& c : cases) {
+    fs.write("/c/FBB/STATS/STATUS.2SA", "EA4ABC\r\n" + c.last + "\r\n");
+    const Findings findings = check();
+    EXPECT_EQ(count(findings, Level::warning, "so it is the report suffix"), c.suffixWarnings) << c.last;
+    EXPECT_EQ(count(findings, Level::warning, "has 5 or more characters"), c.noSuffix) << c.last;
+  }
+}
+
+TEST_F(CheckTest, LeftoversAndAMailInTheBbsHasNotTaken) {
+  EXPECT_EQ(count(check(), Level::warning, "left by an earlier run"), 0u);
+  fs.write("/c/FBB/STATS/EA4ABC.PMI", "SP EA4ABC\r\n");
+  fs.write("/c/FBB/STATS/MAIL.IN", "SP EA4ABC\r\n");
+  fs.write("/c/FBB/mail.in", "SP EA4ABC\r\n");
+  const Findings findings = check();
+  EXPECT_EQ(count(findings, Level::warning, "C:\\FBB\\STATS holds EA4ABC.PMI, MAIL.IN, left by an earlier run"),
+            1u)
+      << all(findings);
+  EXPECT_EQ(count(findings, Level::warning, "C:\\FBB\\MAIL.IN (/c/FBB/mail.in) is there: the BBS has not taken it"), 1u)
+      << all(findings);
+}
+
+TEST_F(CheckTest, TheBbsUserTakesWhatIsHandedOver) {
+  // The BBS as nobody: C:\FBB must let it pass, make its lock, delete
+  // mail.in there, and read mail.in (readable by C:\FBB's owner and group).
+  fs.setOwner("/c/FBB/SYSTEM", kNobody, kNobody, 0755);
+  struct Case {
+    std::uint32_t rootMode, owner, group, mode;
+    Level level;
+    std::string part;
+  };
+  const Case cases[] = {
+      {0755, 0, 0, 0755, Level::problem, "who may not make its lock and delete mail.in in C:\\FBB (/c/FBB): it never "
+                                         "takes the report; chgrp nogroup '/c/FBB' && chmod 2775 '/c/FBB'"},
+      {0755, 0, kNobody, 02775, Level::ok, "the BBS runs as nobody and can take C:\\FBB\\MAIL.IN"},
+      {0755, 0, kNobody, 02755, Level::problem, "who may not make its lock"},
+      {0755, 0, 0, 0777, Level::problem, "who is neither the owner of C:\\FBB (/c/FBB) nor in its group"},
+      {0755, kNobody, 0, 0755, Level::ok, "the BBS runs as nobody and can take"},
+      {0750, 0, kNobody, 02775, Level::problem, "who may not pass /c: it never takes the report; chmod o+x '/c'"},
+      {0751, 0, kNobody, 02775, Level::ok, "the BBS runs as nobody and can take"},
+  };
+  for (const Case& c : cases) {
+    fs.setOwner("/c", 0, 0, c.rootMode);
+    fs.setOwner("/c/FBB", c.owner, c.group, c.mode);
+    const Findings findings = check();
+    EXPECT_EQ(count(findings, c.level, c.part), 1u) << c.part << "\n" << all(findings);
+  }
+}
+
+TEST_F(CheckTest, TheNextTitleAgainstTheRecordOfHandOffs) {
+  batch("corvelan-logreport -c EA4BBS -f 2026-11-01 -l 2026-11-30 --report-number STATUS.BAT --report-suffix "
+        "STATUS.2SA FBBLOG*.* > LOG.T");
+  Findings findings = check();
+  EXPECT_EQ(count(findings, Level::ok, "the next run sends report \"11/26\" (title \"Reporte N\\xA7 11/26 de CORVELAN\") "
+                                       "for 01/11 to 30/11, numbered from that period by corvelan-logreport"),
+            1u)
+      << all(findings);
+  struct Case {
+    std::string when, title, period;
+    std::size_t same, skipped;
+  };
+  const Case cases[] = {
+      {"2026-11-01T00:30:00+0100", "10/26", "01/10-31/10", 0, 0},  // the month before: as it should be
+      {"2026-12-01T00:30:00+0100", "11/26", "01/11-30/11", 1, 0},  // this one already
+      {"2026-10-01T00:30:00+0200", "09/26", "01/09-30/09", 0, 1},  // October missed
+      {"2026-01-01T00:30:00+0100", "12/25", "01/12-31/12", 0, 1},  // the year before's end, ten months missed
+  };
+  for (const Case& c : cases) {
+    HandOff h;
+    h.when = c.when;
+    h.title = c.title;
+    h.period = c.period;
+    fs.write("/c/FBB/STATS/.corvelan/handoffs", handOffLine(h));
+    findings = check();
+    EXPECT_EQ(count(findings, Level::warning, "report \"11/26\" was handed over already, on " + c.when), c.same)
+        << c.period << "\n" << all(findings);
+    EXPECT_EQ(count(findings, Level::warning, "are in no report"), c.skipped) << c.period << "\n" << all(findings);
+  }
+  EXPECT_EQ(count(findings, Level::warning, "the days 01/01 to 31/10 are in no report (a run the timer missed?); their "
+                                            "report is made by corvelan-logreport --first 2026-01-01 --last 2026-10-31"),
+            1u)
+      << all(findings);
+}
+
+}  // namespace
+}  // namespace corvelan

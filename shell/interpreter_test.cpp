@@ -414,6 +414,14 @@ TEST(Interpreter, DosProgramsBatchFilesUse) {
        {{"FBB/STATS/A.TXT", "a"}, {"FBB/one.txt", "a"}},
        "Does C:\\FBB\\ONE.TXT specify a file name\nor directory name on the target\n(F = file, D = directory)?F \n"
        "Reading source file(s)...\nA.TXT\n        1 File(s) copied\n", 0},
+      // /P asks for each file (no answer: not copied); /D takes the files
+      // changed on or after the date.
+      {{{"FBB/STATS/A.TXT", "a"}, {"FBB/STATS/B.TXT", "b"}}, "ECHO y | XCOPY *.TXT C:\\FBB\\ /P",
+       {{"FBB/STATS/A.TXT", "a"}, {"FBB/STATS/B.TXT", "b"}, {"FBB/a.txt", "a"}},
+       "Reading source file(s)...\nA.TXT (Y/N)?y \nB.TXT (Y/N)?\n        1 File(s) copied\n", 0},
+      {{{"FBB/STATS/A.TXT", "a"}}, "XCOPY A.TXT C:\\FBB /D:12-31-2099", {{"FBB/STATS/A.TXT", "a"}},
+       "Reading source file(s)...\nFile not found - A.TXT\n        0 File(s) copied\n", 1},
+      {{}, "XCOPY A.TXT C:\\FBB /D:13-01-26", {}, "Invalid date\n", 4},
       {{}, "XCOPY", {}, "Invalid number of parameters\n", 4},
       {{{"FBB/STATS/SUB/", ""}}, "XCOPY . C:\\FBB\\STATS\\SUB /S", {{"FBB/STATS/SUB/", ""}}, "Cannot perform a cyclic copy\n", 4},
       {{{"FBB/STATS/A.TXT", "a"}}, "XCOPY . SUB\\ /S", {{"FBB/STATS/A.TXT", "a"}}, "Cannot perform a cyclic copy\n", 4},

@@ -377,8 +377,12 @@ void Interpreter::copyTree(const CommandLine& command) {
       if (since && (fs_.entryStatus(f.hostPath, fst) != 0 || fst.modified < sinceTime)) continue;
       foundAny = true;
       const std::string shown = typedDirectory(typed) + relative + f.dosName;
-      if (eachFile && !askYesNo(shown + " (Y/N)?")) continue;
-      say(shown);
+      // The question names the file; without it the name is said.
+      if (!eachFile) {
+        say(shown);
+      } else if (!askYesNo(shown + " (Y/N)?")) {
+        continue;
+      }
       if (!makeFolder()) {
         writeFailed = true;
         continue;

@@ -119,7 +119,8 @@ void Safeguards::lockStation(Run& run) {
   }
   const int error = -stationLock_.error();
   if (error == EWOULDBLOCK) {
-    notice("another run holds the station (C: is " + root + "): this run stops before it changes anything");
+    notice("another run holds the station (C: is " + root + "), or a program a run started is still running and "
+           "holds it: this run stops before it changes anything");
     raiseFailure(failure::permissionDenied);
   }
   // A root that is missing makes the first command line fail, as it always

@@ -1222,6 +1222,22 @@ TEST(HandOff, TheBbsCanReadMailInWhateverTheUmask) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(st.st_gid, group);
   EXPECT_EQ(r.errors.find("cannot be made readable"), std::string::npos) << r.errors;
+
+  // A run that may not give mail.in that group (root without CAP_CHOWN, as
+  // a user outside the group) says who cannot read it, and how to mend it.
+  if (geteuid() != 0 || !testsupport::canDropCapabilities()) return;
+  FaultStation other;
+  other.quietStation(listOf(2), logOf(partners(2)));
+  ASSERT_EQ(chown(other.station.path("FBB").c_str(), static_cast<uid_t>(-1), group), 0);
+  Limits limits;
+  limits.capabilitiesDropped = {CAP_CHOWN};
+  umask(077);
+  const LimitedResult told = other.run(limits);
+  umask(saved);
+  other.expectCompleted(told);
+  EXPECT_NE(told.errors.find("cannot be made readable by the owner and the group of C:\\FBB"), std::string::npos)
+      << told.errors;
+  EXPECT_NE(told.errors.find("&& chmod g+r "), std::string::npos) << told.errors;
 }
 
 TEST(RootRun, RefusesAStationAnotherUserCanChange) {

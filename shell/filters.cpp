@@ -113,6 +113,18 @@ std::vector<std::string> quotedWords(std::string_view text) {
   return words;
 }
 
+// The place of a byte in SORT's order, as code page 437 collates: letters
+// without their case, an accented letter with its plain one (é with E, ñ
+// with N), every other byte by its value.
+unsigned char collationKey(char c) {
+  static constexpr char kAccented[] = "CUEAAAACEEEIIIAAE\x91\x92OOOUUYOU";  // 0x80 to 0x9A
+  static constexpr char kAcute[] = "AIOUNN";                                // 0xA0 to 0xA5
+  const auto b = static_cast<unsigned char>(c);
+  if (b >= 0x80 && b <= 0x9A) return static_cast<unsigned char>(kAccented[b - 0x80]);
+  if (b >= 0xA0 && b <= 0xA5) return static_cast<unsigned char>(kAcute[b - 0xA0]);
+  return static_cast<unsigned char>(upperCase(c));
+}
+
 bool containsText(std::string_view line, std::string_view wanted, bool ignoreCase) {
   if (!ignoreCase) return line.find(wanted) != std::string_view::npos;
   return std::search(line.begin(), line.end(), wanted.begin(), wanted.end(), [](char a, char b) {
@@ -279,16 +291,15 @@ void Interpreter::sortLines(const CommandLine& command) {
              })) {
     return;
   }
-  // From the column on, letters without their case; lines equal there keep
+  // From the column on, in code page 437's order; lines equal there keep
   // their order.
   const std::size_t from = column - 1;
   std::stable_sort(lines.begin(), lines.end(), [from, reverse](const std::string& a, const std::string& b) {
     const std::string_view x = from < a.size() ? std::string_view(a).substr(from) : std::string_view();
     const std::string_view y = from < b.size() ? std::string_view(b).substr(from) : std::string_view();
     const auto less = [](std::string_view p, std::string_view q) {
-      return std::lexicographical_compare(p.begin(), p.end(), q.begin(), q.end(), [](char c, char d) {
-        return static_cast<unsigned char>(upperCase(c)) < static_cast<unsigned char>(upperCase(d));
-      });
+      return std::lexicographical_compare(p.begin(), p.end(), q.begin(), q.end(),
+                                          [](char c, char d) { return collationKey(c) < collationKey(d); });
     };
     return reverse ? less(y, x) : less(x, y);
   });

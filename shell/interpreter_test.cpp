@@ -383,6 +383,8 @@ TEST(Interpreter, DosProgramsBatchFilesUse) {
       {names, "TYPE N.TXT | SORT /R /+2", names, "Alpha\nbeta 2\nbeta 1\nzeta\n", 0},
       {names, "SORT N.TXT > S.TXT", {{"FBB/STATS/N.TXT", names.begin()->second}, {"FBB/STATS/s.txt", "Alpha\r\nbeta 1\r\nbeta 2\r\nzeta\r\n"}},
        "", 0},
+      {{{"FBB/STATS/ES.TXT", "zeta\r\n\xa4u\r\nnz\r\n\x90" "a\r\neb\r\n"}}, "SORT < ES.TXT",
+       {{"FBB/STATS/ES.TXT", "zeta\r\n\xa4u\r\nnz\r\n\x90" "a\r\neb\r\n"}}, "\x90" "a\neb\n\xa4u\nnz\nzeta\n", 0},
       {{}, "SORT /X", {}, "Invalid switch - /X\n", 0},
       // MORE: no pause without a terminal.
       {names, "MORE N.TXT", names, "zeta\nAlpha\nbeta 2\nbeta 1\n", 0},

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "base/cause.h"
 #include "base/failure.h"
@@ -14,6 +15,7 @@
 #include "dos/hostnames.h"
 #include "dos/names.h"
 #include "dos/uniquefd.h"
+#include "safeguards/handoffs.h"
 #include "safeguards/safeguards.h"
 #include "safeguards/stationstate.h"
 
@@ -219,12 +221,19 @@ void Safeguards::keepLeftovers() {
   dos::HostName bbs;
   const std::string bbsPath = hostPathOf(kBbsDirectory, bbs) ? bbs.path : std::string(kBbsDirectory);
   if (!found.empty()) {
-    // Handed over already when C:\FBB still holds the same bytes.
+    // Handed over already when C:\FBB still holds the same bytes, or when
+    // the last line of the record of hand-offs names the same messages.
     bool handedOver = false;
     dos::HostName waiting;
-    if (hostPathOf(std::string(kBbsDirectory) + "\\MAIL.IN", waiting) && waiting.exists) {
-      for (const dos::FoundFile& f : found) {
-        if (f.dosName == "MAIL.IN" && sameFileBytes(fs_, f.hostPath, waiting.path)) handedOver = true;
+    const bool bbsHolds = hostPathOf(std::string(kBbsDirectory) + "\\MAIL.IN", waiting) && waiting.exists;
+    const std::optional<HandOff> last = lastHandOff(fs_, stats.path);
+    for (const dos::FoundFile& f : found) {
+      if (f.dosName != "MAIL.IN") continue;
+      if (bbsHolds && sameFileBytes(fs_, f.hostPath, waiting.path)) handedOver = true;
+      MailContents contents;
+      if (last && readMailContents(fs_, f.hostPath, contents) == 0 && contents.messages == last->messages &&
+          contents.bytes == last->bytes && contents.partners == last->partners) {
+        handedOver = true;
       }
     }
     const std::string state = station::stateDirectory(stats.path);

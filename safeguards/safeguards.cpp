@@ -230,7 +230,7 @@ void Safeguards::recordHandOff(const Run& run) {
   }
   MailContents contents;
   HandOff h;
-  h.when = handOffTime(::time(nullptr));
+  h.when = handOffTime(clock_.wallSeconds());
   h.title = run.context.reportNumber + "/" + trimLeadingBlanks(run.context.reportSuffix);
   h.period = run.context.periodStart + "-" + run.context.periodEnd;
   int result = readMailContents(fs_, mail.path, contents);

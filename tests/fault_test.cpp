@@ -1394,6 +1394,7 @@ TEST(Leftovers, AnEarlierRunsReportIsKeptAsideNeverSentNeverLost) {
     std::string what;
     std::map<std::string, std::string> left;  // in the stats directory
     bool handedOver;   // its MAIL.IN still waits in C:\FBB, for the BBS to take
+    bool recorded = false;  // the BBS took it; the record of hand-offs names it
   };
   const Case cases[] = {
       {"a stopped hand-off", {{"MAIL.IN", kOldMessage1 + kOldMessage9}, {"EB0001.PMI", kOldMessage1},
@@ -1401,6 +1402,8 @@ TEST(Leftovers, AnEarlierRunsReportIsKeptAsideNeverSentNeverLost) {
       {"stopped after its copy", {{"MAIL.IN", kOldMessage1 + kOldMessage9}, {"EB0001.PMI", kOldMessage1},
                                   {"EB0009.PMI", kOldMessage9}}, true},
       {"a half message file", {{"EB0001.PMI", kOldMessage1}, {"EB0009.PMI", kOldMessage9.substr(0, 40)}}, false},
+      {"stopped after its copy, taken", {{"MAIL.IN", kOldMessage1 + kOldMessage9}, {"EB0001.PMI", kOldMessage1},
+                                         {"EB0009.PMI", kOldMessage9}}, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1409,6 +1412,11 @@ TEST(Leftovers, AnEarlierRunsReportIsKeptAsideNeverSentNeverLost) {
     s.quietStation(listOf(2), logOf(partners(2)));
     for (const auto& [name, bytes] : c.left) s.station.write("FBB/STATS/" + name, bytes);
     if (c.handedOver) s.station.write("FBB/mail.in", c.left.at("MAIL.IN"));
+    if (c.recorded) {
+      s.station.write("FBB/STATS/.corvelan/handoffs",
+                      "2026-11-30T08:00:05+0000\t06/\t01/11-30/11\t2\t" +
+                          std::to_string(c.left.at("MAIL.IN").size()) + "\tEB0001 EB0009\n");
+    }
     s.keepOutside();
     Limits limits;
     bool taken = !c.handedOver;
@@ -1435,7 +1443,7 @@ TEST(Leftovers, AnEarlierRunsReportIsKeptAsideNeverSentNeverLost) {
                             s.station.path("FBB/STATS/.corvelan/kept/")),
               std::string::npos)
         << r.errors;
-    if (c.handedOver) {
+    if (c.handedOver || c.recorded) {
       EXPECT_NE(r.errors.find("handed over to the BBS already"), std::string::npos) << r.errors;
       EXPECT_EQ(r.errors.find("hand it over by hand"), std::string::npos) << r.errors;
     } else {

@@ -502,6 +502,92 @@ std::string weekLog(const std::string& day) {
                  "100010" "02XB\n");
 }
 
+// --setup on the real disk: the station from fbb.conf and forward.sys,
+// modes whatever the umask, a second run that changes nothing, what
+// exists kept and said so, and the refusals that make nothing.
+TEST_F(SysopTest, SetupMakesTheStationAndKeepsWhatExists) {
+  testsupport::TempDirectory top("setup");
+  const std::string bbs = top.path("bbs"), c = top.path("srv/C");
+  testsupport::writeFile(bbs + "/data/log/fbblog26.50", "");
+  testsupport::writeFile(bbs + "/etc/fbb.conf", "callsign = EA4BBS.MAD.ESP.EU\ndata = " + bbs + "/data\nconfig = " + bbs +
+                                                    "/etc\nimport = " + c + "/FBB/mail.in\n");
+  testsupport::writeFile(bbs + "/etc/forward.sys", "< fwd/ea1bbs\nA EA7XYZ\n--\n");
+  testsupport::writeFile(bbs + "/etc/fwd/ea1bbs", "A EA1BBS\n P A\n--------\n");
+  const std::string build = std::filesystem::absolute(buildDirectory()).string();
+  const auto setup = [&](const std::vector<std::string>& environment) {
+    return testsupport::runProgram({"/bin/sh", "-c", "umask 077 && exec \"$0\" --setup --config \"$1\"",
+                                    build + "/corvelan", bbs + "/etc/fbb.conf"},
+                                   environment, "/");
+  };
+  Station::Result r = setup({"PATH=/usr/bin:/bin"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors.rfind("corvelan: problem: CORVELAN_DRIVE_C is not set", 0), 0u) << r.errors;
+  EXPECT_FALSE(testsupport::pathExists(top.path("srv")));
+
+  r = setup({"PATH=/usr/bin:/bin", "CORVELAN_DRIVE_C=" + c});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.output, "");
+  // The partners of forward.sys and its include file, then the suffix: two digits.
+  const std::string list = testsupport::readFile(c + "/FBB/STATS/STATUS.2SA");
+  EXPECT_EQ(list.substr(0, 16), "EA1BBS\r\nEA7XYZ\r\n") << list;
+  EXPECT_EQ(list.size(), 20u) << list;
+  EXPECT_EQ(list.substr(18), "\r\n") << list;
+  const std::string batch = testsupport::readFile(c + "/FBB/STATS/STATUS.BAT");
+  EXPECT_NE(batch.find("\r\ncorvelan-logreport --callsign EA4BBS --report-number STATUS.BAT --report-suffix STATUS.2SA "
+                       "FBBLOG*.* > LOG.T\r\nDEL FBBLOG??.*\r\nREM Reporte "),
+            std::string::npos)
+      << batch;
+  struct stat st {};
+  for (const char* d : {"", "/FBB", "/FBB/STATS", "/FBB/SYSTEM"}) {
+    ASSERT_EQ(stat((c + d).c_str(), &st), 0) << d;
+    EXPECT_EQ(st.st_mode & 07777, 0755u) << d;
+  }
+  for (const char* f : {"/FBB/STATS/STATUS.BAT", "/FBB/STATS/STATUS.2SA"}) {
+    ASSERT_EQ(stat((c + f).c_str(), &st), 0) << f;
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << f;
+  }
+  char target[4096] = {};
+  ASSERT_GT(readlink((c + "/FBB/SYSTEM/LOG").c_str(), target, sizeof target - 1), 0);
+  EXPECT_EQ(std::string(target), bbs + "/data/log");
+  EXPECT_EQ(r.errors.find("import ="), std::string::npos) << r.errors;  // the BBS imports from C:\FBB already
+  EXPECT_NE(r.errors.find("corvelan: next: check the station: cd '" + c + "' && CORVELAN_DRIVE_C='" + c +
+                          "' corvelan --check --config '" + bbs + "/etc/fbb.conf'\n"),
+            std::string::npos)
+      << r.errors;
+
+  // Again, with the log link changed by hand: nothing changes, all is kept.
+  ASSERT_EQ(unlink((c + "/FBB/SYSTEM/LOG").c_str()), 0);
+  ASSERT_EQ(symlink("/var/elsewhere", (c + "/FBB/SYSTEM/LOG").c_str()), 0);
+  testsupport::writeFile(c + "/FBB/STATS/STATUS.2SA", "mine\r\n");
+  const std::string before = testsupport::readFile(c + "/FBB/STATS/STATUS.BAT");
+  r = setup({"PATH=/usr/bin:/bin", "CORVELAN_DRIVE_C=" + c});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.errors.find("made:"), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("corvelan: kept: C:\\FBB\\SYSTEM\\LOG (" + c + "/FBB/SYSTEM/LOG) as it is, though it leads to "
+                          "/var/elsewhere, not to the BBS's log folder " + bbs + "/data/log; to change it: ln -sfn '" +
+                          bbs + "/data/log' '" + c + "/FBB/SYSTEM/LOG'\n"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_NE(r.errors.find("corvelan: kept: C:\\FBB\\STATS\\STATUS.2SA (" + c + "/FBB/STATS/STATUS.2SA) as it is: it "
+                          "exists, and --setup never changes a file that exists\n"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_EQ(testsupport::readFile(c + "/FBB/STATS/STATUS.2SA"), "mine\r\n");
+  EXPECT_EQ(testsupport::readFile(c + "/FBB/STATS/STATUS.BAT"), before);
+
+  // Run as root for a BBS of another user, it makes nothing.
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown((bbs + "/data").c_str(), 65534, 65534), 0);
+    r = setup({"PATH=/usr/bin:/bin", "CORVELAN_DRIVE_C=" + top.path("other")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.errors.find("so the station must be that user's, and the job run as it: runuser -u nobody -- env "
+                            "CORVELAN_DRIVE_C='" + top.path("other") + "' corvelan --setup"),
+              std::string::npos)
+        << r.errors;
+    EXPECT_FALSE(testsupport::pathExists(top.path("other")));
+  }
+}
+
 // A cause that costs every partner its message is told once, not once per
 // partner, and a hand-off with nothing to copy is no failure to tell.
 TEST_F(SysopTest, OneMessageForOneCause) {

@@ -83,6 +83,27 @@ TEST_F(CheckTest, TheCallsignTheLogReportNeeds) {
   }
 }
 
+TEST_F(CheckTest, TheLogReportFoundWhereCronLooks) {
+  struct Case {
+    std::string directory;  // of corvelan-logreport on this PATH
+    Level level;
+    std::string part;
+  };
+  const Case cases[] = {
+      {"/usr/bin", Level::ok, "STATUS.BAT line 2 runs corvelan-logreport: /usr/bin/corvelan-logreport"},
+      {"/bin", Level::ok, "STATUS.BAT line 2 runs corvelan-logreport: /bin/corvelan-logreport"},
+      {"/usr/local/bin", Level::warning, "cron's default PATH (/usr/bin:/bin) does not find it"},
+  };
+  fs.removeFile("/usr/bin/corvelan-logreport");
+  for (const Case& c : cases) {
+    fs.write(c.directory + "/corvelan-logreport", "#!/bin/sh\n", true);
+    const Findings findings =
+        checkStation(fs, {"CORVELAN_DRIVE_C=/c", "PATH=" + c.directory}, "/c", "/bbs/fbb.conf");
+    EXPECT_EQ(count(findings, c.level, c.part), 1u) << c.directory << "\n" << all(findings);
+    fs.removeFile(c.directory + "/corvelan-logreport");
+  }
+}
+
 TEST_F(CheckTest, TheBbsConfigurationAtTheSystemsPlace) {
   const std::string system(kSystemBbsConfig);
   EXPECT_EQ(bbsConfigPath("", {"PATH=/bin"}), system);

@@ -937,19 +937,20 @@ TEST(HandOff, WaitsForTheBbsToTakeTheWaitingMailIn) {
   s.quietStation(listOf(2), logOf(partners(2)));
   s.station.write("FBB/mail.in", "SP EA4OLD\r\nold\r\n/EX\r\n");
   interpreterWithHandOff(s, "[ -e ../mail.lck ] && echo held > ../lock.seen");
+  // Told once while it waits: how long, and for what. The BBS takes the
+  // file once the run has said that it waits.
+  const std::string waits = "corvelan: the hand-off waits up to 60 s for the BBS to take the previous C:\\FBB\\MAIL.IN (" +
+                            s.station.path("FBB/mail.in") + ")\n";
   bool taken = false;
   Limits limits;
-  limits.whileRunning = [&](pid_t, double seconds) {
-    if (!taken && seconds > 0.5 && s.station.exists("FBB/STATS/log.wri")) {
+  limits.afterErrors = [&](const std::string& errors) {
+    if (!taken && errors.find(waits) != std::string::npos) {
       s.station.remove("FBB/mail.in");
       taken = true;
     }
   };
   const LimitedResult r = s.run(limits, {"COMSPEC=C:\\DOS\\WRAP.COM", "CORVELAN_HANDOFF_WAIT=60"});
   s.expectCompleted(r);
-  // Told once while it waits: how long, and for what.
-  const std::string waits = "corvelan: the hand-off waits up to 60 s for the BBS to take the previous C:\\FBB\\MAIL.IN (" +
-                            s.station.path("FBB/mail.in") + ")\n";
   EXPECT_NE(r.errors.find(waits), std::string::npos) << r.errors;
   EXPECT_EQ(r.errors.find(waits), r.errors.rfind(waits)) << r.errors;
   EXPECT_TRUE(taken);
@@ -1058,7 +1059,7 @@ TEST(Stop, WhileTheBbsLockIsHeld) {
     FaultStation s;
     s.quietStation(listOf(2), logOf(partners(2)));
     interpreterWithHandOff(s, ": > ../.corvelan-copy.AbC123\nsleep 60 & echo $! > ../sleeper\n"
-                              "[ -e ../mail.lck ] && cp ../mail.lck ../lock.seen\nwait");
+                              "[ -e ../mail.lck ] && cp ../mail.lck ../lock.part && mv ../lock.part ../lock.seen\nwait");
     bool sent = false;
     Limits limits;
     limits.seconds = 50;
@@ -1090,12 +1091,14 @@ TEST(Stop, WhileTheHandOffWaitsForTheBbs) {
   s.quietStation(listOf(2), logOf(partners(2)));
   s.station.write("FBB/mail.in", "the BBS's");
   s.keepOutside();
-  bool sent = false;
-  double renamed = -1;  // when LOG.WRI was seen: the wait follows
+  // The stop comes once the run has said that it waits.
+  bool sent = false, waiting = false;
   Limits limits;
-  limits.whileRunning = [&](pid_t run, double seconds) {
-    if (renamed < 0 && s.station.exists("FBB/STATS/log.wri")) renamed = seconds;
-    if (!sent && renamed >= 0 && seconds > renamed + 0.5) sent = kill(run, SIGTERM) == 0;
+  limits.afterErrors = [&](const std::string& errors) {
+    waiting = errors.find("the hand-off waits up to 100 s") != std::string::npos;
+  };
+  limits.whileRunning = [&](pid_t run, double) {
+    if (!sent && waiting) sent = kill(run, SIGTERM) == 0;
   };
   const LimitedResult r = s.run(limits, {"CORVELAN_HANDOFF_WAIT=100"});
   ASSERT_TRUE(sent);

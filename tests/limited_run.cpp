@@ -94,7 +94,11 @@ LimitedResult runLimited(const std::vector<std::string>& argv, const std::vector
   for (bool open = true; open;) {
     pollfd p[2] = {{out[0], POLLIN, 0}, {errorsOpen ? err[0] : -1, POLLIN, 0}};
     const int ready = poll(p, 2, 2);
-    if (ready > 0 && p[1].revents != 0) errorsOpen = take(err[0], result.errors);
+    if (ready > 0 && p[1].revents != 0) {
+      const std::size_t before = result.errors.size();
+      errorsOpen = take(err[0], result.errors);
+      if (limits.afterErrors && result.errors.size() > before) limits.afterErrors(result.errors);
+    }
     if (ready > 0 && p[0].revents != 0) open = take(out[0], result.output);
     const double elapsed = now() - start;
     if (limits.whileRunning && open) limits.whileRunning(pid, elapsed);

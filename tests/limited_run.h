@@ -20,6 +20,9 @@ struct Limits {
   // Called about every 2 ms while the child runs, with its process id (the
   // child leads its own process group) and the seconds since its start.
   std::function<void(pid_t, double)> whileRunning;
+  // Called with all the child has written to standard error so far, each
+  // time more has come: a test can act on what the program tells.
+  std::function<void(const std::string&)> afterErrors;
 };
 
 struct LimitedResult {

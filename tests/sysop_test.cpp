@@ -555,6 +555,13 @@ TEST_F(SysopTest, SetupMakesTheStationAndKeepsWhatExists) {
             std::string::npos)
       << r.errors;
 
+  // A fresh station passes --check with no problem.
+  const Station::Result checked = testsupport::runProgram(
+      {build + "/corvelan", "--check", "--config", bbs + "/etc/fbb.conf"},
+      {"PATH=" + build + ":/usr/bin:/bin", "CORVELAN_DRIVE_C=" + c}, c);
+  EXPECT_EQ(checked.status, 0) << checked.errors;
+  EXPECT_NE(checked.errors.find("corvelan: check: 0 problem(s)"), std::string::npos) << checked.errors;
+
   // Again, with the log link changed by hand: nothing changes, all is kept.
   ASSERT_EQ(unlink((c + "/FBB/SYSTEM/LOG").c_str()), 0);
   ASSERT_EQ(symlink("/var/elsewhere", (c + "/FBB/SYSTEM/LOG").c_str()), 0);

@@ -138,7 +138,7 @@ std::vector<KeptReport> keptReports(dos::FileSystem& fs, const std::string& stat
     KeptReport r;
     r.name = folder.name;
     r.folder = kept + "/" + folder.name;
-    r.handedOver = folder.name.ends_with(kHandedOverSuffix);
+    r.handedOver = folder.name.ends_with(station::kHandedOverSuffix);
     std::vector<dos::HostEntry> files;
     fs.listDirectory(r.folder, files);
     for (const dos::HostEntry& f : files) {
@@ -252,7 +252,7 @@ void Safeguards::keepLeftovers() {
     std::string folder;
     for (int n = 1;; ++n) {
       folder = kept + "/" + base + (n > 1 ? "-" + std::to_string(n) : "") +
-               (handedOver ? std::string(kHandedOverSuffix) : std::string());
+               (handedOver ? std::string(station::kHandedOverSuffix) : std::string());
       const int r = fs_.createDirectory(folder);
       if (r == 0) break;
       if (r != -EEXIST || n == 100) refuse(folder, -r);

@@ -17,11 +17,9 @@
 #include <vector>
 
 #include "dos/filesystem.h"
+#include "safeguards/stationstate.h"
 
 namespace corvelan {
-
-// The end of the name of a kept folder whose report was handed over.
-inline constexpr std::string_view kHandedOverSuffix = "-handed-over";
 
 // One folder of the kept folder.
 struct KeptReport {

@@ -6,6 +6,10 @@
 //   C:\FBB\STATS/.corvelan/
 //     kept/<when>/   the message and import files an earlier run left in the
 //                    stats directory, moved aside together before stage 1
+//                    (safeguards/leftovers.h): <when> is the local time they
+//                    were found, 2026-12-26-083512, then "-2", "-3", ... when
+//                    that folder exists, then "-handed-over" when they are a
+//                    report the BBS was handed already
 //     handoffs       one line per MAIL.IN handed over to the BBS, appended
 //                    once its copy into C:\FBB has completed and synced,
 //                    never rewritten (safeguards/handoffs.h reads and writes
@@ -38,6 +42,8 @@ namespace corvelan::station {
 inline constexpr std::string_view kStateFolder = ".corvelan";
 inline constexpr std::string_view kKeptFolder = "kept";
 inline constexpr std::string_view kHandoffRecord = "handoffs";
+// The end of a kept folder's name whose report was handed over.
+inline constexpr std::string_view kHandedOverSuffix = "-handed-over";
 
 // The host paths, from the host path of the stats directory C:\FBB\STATS.
 inline std::string stateDirectory(std::string_view statsHostDirectory) {

@@ -7,6 +7,7 @@
 
 #include "dos/uniquefd.h"
 #include "safeguards/stationstate.h"
+#include "textio/linestop.h"
 
 namespace corvelan {
 
@@ -202,8 +203,15 @@ int readMailContents(dos::FileSystem& fs, const std::string& hostPath, MailConte
   std::size_t matched = 0;  // of "SP " at a line's start
   for (long got; (got = fs.readBytes(mail.get(), buffer.data(), buffer.size())) > 0;) {
     contents.bytes += got;
-    for (long i = 0; i < got; ++i) {
-      const char c = buffer[static_cast<std::size_t>(i)];
+    const char* const end = buffer.data() + got;
+    for (const char* p = buffer.data(); p < end; ++p) {
+      if (!inSp && !atLineStart) {
+        // The rest of a body line: passed over many bytes at a time, to
+        // its end.
+        while ((p = findLineStop(p, end)) < end && *p != '\r' && *p != '\n') ++p;
+        if (p == end) break;
+      }
+      const char c = *p;
       if (c == '\r' || c == '\n') {
         endLine();
         matched = 0;

@@ -6,7 +6,7 @@
 # not include each other:
 #   run                       the entry point: options, the run, the dry run
 #   sequence  diagnostics     the six stages and command execution | the sysop's diagnostics
-#   safeguards                the station's lock, the guards of the hand-off
+#   safeguards                the station's lock, the guards of the hand-off, leftovers, root runs
 #   stats  report             the stages' own work
 #   stage                     what the stages share
 #   textio  shell  logreport  channels and print layout | the interpreter | LOG.T from the BBS's logs

@@ -87,8 +87,11 @@ std::string usage() {
          "  L:        Makes drive L current.\n" +
          corvelan::shell::builtInHelp() +
          "Batch files (.BAT), < > >> redirection and | pipes as DOS has them. Any\n"
-         "other name is run as a program (.COM, .EXE, .BAT in the current DOS\n"
-         "directory, then the host PATH).\n"
+         "other name is run as a program: .COM, .EXE, .BAT in the current DOS\n"
+         "directory, then on the DOS PATH, then the host PATH; a name that is no\n"
+         "8.3 name (corvelan-logreport) on the host PATH first. FIND, SORT, MORE,\n"
+         "MOVE, XCOPY, DELTREE and CHOICE are built in: run a host program of\n"
+         "such a name by its full path (/usr/bin/sort).\n"
          "\n"
          "  --help      show this help and exit\n"
          "  --version   show the version and exit\n"

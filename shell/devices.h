@@ -11,7 +11,9 @@
 // has put another device in their place. Nothing reaches a host printer or serial line:
 // what is written to LPTn (PRN is LPT1) or COMn (AUX is COM1) is dropped,
 // or appended to the host file that CORVELAN_DEVICE_LPT1 (and so on) names
-// when the sysop sets one; reading one of them gives nothing.
+// when the sysop sets one; reading one of them gives nothing. The files
+// are those of the environment the interpreter started with: a batch file's
+// SET cannot send a port's output to another host file.
 #pragma once
 
 #include <string>
@@ -47,7 +49,7 @@ class Devices {
 
  private:
   dos::FileSystem& fs_;
-  const std::vector<std::string>& environment_;
+  const std::vector<std::string> environment_;  // as the interpreter started
   int consoleIn_ = -1;
   int consoleOut_ = -1;
 };

@@ -269,7 +269,9 @@ void Interpreter::listDirectory(const CommandLine& command) {
   std::size_t totalCount = 0, listedDirectories = 0;
   unsigned long long totalBytes = 0;
   std::string firstHostDirectory;
-  std::set<std::pair<std::uint64_t, std::uint64_t>> onTheWay;  // directories being listed, against link loops
+  // Directories listed already: through links a directory may be reached
+  // again (a loop, or two links to one), and is listed once.
+  std::set<std::pair<std::uint64_t, std::uint64_t>> listed;
   bool failedToRead = false;
 
   // One directory: its matching entries, then (with /S) its subdirectories.
@@ -289,8 +291,7 @@ void Interpreter::listDirectory(const CommandLine& command) {
     dos::EntryStatus st;
     if (fs_.entryStatus(hostDirectory, st) != 0) return;
     const auto key = std::make_pair(st.device, st.inode);
-    if (onTheWay.contains(key)) return;
-    onTheWay.insert(key);
+    if (!listed.insert(key).second) return;
     std::vector<Entry> entries;
     if (all && here.components().size() > 1) {
       for (const char* dot : {".", ".."}) entries.push_back({dot, true, false, 0, static_cast<std::time_t>(st.modified)});
@@ -344,7 +345,6 @@ void Interpreter::listDirectory(const CommandLine& command) {
         }
       }
     }
-    onTheWay.erase(key);
   };
   visit(visit, directoryOf(q.text, pattern), 0);
 

@@ -1100,6 +1100,23 @@ TEST(BatchLanguage, DirectorySwitchesAndDircmd) {
   }
 }
 
+// A directory that links reach again, by two links or by a loop, is listed
+// and copied once: a tree of links is never walked once for each road.
+TEST(Interpreter, TreeWalksTakeEachDirectoryOnce) {
+  StationTree station;
+  station.write("FBB/STATS/TREE/ONE/F.TXT", "f");
+  for (const char* link : {"A", "B"}) {
+    ASSERT_EQ(symlink("ONE", station.path(std::string("FBB/STATS/TREE/") + link).c_str()), 0);
+  }
+  ASSERT_EQ(symlink("..", station.path("FBB/STATS/TREE/ONE/UP").c_str()), 0);
+  EXPECT_EQ(runLine(station, "DIR /B /S TREE").output,
+            "C:\\FBB\\STATS\\TREE\\A\r\nC:\\FBB\\STATS\\TREE\\B\r\nC:\\FBB\\STATS\\TREE\\ONE\r\n"
+            "C:\\FBB\\STATS\\TREE\\A\\F.TXT\r\nC:\\FBB\\STATS\\TREE\\A\\UP\r\n");
+  const Ran copied = runLine(station, "XCOPY TREE C:\\BAK\\ /S");
+  EXPECT_EQ(copied.output, "Reading source file(s)...\r\nTREE\\A\\F.TXT\r\n        1 File(s) copied\r\n");
+  EXPECT_EQ(station.read("bak/a/f.txt"), "f");
+}
+
 // A sysop's weekly batch file written for MS-DOS 6.22, run whole: PATH, a
 // device, the internal commands, DIR's switches, the filters in pipes and
 // redirections, FIND's errorlevel, XCOPY, COPY +,,, MOVE, CHOICE with

@@ -319,7 +319,9 @@ void Interpreter::copyTree(const CommandLine& command) {
 
   std::size_t copied = 0;
   bool writeFailed = false, foundAny = false;
-  std::set<std::pair<std::uint64_t, std::uint64_t>> onTheWay;
+  // Source directories copied already: one that links reach again (a loop,
+  // or two links to one) is copied once.
+  std::set<std::pair<std::uint64_t, std::uint64_t>> copiedFolders;
   // One directory of the source (relative: "" or "SUB\DEEP\") into its
   // place below the destination.
   const auto copyFolder = [&](auto& self, const std::string& relative, int depth) -> void {
@@ -333,8 +335,7 @@ void Interpreter::copyTree(const CommandLine& command) {
     dos::EntryStatus st;
     if (dos::resolveParentDirectory(fs_, drives_, here, hereHost) < 0 || fs_.entryStatus(hereHost, st) != 0) return;
     const auto key = std::make_pair(st.device, st.inode);
-    if (onTheWay.contains(key)) return;
-    onTheWay.insert(key);
+    if (!copiedFolders.insert(key).second) return;
     // The destination folder of this one, made when it first gets a file
     // (or at once with /E).
     const std::string folderText = toDirectory ? withSeparator(destination.text) + relative : std::string();
@@ -407,7 +408,6 @@ void Interpreter::copyTree(const CommandLine& command) {
         }
       }
     }
-    onTheWay.erase(key);
   };
   copyFolder(copyFolder, "", 0);
   if (!foundAny) refuse(std::string(message::fileNotFound) + " - " + upperCased(names[0]), failure::fileNotFound);

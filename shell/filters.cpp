@@ -282,8 +282,19 @@ void Interpreter::sortLines(const CommandLine& command) {
     refuse(message::tooManyParameters, failure::illegalFunctionCall);
     return;
   }
-  std::vector<std::string> lines;
-  const auto collect = [&](std::string_view line) { lines.emplace_back(line); };
+  // The lines one after another in one text, each known by where it
+  // starts and its length: a line costs its bytes and two numbers, so a
+  // large file (or one of many empty lines) sorts in little more memory
+  // than its size.
+  struct Line {
+    std::size_t start, size;
+  };
+  std::string text;
+  std::vector<Line> lines;
+  const auto collect = [&](std::string_view line) {
+    lines.push_back({text.size(), line.size()});
+    text.append(line);
+  };
   if (names.empty()) {
     if (!forEachLine(readStandardInput, collect)) refuse(message::readError, failure::pathFileAccessError);
   } else if (!readNamedFiles(names[0], [&](const std::string& shown, const ReadBytes& read) {
@@ -294,9 +305,12 @@ void Interpreter::sortLines(const CommandLine& command) {
   // From the column on, in code page 437's order; lines equal there keep
   // their order.
   const std::size_t from = column - 1;
-  std::stable_sort(lines.begin(), lines.end(), [from, reverse](const std::string& a, const std::string& b) {
-    const std::string_view x = from < a.size() ? std::string_view(a).substr(from) : std::string_view();
-    const std::string_view y = from < b.size() ? std::string_view(b).substr(from) : std::string_view();
+  const auto tail = [&text, from](const Line& l) {
+    return from < l.size ? std::string_view(text).substr(l.start + from, l.size - from) : std::string_view();
+  };
+  std::stable_sort(lines.begin(), lines.end(), [&tail, reverse](const Line& a, const Line& b) {
+    const std::string_view x = tail(a);
+    const std::string_view y = tail(b);
     const auto less = [](std::string_view p, std::string_view q) {
       return std::lexicographical_compare(p.begin(), p.end(), q.begin(), q.end(),
                                           [](char c, char d) { return collationKey(c) < collationKey(d); });
@@ -304,7 +318,7 @@ void Interpreter::sortLines(const CommandLine& command) {
     return reverse ? less(y, x) : less(x, y);
   });
   Output out;
-  for (const std::string& line : lines) out.line(line);
+  for (const Line& line : lines) out.line(std::string_view(text).substr(line.start, line.size));
 }
 
 void Interpreter::showMore(const CommandLine& command) {

@@ -1117,6 +1117,18 @@ TEST(Interpreter, TreeWalksTakeEachDirectoryOnce) {
   EXPECT_EQ(station.read("bak/a/f.txt"), "f");
 }
 
+// DELTREE knows the current directory, and those above it, also by a name
+// that a link gives them.
+TEST(Interpreter, DeltreeKeepsTheCurrentDirectoryByAnyName) {
+  StationTree station;
+  station.write("FBB/STATS/A.TXT", "a");
+  ASSERT_EQ(symlink("FBB", station.path("ALIAS").c_str()), 0);
+  for (const char* line : {"DELTREE /Y C:\\ALIAS\\STATS", "DELTREE /Y C:\\ALIAS\\ST*"}) {
+    EXPECT_EQ(runLine(station, line).output, "Attempt to remove current directory - C:\\ALIAS\\STATS\r\n") << line;
+    EXPECT_EQ(station.read("FBB/STATS/A.TXT"), "a") << line;
+  }
+}
+
 // A sysop's weekly batch file written for MS-DOS 6.22, run whole: PATH, a
 // device, the internal commands, DIR's switches, the filters in pipes and
 // redirections, FIND's errorlevel, XCOPY, COPY +,,, MOVE, CHOICE with

@@ -72,6 +72,25 @@ int removeTree(dos::FileSystem& fs, const std::string& directory) {
   return first < 0 ? first : r;
 }
 
+// Whether the host directory is, or holds, the current directory of a
+// mapped drive, also when links lead to it by another name.
+bool holdsCurrentDirectory(dos::FileSystem& fs, const dos::Drives& drives, const std::string& hostDirectory) {
+  std::string resolved;
+  if (fs.resolvePath(hostDirectory, resolved) != 0) return false;
+  for (char drive = 'A'; drive <= 'Z'; ++drive) {
+    if (!drives.isMapped(drive)) continue;
+    dos::QualifiedName q;
+    dos::HostName host;
+    std::string current;
+    if (dos::qualifyNameOrRefuse(std::string(1, drive) + ":\\" + drives.currentDirectory(drive), drives, q) != 0 ||
+        dos::resolveHostName(fs, drives, q, host) < 0 || !host.exists || fs.resolvePath(host.path, current) != 0) {
+      continue;
+    }
+    if (current == resolved || current.starts_with(resolved + "/")) return true;
+  }
+  return false;
+}
+
 // A date of /D: mm-dd-yy or mm-dd-yyyy, as the local midnight of that day.
 bool parseDate(std::string_view text, std::time_t& when) {
   unsigned month = 0, day = 0, year = 0;
@@ -453,7 +472,7 @@ void Interpreter::deleteTree(const CommandLine& command) {
         dos::QualifiedName whole;
         if (!qualify(folderOf(q) + f.dosName, whole, message::invalidName)) continue;
         const std::string current = std::string(1, whole.drive) + ":\\" + drives_.currentDirectory(whole.drive) + "\\";
-        if (current.starts_with(whole.text + "\\")) {
+        if (current.starts_with(whole.text + "\\") || holdsCurrentDirectory(fs_, drives_, f.hostPath)) {
           refuse(std::string(message::removingCurrent) + whole.text, failure::pathFileAccessError);
           continue;
         }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <set>
 
 #include "base/settings.h"
 #include "base/text.h"
@@ -88,17 +89,29 @@ class ForwardReader {
       : fs_(fs), configDirectory_(std::move(configDirectory)), notes_(notes) {}
 
   void read(const std::string& path, int depth) {
+    // Each file is read once: a file that includes itself, directly or
+    // through others, would otherwise be read again at every depth, and
+    // one read already has its partners listed.
+    if (std::find(reading_.begin(), reading_.end(), path) != reading_.end()) {
+      const std::string note = "include file " + path + " includes itself: read once";
+      if (std::find(notes_.begin(), notes_.end(), note) == notes_.end()) notes_.push_back(note);
+      return;
+    }
+    if (std::find(read_.begin(), read_.end(), path) != read_.end()) return;
+    read_.push_back(path);
     std::string text;
     if (!readHostFile(fs_, path, text)) {
       notes_.push_back(path + " cannot be read: its partners are not listed");
       return;
     }
-    while (!text.empty()) {
-      const std::size_t end = text.find('\n');
-      const std::string line(trimmedLine(std::string_view(text).substr(0, end)));
-      text = end == std::string::npos ? std::string() : text.substr(end + 1);
-      take(line, depth);
+    reading_.push_back(path);
+    std::string_view left(text);
+    while (!left.empty()) {
+      const std::size_t end = left.find('\n');
+      take(std::string(trimmedLine(left.substr(0, end))), depth);
+      left = end == std::string_view::npos ? std::string_view() : left.substr(end + 1);
     }
+    reading_.pop_back();
   }
 
   void finish() { endBlock(); }
@@ -139,9 +152,7 @@ class ForwardReader {
   }
 
   void endBlock() {
-    if (!block_.empty() && !intoFile_ && std::find(partners.begin(), partners.end(), block_) == partners.end()) {
-      partners.push_back(block_);
-    }
+    if (!block_.empty() && !intoFile_ && listed_.insert(block_).second) partners.push_back(block_);
     block_.clear();
     intoFile_ = false;
   }
@@ -165,6 +176,9 @@ class ForwardReader {
   std::vector<std::string>& notes_;
   std::string block_;
   bool intoFile_ = false;
+  std::set<std::string> listed_;      // the partners, to list each once
+  std::vector<std::string> reading_;  // the include chain being read
+  std::vector<std::string> read_;     // every file read or tried
 };
 
 // One --setup: what it made and kept, told as it goes.

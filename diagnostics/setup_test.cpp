@@ -29,9 +29,28 @@ TEST(SetupPartners, BlocksOfForwardSysAndItsIncludeFiles) {
   std::vector<std::string> notes;
   const std::vector<std::string> partners = forwardingPartners(fs, "/etc/fbb/forward.sys", "/etc/fbb", notes);
   EXPECT_EQ(partners, (std::vector<std::string>{"EA1BBS", "EA7XYZ", "F6ABC", "EB3XYZ"}));
-  ASSERT_GE(notes.size(), 2u);
-  EXPECT_EQ(notes.front(), "/etc/fbb/fwd/missing.fwd cannot be read: its partners are not listed");
-  EXPECT_NE(notes.back().find("deeper than 8 include files"), std::string::npos) << notes.back();
+  EXPECT_EQ(notes, (std::vector<std::string>{"/etc/fbb/fwd/missing.fwd cannot be read: its partners are not listed",
+                                             "include file /etc/fbb/fwd/again.fwd includes itself: read once"}));
+}
+
+// Include files that include each other many times over, and a long file,
+// are read in a time that grows with their size, not with their depth.
+TEST(SetupPartners, IncludeLoopsAndLongFilesAreReadOnce) {
+  MemoryFileSystem fs;
+  std::string includes;
+  for (int i = 0; i < 40; ++i) includes += "< fwd/a\n< fwd/b\n";
+  fs.write("/etc/fbb/forward.sys", includes);
+  fs.write("/etc/fbb/fwd/a", "A EA1AAA\n----\n" + includes);
+  std::string blocks;
+  for (int i = 0; i < 200000; ++i) blocks += "A EB" + std::to_string(i) + "\n----\n";
+  fs.write("/etc/fbb/fwd/b", blocks + includes);
+  std::vector<std::string> notes;
+  const std::vector<std::string> partners = forwardingPartners(fs, "/etc/fbb/forward.sys", "/etc/fbb", notes);
+  ASSERT_EQ(partners.size(), 200001u);
+  EXPECT_EQ(partners.front(), "EA1AAA");
+  EXPECT_EQ(partners.back(), "EB199999");
+  EXPECT_EQ(notes, (std::vector<std::string>{"include file /etc/fbb/fwd/a includes itself: read once",
+                                             "include file /etc/fbb/fwd/b includes itself: read once"}));
 }
 
 }  // namespace

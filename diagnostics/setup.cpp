@@ -210,6 +210,11 @@ class Setup {
              shellQuoted(path + ".old") + ") and run --setup again");
       return false;
     }
+    if (std::string holds; fs_.readSymbolicLink(path, holds) == 0) {
+      failed(dosName + " (" + path + ") is a link to " + holds + ", which leads to no directory: make that "
+             "directory, or remove the link (rm " + shellQuoted(path) + "), and run --setup again");
+      return false;
+    }
     if (!makeDirectories(path, mode)) return false;
     made(dosName, path);
     return true;
@@ -359,6 +364,16 @@ int setUpStation(dos::FileSystem& fs, const std::vector<std::string>& environmen
     tellSysop("problem: " + configPath + " has no \"data =\" line, so the BBS's log folder is not known: add it, e.g. "
               "data = /var/lib/ax25/fbb, and run --setup again");
     return 1;
+  }
+  // The BBS takes a relative folder from the directory it is started in,
+  // which is not known here: a link made from it would lead nowhere.
+  for (const auto& [key, value] : {std::pair{"data", config.dataDirectory}, std::pair{"config", config.configDirectory}}) {
+    if (!value.empty() && value.front() != '/') {
+      tellSysop("problem: " + configPath + ": \"" + key + " = " + value + "\" is no absolute path, and the BBS "
+                "takes it from the directory it is started in, which --setup cannot know: set the folder's absolute "
+                "path there and run --setup again");
+      return 1;
+    }
   }
   const std::string root = driveRoot(environment);
   if (root.empty() || root.front() != '/') {

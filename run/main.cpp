@@ -258,7 +258,10 @@ int main(int argc, char** argv) {
         interpreter = self.substr(0, self.rfind('/')) + "/corvelan-command";
       }
       const std::vector<std::string> environment = dos::processEnvironment();
-      return setUpStation(fs, environment, bbsConfigPath(options.configPath, environment), interpreter);
+      // Absolute, so that the next steps it tells work from any directory.
+      std::string configPath = bbsConfigPath(options.configPath, environment);
+      if (!configPath.empty() && configPath.front() != '/') configPath = dos::workingDirectory() + "/" + configPath;
+      return setUpStation(fs, environment, configPath, interpreter);
     }
     case Mode::dryRun:
       return dryRun(options, runAs);

@@ -595,6 +595,53 @@ TEST_F(SysopTest, SetupMakesTheStationAndKeepsWhatExists) {
   }
 }
 
+// --setup refuses what it cannot place, making nothing: a data or config
+// folder given relative to the BBS's own directory, a C:\FBB that is a link
+// leading nowhere. A relative --config is told in the next steps as an
+// absolute path, so they work from the directory they cd to.
+TEST_F(SysopTest, SetupRefusesWhatItCannotPlace) {
+  testsupport::TempDirectory top("setup-odd");
+  const std::string bbs = top.path("bbs"), c = top.path("C");
+  testsupport::writeFile(bbs + "/data/log/fbblog26.50", "");
+  testsupport::writeFile(bbs + "/etc/forward.sys", "A EA7XYZ\n--\n");
+  const std::string build = std::filesystem::absolute(buildDirectory()).string();
+  const auto setup = [&](const std::string& conf) {
+    testsupport::writeFile(bbs + "/etc/fbb.conf", "callsign = EA4BBS\n" + conf);
+    return testsupport::runProgram({build + "/corvelan", "--setup", "--config", "etc/fbb.conf"},
+                                   {"PATH=/usr/bin:/bin", "CORVELAN_DRIVE_C=" + c}, bbs);
+  };
+  struct Case {
+    std::string conf;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"data = data\n", "corvelan: problem: " + bbs + "/etc/fbb.conf: \"data = data\" is no absolute path"},
+      {"data = " + bbs + "/data\nconfig = etc\n",
+       "corvelan: problem: " + bbs + "/etc/fbb.conf: \"config = etc\" is no absolute path"},
+  };
+  for (const Case& k : cases) {
+    const Station::Result r = setup(k.conf);
+    EXPECT_EQ(r.status, 1) << k.conf;
+    EXPECT_EQ(r.errors.rfind(k.problem, 0), 0u) << r.errors;
+    EXPECT_FALSE(testsupport::pathExists(c)) << k.conf;
+  }
+
+  ASSERT_EQ(mkdir(c.c_str(), 0755), 0);
+  ASSERT_EQ(symlink("/nonexistent/fbb", (c + "/FBB").c_str()), 0);
+  Station::Result r = setup("data = " + bbs + "/data\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.errors.find("corvelan: problem: C:\\FBB (" + c + "/FBB) is a link to /nonexistent/fbb, which leads to "
+                          "no directory: make that directory, or remove the link (rm '" + c + "/FBB'), and run "
+                          "--setup again\n"),
+            std::string::npos)
+      << r.errors;
+
+  ASSERT_EQ(unlink((c + "/FBB").c_str()), 0);
+  r = setup("data = " + bbs + "/data\n");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(r.errors.find("corvelan --check --config '" + bbs + "/etc/fbb.conf'\n"), std::string::npos) << r.errors;
+}
+
 // A cause that costs every partner its message is told once, not once per
 // partner, and a hand-off with nothing to copy is no failure to tell.
 TEST_F(SysopTest, OneMessageForOneCause) {

@@ -236,12 +236,17 @@ TEST_F(CheckTest, TheNextTitleAgainstTheRecordOfHandOffs) {
   struct Case {
     std::string when, title, period;
     std::size_t same, skipped;
+    std::string sameText;  // how the same title is told
   };
   const Case cases[] = {
-      {"2026-11-01T00:30:00+0100", "10/26", "01/10-31/10", 0, 0},  // the month before: as it should be
-      {"2026-12-01T00:30:00+0100", "11/26", "01/11-30/11", 1, 0},  // this one already
-      {"2026-10-01T00:30:00+0200", "09/26", "01/09-30/09", 0, 1},  // October missed
-      {"2026-01-01T00:30:00+0100", "12/25", "01/12-31/12", 0, 1},  // the year before's end, ten months missed
+      {"2026-11-01T00:30:00+0100", "10/26", "01/10-31/10", 0, 0, ""},  // the month before: as it should be
+      // This one already: the same days, no new number to write.
+      {"2026-12-01T00:30:00+0100", "11/26", "01/11-30/11", 1, 0, "of the same title for the same days, 01/11-30/11"},
+      // The title of other days: the number was not changed.
+      {"2026-11-01T00:30:00+0100", "11/26", "01/10-31/10", 1, 0,
+       "of the same title; a new report needs the next number at the end of STATUS.BAT's last line"},
+      {"2026-10-01T00:30:00+0200", "09/26", "01/09-30/09", 0, 1, ""},  // October missed
+      {"2026-01-01T00:30:00+0100", "12/25", "01/12-31/12", 0, 1, ""},  // the year before's end, ten months missed
   };
   for (const Case& c : cases) {
     HandOff h;
@@ -252,6 +257,9 @@ TEST_F(CheckTest, TheNextTitleAgainstTheRecordOfHandOffs) {
     findings = check();
     EXPECT_EQ(count(findings, Level::warning, "report \"11/26\" was handed over already, on " + c.when), c.same)
         << c.period << "\n" << all(findings);
+    if (c.same != 0) {
+      EXPECT_EQ(count(findings, Level::warning, c.sameText), 1u) << c.period << "\n" << all(findings);
+    }
     EXPECT_EQ(count(findings, Level::warning, "are in no report"), c.skipped) << c.period << "\n" << all(findings);
   }
   EXPECT_EQ(count(findings, Level::warning, "the days 01/01 to 31/10 are in no report (a run the timer missed?); their "

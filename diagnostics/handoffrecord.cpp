@@ -65,14 +65,19 @@ bool daysBetween(const HandOff& last, std::string_view nextStart, Date& first, D
 }  // namespace
 
 void assessAgainstRecord(const std::optional<HandOff>& last, const std::string& title, const std::string& periodStart,
-                         const std::string& /*periodEnd*/, const std::string& recordPath, Findings& out) {
+                         const std::string& periodEnd, const std::string& recordPath, Findings& out) {
   if (!last) return;
   const std::string lastOne = "the last report handed over, " + quoted(last->title) + " on " + last->when;
   if (last->title == title) {
+    // The same days again is the same report sent twice, whose number is
+    // right (and on a station numbered from its period, a new number
+    // written by hand would be set back to it).
+    const bool samePeriod = !periodStart.empty() && last->period == periodStart + "-" + periodEnd;
     add(out, Level::warning,
         "report " + quoted(title) + " was handed over already, on " + last->when + " (" + recordPath +
-            "): its partners get a second report of the same title; a new report needs the next number at the "
-            "end of STATUS.BAT's last line");
+            "): its partners get a second report of the same title" +
+            (samePeriod ? " for the same days, " + last->period
+                        : std::string("; a new report needs the next number at the end of STATUS.BAT's last line")));
   }
   Date first, lastDay;
   if (!periodStart.empty() && daysBetween(*last, periodStart, first, lastDay)) {

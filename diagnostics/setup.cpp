@@ -434,9 +434,27 @@ int setUpStation(dos::FileSystem& fs, const std::vector<std::string>& environmen
              "LOG.T of " + callsign + " for the previous calendar month, numbered from it");
 
   std::vector<std::string> notes;
-  const std::vector<std::string> partners =
+  const std::vector<std::string> found =
       forwardingPartners(fs, entryInAnyCase(fs, configDirectory, "forward.sys"), configDirectory, notes);
   for (const std::string& note : notes) tellSysop("warning: " + note);
+  // A name whose message file would stop every run is left out; one whose
+  // message goes nowhere is listed, and said so.
+  std::vector<std::string> partners;
+  for (const std::string& p : found) {
+    const MessageField field = messageFieldOf(p);
+    const std::string which = "warning: partner " + p + " of forward.sys ";
+    if (field.badFileName) {
+      tellSysop(which + "is left out of STATUS.2SA: it holds \\, / or :, and its message file would stop the run "
+                "with \"Bad file name\"");
+      continue;
+    }
+    if (!field.getsMessage) {
+      tellSysop(which + "has fewer than 4 characters: listed in STATUS.2SA, it gets no message");
+    } else if (field.refusedByBbs) {
+      tellSysop(which + "has more than 6 characters: listed in STATUS.2SA, its message is refused by the BBS");
+    }
+    partners.push_back(p);
+  }
   std::string list;
   for (const std::string& p : partners) list += p + "\n";
   setup.file("C:\\FBB\\STATS\\STATUS.2SA", entryInAnyCase(fs, stats, "STATUS.2SA"), dosText(list + suffix + "\n"),

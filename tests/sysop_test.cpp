@@ -603,7 +603,7 @@ TEST_F(SysopTest, SetupRefusesWhatItCannotPlace) {
   testsupport::TempDirectory top("setup-odd");
   const std::string bbs = top.path("bbs"), c = top.path("C");
   testsupport::writeFile(bbs + "/data/log/fbblog26.50", "");
-  testsupport::writeFile(bbs + "/etc/forward.sys", "A EA7XYZ\n--\n");
+  testsupport::writeFile(bbs + "/etc/forward.sys", "A EA7XYZ\n--\nA EA4/AB\n--\nA F6A\n--\nA EA4ABCDE\n--\n");
   const std::string build = std::filesystem::absolute(buildDirectory()).string();
   const auto setup = [&](const std::string& conf) {
     testsupport::writeFile(bbs + "/etc/fbb.conf", "callsign = EA4BBS\n" + conf);
@@ -640,6 +640,19 @@ TEST_F(SysopTest, SetupRefusesWhatItCannotPlace) {
   r = setup("data = " + bbs + "/data\n");
   ASSERT_EQ(r.status, 0) << r.errors;
   EXPECT_NE(r.errors.find("corvelan --check --config '" + bbs + "/etc/fbb.conf'\n"), std::string::npos) << r.errors;
+  // A partner whose message file would stop the run is left out; those
+  // whose message goes nowhere are listed, and said so.
+  const std::string list = testsupport::readFile(c + "/FBB/STATS/STATUS.2SA");
+  EXPECT_EQ(list.substr(0, list.size() - 4), "EA7XYZ\r\nF6A\r\nEA4ABCDE\r\n") << list;
+  for (const char* warning :
+       {"corvelan: warning: partner EA4/AB of forward.sys is left out of STATUS.2SA: it holds \\, / or :, and its "
+        "message file would stop the run with \"Bad file name\"\n",
+        "corvelan: warning: partner F6A of forward.sys has fewer than 4 characters: listed in STATUS.2SA, it gets no "
+        "message\n",
+        "corvelan: warning: partner EA4ABCDE of forward.sys has more than 6 characters: listed in STATUS.2SA, its "
+        "message is refused by the BBS\n"}) {
+    EXPECT_NE(r.errors.find(warning), std::string::npos) << warning << r.errors;
+  }
 }
 
 // A cause that costs every partner its message is told once, not once per

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -140,7 +141,11 @@ std::vector<KeptReport> keptReports(dos::FileSystem& fs, const std::string& stat
     r.folder = kept + "/" + folder.name;
     r.handedOver = folder.name.ends_with(station::kHandedOverSuffix);
     std::vector<dos::HostEntry> files;
-    fs.listDirectory(r.folder, files);
+    if (const int listed = fs.listDirectory(r.folder, files); listed < 0 && listed != -ENOENT) {
+      r.error = -listed;  // still a kept report, though what it holds cannot be told
+      reports.push_back(std::move(r));
+      continue;
+    }
     for (const dos::HostEntry& f : files) {
       if (f.type == dos::HostEntry::Type::regular) r.files.push_back(f.name);
     }
@@ -177,6 +182,10 @@ std::vector<KeptReport> keptReports(dos::FileSystem& fs, const std::string& stat
 
 std::string keptReportAdvice(const KeptReport& r, const std::string& bbsHostDirectory) {
   std::string text = "a report kept from an earlier run is in " + r.folder + ": ";
+  if (r.error != 0) {
+    return text + "it cannot be read (" + std::strerror(r.error) + "), so what it holds is not known; to read it: " +
+           "chmod -R u+rwX " + shellQuoted(r.folder) + ". To drop it: rm -r -- " + shellQuoted(r.folder);
+  }
   if (!r.mailIn.empty()) {
     text += r.mailIn + " with " + std::to_string(r.messages) + " message(s)";
     if (!r.title.empty()) text += " \"" + shown(r.title) + "\"";

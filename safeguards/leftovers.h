@@ -26,6 +26,7 @@ struct KeptReport {
   std::string folder;              // host path
   std::string name;                // its own name, e.g. 2026-12-26-083512
   bool handedOver = false;
+  int error = 0;                   // errno when the folder cannot be listed
   std::vector<std::string> files;  // host names, in byte order
   std::string mailIn;              // host name of the kept import file; empty: none
   std::int64_t messages = 0;       // "SP " lines of that import file

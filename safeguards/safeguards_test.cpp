@@ -332,6 +332,20 @@ TEST_F(SafeguardsTest, LeftoversAreMovedAsideTogether) {
             std::string::npos);
 }
 
+// A kept folder that cannot be listed is still a kept report: told, not
+// passed over.
+TEST_F(SafeguardsTest, AKeptFolderThatCannotBeReadIsTold) {
+  const std::string folder = station::keptDirectory(kStats) + "/2026-01-01-080000";
+  memory.write(folder + "/MAIL.IN", "SP X\r\n");
+  fs.inject(testsupport::Fault::refusing(FsCall::listDirectory, EACCES).on("2026-01-01-080000").forCalls(-1));
+  ASSERT_EQ(lockStation(), 0) << told;
+  EXPECT_NE(told.find("warning: a report kept from an earlier run is in " + folder + ": it cannot be read (Permission "
+                      "denied), so what it holds is not known; to read it: chmod -R u+rwX '" + folder +
+                      "'. To drop it: rm -r -- '" + folder + "'"),
+            std::string::npos)
+      << told;
+}
+
 TEST_F(SafeguardsTest, ARunTellsTheFiveNewestKeptReportsAndCountsTheRest) {
   const std::string kept = station::keptDirectory(kStats);
   for (const int count : {5, 6}) {

@@ -105,9 +105,15 @@ std::string runAsOwnerAdvice(dos::FileSystem& fs, const dos::Drives& drives,
   std::string stats;
   dos::EntryStatus status;
   if (hostPath(fs, drives, "C:\\FBB\\STATS", stats) && fs.entryStatus(stats, status) == 0) owner = status.owner;
+  // A station of root's with something of another user's in it or above
+  // it: that user can run it once the station is that user's too.
+  std::string ownerOf = stats;
   for (const ChangeableEntry& e : found) {
     if (owner != 0) break;
-    if (fs.entryStatus(e.hostPath, status) == 0) owner = status.owner;
+    if (fs.entryStatus(e.hostPath, status) == 0 && status.owner != 0) {
+      owner = status.owner;
+      ownerOf = e.hostPath;
+    }
   }
   if (owner == 0) {
     std::string paths;
@@ -124,8 +130,13 @@ std::string runAsOwnerAdvice(dos::FileSystem& fs, const dos::Drives& drives,
   }
   command += " " + shellQuoted(runAs.program);
   for (const std::string& a : runAs.arguments) command += " " + shellQuoted(a);
-  return "run it as " + userName(owner) + ", the owner of " + (stats.empty() ? std::string("the station") : stats) +
-         ", instead: " + command;
+  std::string root;
+  const std::string give = ownerOf == stats || !hostPath(fs, drives, "C:\\", root)
+                               ? std::string()
+                               : ", once the station is that user's too (chown -R " + shellQuoted(userName(owner)) +
+                                     " " + shellQuoted(root) + ")";
+  return "run it as " + userName(owner) + ", the owner of " +
+         (ownerOf.empty() ? std::string("the station") : ownerOf) + give + ", instead: " + command;
 }
 
 }  // namespace corvelan

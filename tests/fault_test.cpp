@@ -1258,8 +1258,10 @@ TEST(RootRun, RefusesAStationAnotherUserCanChange) {
       {"the stats directory writable by others",
        [](FaultStation& s) { chmod(s.station.path("FBB/STATS").c_str(), 0777); }, "(C:\\FBB\\STATS) is writable by others",
        "chmod go-w "},
+      // The station is root's: the user can run it once it is that user's.
       {"STATUS.BAT another user's", [&](FaultStation& s) { nobody(s, "FBB/STATS/STATUS.BAT"); },
-       "(C:\\FBB\\STATS\\STATUS.BAT) is owned by user ", "runuser -u "},
+       "(C:\\FBB\\STATS\\STATUS.BAT) is owned by user ",
+       "/FBB/STATS/STATUS.BAT, once the station is that user's too (chown -R 'nobody' '"},
       {"the stats directory another user's", [&](FaultStation& s) { nobody(s, "FBB/STATS"); },
        "(C:\\FBB\\STATS) is owned by user ", "runuser -u "},
       {"the log folder writable by its group",

@@ -448,6 +448,12 @@ int setUpStation(dos::FileSystem& fs, const std::vector<std::string>& environmen
                 "with \"Bad file name\"");
       continue;
     }
+    if (p.size() >= kMaxTextLength) {
+      tellSysop("warning: a partner of forward.sys of " + std::to_string(p.size()) + " characters is left out of "
+                "STATUS.2SA: a line of more than " + std::to_string(kMaxTextLength - 1) + " bytes would stop the run "
+                "with \"Illegal function call\"");
+      continue;
+    }
     if (!field.getsMessage) {
       tellSysop(which + "has fewer than 4 characters: listed in STATUS.2SA, it gets no message");
     } else if (field.refusedByBbs) {

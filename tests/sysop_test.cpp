@@ -603,7 +603,8 @@ TEST_F(SysopTest, SetupRefusesWhatItCannotPlace) {
   testsupport::TempDirectory top("setup-odd");
   const std::string bbs = top.path("bbs"), c = top.path("C");
   testsupport::writeFile(bbs + "/data/log/fbblog26.50", "");
-  testsupport::writeFile(bbs + "/etc/forward.sys", "A EA7XYZ\n--\nA EA4/AB\n--\nA F6A\n--\nA EA4ABCDE\n--\n");
+  testsupport::writeFile(bbs + "/etc/forward.sys", "A EA7XYZ\n--\nA EA4/AB\n--\nA F6A\n--\nA EA4ABCDE\n--\nA " +
+                                                    std::string(40000, 'X') + "\n--\n");
   const std::string build = std::filesystem::absolute(buildDirectory()).string();
   const auto setup = [&](const std::string& conf) {
     testsupport::writeFile(bbs + "/etc/fbb.conf", "callsign = EA4BBS\n" + conf);
@@ -650,7 +651,9 @@ TEST_F(SysopTest, SetupRefusesWhatItCannotPlace) {
         "corvelan: warning: partner F6A of forward.sys has fewer than 4 characters: listed in STATUS.2SA, it gets no "
         "message\n",
         "corvelan: warning: partner EA4ABCDE of forward.sys has more than 6 characters: listed in STATUS.2SA, its "
-        "message is refused by the BBS\n"}) {
+        "message is refused by the BBS\n",
+        "corvelan: warning: a partner of forward.sys of 40000 characters is left out of STATUS.2SA: a line of more "
+        "than 32766 bytes would stop the run with \"Illegal function call\"\n"}) {
     EXPECT_NE(r.errors.find(warning), std::string::npos) << warning << r.errors;
   }
 }

@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "dos/names.h"
+#include "shell/commandline.h"
 #include "shell/expansion.h"
 
 namespace corvelan::shell {
@@ -78,6 +79,16 @@ int Devices::open(std::string_view device, bool output) {
     return fs_.openForOutput(sink, true);
   }
   return fs_.openNullDevice(output);
+}
+
+void Devices::handDownSinks(std::vector<std::string>& environment) const {
+  const auto isSink = [](const std::string& e) {
+    return e.size() > kSinkPrefix.size() && sameWord(std::string_view(e).substr(0, kSinkPrefix.size()), kSinkPrefix);
+  };
+  std::erase_if(environment, isSink);
+  for (const std::string& e : environment_) {
+    if (isSink(e)) environment.push_back(e);
+  }
 }
 
 bool Devices::makeConsole(std::string_view device) {

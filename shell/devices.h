@@ -43,6 +43,11 @@ class Devices {
   // reading or writing; -errno when it cannot be opened.
   int open(std::string_view device, bool output);
 
+  // The environment handed to a program: its CORVELAN_DEVICE_ strings are
+  // replaced by those the interpreter started with, so an interpreter it
+  // starts writes to the same host files.
+  void handDownSinks(std::vector<std::string>& environment) const;
+
   // CTTY: `device` becomes the console, standard input and output of what
   // runs from now on. False when it cannot be opened.
   bool makeConsole(std::string_view device);

@@ -793,9 +793,9 @@ TEST(Interpreter, PrinterAndSerialOutputReachNoHostDevice) {
   // A batch file's SET names no other host file for a port.
   station.write("FBB/STATS/T.BAT", "@SET CORVELAN_DEVICE_LPT1=" + station.path("FBB/STATS/B.TXT") +
                                        "\r\n@SET CORVELAN_DEVICE_LPT2=" + station.path("FBB/STATS/B.TXT") +
-                                       "\r\n@ECHO set>PRN\r\n@ECHO set>LPT2\r\n");
+                                       "\r\n@ECHO set>PRN\r\n@ECHO set>LPT2\r\n@C:\\COMMAND.COM /C COPY A.TXT PRN > NUL\r\n");
   EXPECT_EQ(runLine(station, "T", "FBB/STATS", sinks).outcome, "COMPLETED");
-  EXPECT_EQ(station.read("../printer.txt"), "one \r\naaset\r\n");
+  EXPECT_EQ(station.read("../printer.txt"), "one \r\naaset\r\na");
   EXPECT_EQ(station.list("FBB/STATS"), (std::vector<std::string>{"A.TXT", "T.BAT"}));
 }
 

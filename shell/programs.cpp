@@ -165,6 +165,7 @@ std::vector<std::string> Interpreter::hostEnvironment() const {
   }
   if (hasHostSearchPath_) out.push_back("PATH=" + hostSearchPath_);
   if (!dosPath.empty()) out.push_back(std::string(kDosPathVariable) + "=" + dosPath);
+  devices_.handDownSinks(out);
   return out;
 }
 

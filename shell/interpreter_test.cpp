@@ -1117,9 +1117,9 @@ TEST(Interpreter, TreeWalksTakeEachDirectoryOnce) {
   EXPECT_EQ(station.read("bak/a/f.txt"), "f");
 }
 
-// DELTREE knows the current directory, and those above it, also by a name
-// that a link gives them.
-TEST(Interpreter, DeltreeKeepsTheCurrentDirectoryByAnyName) {
+// DELTREE and MOVE know the current directory, and those above it, also by
+// a name that a link gives them.
+TEST(Interpreter, TreeCommandsKeepTheCurrentDirectoryByAnyName) {
   StationTree station;
   station.write("FBB/STATS/A.TXT", "a");
   ASSERT_EQ(symlink("FBB", station.path("ALIAS").c_str()), 0);
@@ -1127,6 +1127,10 @@ TEST(Interpreter, DeltreeKeepsTheCurrentDirectoryByAnyName) {
     EXPECT_EQ(runLine(station, line).output, "Attempt to remove current directory - C:\\ALIAS\\STATS\r\n") << line;
     EXPECT_EQ(station.read("FBB/STATS/A.TXT"), "a") << line;
   }
+  EXPECT_EQ(runLine(station, "MOVE C:\\ALIAS\\STATS C:\\FBB\\OLD").output,
+            "c:\\alias\\stats => c:\\fbb\\old [Access denied]\r\n");
+  EXPECT_EQ(runLine(station, "MOVE \\FBB \\OLD").output, "c:\\fbb => c:\\old [Access denied]\r\n");
+  EXPECT_EQ(station.read("FBB/STATS/A.TXT"), "a");
 }
 
 // A sysop's weekly batch file written for MS-DOS 6.22, run whole: PATH, a

@@ -199,8 +199,12 @@ void Interpreter::moveFiles(const CommandLine& command) {
     }
     int r = 0;
     if (s.directory) {
-      // A directory is renamed, never put over another entry.
-      r = there.exists ? -EEXIST : fs_.renameFile(s.hostPath, there.path);
+      // A directory is renamed, never put over another entry, nor while it
+      // is (or holds) the current directory of a drive.
+      r = there.exists ? -EEXIST
+          : fs_.isSymbolicLink(s.hostPath) != 1 && holdsCurrentDirectory(fs_, drives_, s.hostPath)
+              ? -EACCES
+              : fs_.renameFile(s.hostPath, there.path);
     } else if (there.exists && there.type == dos::HostEntry::Type::directory && fs_.isSymbolicLink(there.path) != 1) {
       r = -EISDIR;
     } else {

@@ -349,18 +349,6 @@ std::string oneLine(std::string_view message) {
 
 void tellSysop(std::string_view message) { notice(oneLine(message)); }
 
-std::string shellQuoted(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out + "'";
-}
-
 std::string quoted(std::string_view bytes, std::size_t limit) { return "\"" + printable(bytes, limit) + "\""; }
 
 }  // namespace corvelan

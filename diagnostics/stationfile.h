@@ -10,6 +10,7 @@
 #include <string_view>
 #include <thread>
 
+#include "base/shellquote.h"
 #include "dos/drives.h"
 #include "dos/filesystem.h"
 
@@ -99,10 +100,6 @@ void tellSysop(std::string_view message);
 
 // The same, in double quotes.
 std::string quoted(std::string_view bytes, std::size_t limit = 48);
-
-// A text as one word of the shell, in single quotes, so that a command
-// the sysop is told pastes whatever a path holds.
-std::string shellQuoted(std::string_view text);
 
 // The host path of a DOS name, or an empty text when it cannot be mapped.
 std::string hostPathOf(dos::FileSystem& fs, const dos::Drives& drives, std::string_view name);

@@ -339,6 +339,30 @@ TEST(Interpreter, BuiltInCommands) {
       {{}, "GOTO END", {}, ""},
       {{}, "SET X", {}, "Syntax error\n"},
       {{}, "", {}, ""},
+      // Lines DOS 6.22 batch files hold, with what the interpreter says to them.
+      {{{"FBB/STATS/CH.BAT", "@ECHO OFF\r\nECHO child\r\n"}}, "%COMSPEC% /C CH.BAT",
+       {{"FBB/STATS/CH.BAT", "@ECHO OFF\r\nECHO child\r\n"}}, "Bad command or file name\n"},
+      {{}, "DEL A.TXT B.TXT", {}, "Too many parameters\n"},
+      {{}, "TYPE A.TXT B.TXT", {}, "Too many parameters\n"},
+      {{}, "CD A B", {}, "Too many parameters\n"},
+      {{}, "MD X Y", {}, "Too many parameters\n"},
+      {{}, "RD X Y", {}, "Too many parameters\n"},
+      {{}, "DIR A.TXT B.TXT", {}, "Too many parameters\n"},
+      {{}, "COPY A.TXT B.TXT C.TXT", {}, "Too many parameters\n"},
+      {{}, "REN A.TXT", {}, "Required parameter missing\n"},
+      {{{"FBB/STATS/A.TXT", "a"}, {"FBB/STATS/B.TXT", "b"}}, "REN A.TXT B.TXT",
+       {{"FBB/STATS/A.TXT", "a"}, {"FBB/STATS/B.TXT", "b"}}, "Duplicate file name - B.TXT\n"},
+      {{}, "COPY *.NON C:\\FBB", {}, "File not found\n        0 file(s) copied\n"},
+      {{}, "COPY NONE.TXT C:\\FBB", {}, "File not found - NONE.TXT\n        0 file(s) copied\n"},
+      // The examples of the interpreter's manual.
+      {{{"FBB/STATS/A.TXT", "a"}, {"FBB/STATS/B.TXT", "b"}}, "COPY A.TXT+B.TXT A.TXT",
+       {{"FBB/STATS/A.TXT", "ab"}, {"FBB/STATS/B.TXT", "b"}}, "A.TXT\nB.TXT\n        1 file(s) copied\n"},
+      {{}, "IF EXIST C:\\FBB\\NUL ECHO there", {}, "there\n"},
+      {{}, "MOVE C:\\FBB C:\\OLD", {}, "c:\\fbb => c:\\old [Access denied]\n"},
+      {{}, "MOVE ..\\STATS C:\\FBB\\OLD", {}, "c:\\fbb\\stats => c:\\fbb\\old [Access denied]\n"},
+      {{{"FBB/STATS/A.TXT", "a\r\n"}, {"FBB/STATS/B.TXT", "b\r\n"}}, "/usr/bin/sort -r A.TXT B.TXT",
+       {{"FBB/STATS/A.TXT", "a\r\n"}, {"FBB/STATS/B.TXT", "b\r\n"}}, "b\na\n"},
+      {{}, "CD C:\\FBB\\STATS", {}, ""},
   };
   for (const Case& c : cases) {
     StationTree station;
@@ -442,6 +466,8 @@ TEST(Interpreter, DosProgramsBatchFilesUse) {
       {{}, "CHOICE", {}, "[Y,N]?Y\n", 1},
       {{}, "CHOICE /T:X,5", {}, "CHOICE: Timeout default not in specified (or default) choices.\n", 255},
       {{}, "CHOICE /C", {}, "CHOICE: invalid choice switch syntax. Expected form: /C[:]choices\n", 255},
+      // A key on a pipe is not read: the first key.
+      {{}, "ECHO N| CHOICE /C:YN", {}, "[Y,N]?Y\n", 1},
   };
   const std::string probe = "FBB/SYSTEM/PROBE.BAT";
   for (const Case& c : cases) {
@@ -662,6 +688,9 @@ TEST(Interpreter, ReportsTheOutcomeOfTheLine) {
       {"COPY A.TXT C:\\NODIR\\X", "FAILED 76 Path not found - C:\\NODIR\\X"},
       {"COPY A.TXT SUB", "FAILED 75 Access denied - C:\\FBB\\STATS\\SUB\\A.TXT"},
       {"REN A.TXT B.TXT", "FAILED 75 Duplicate file name - B.TXT"},
+      {"COPY *.NON C:\\FBB", "FAILED 53 File not found - *.NON"},
+      {"DEL A.TXT B.TXT", "FAILED 5 Too many parameters"},
+      {"%COMSPEC% /C CD \\FBB", "FAILED 53 Bad command or file name - %COMSPEC%"},
       {"CD \\NOWHERE", "FAILED 76 Invalid directory - C:\\NOWHERE"},
       {"X:", "FAILED 68 Invalid drive specification"},
       {"NOSUCH", "FAILED 53 Bad command or file name - NOSUCH"},

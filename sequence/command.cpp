@@ -12,7 +12,7 @@
 #include "dos/hostnames.h"
 #include "dos/names.h"
 #include "dos/process.h"
-#include "dos/temporaries.h"
+#include "dos/filewriter.h"
 
 namespace corvelan {
 

@@ -1,14 +1,9 @@
 // COPY: a file to a file, files into a directory each under its own name,
 // and several files joined into one, byte for byte unless /A asks for text.
 //
-// Every destination file is written under a temporary name in its own
-// directory (a name no DOS name can see) and then takes the place of the
-// destination in one step. So the BBS, which looks for its import file every
-// minute, never sees a MAIL.IN that is only half written, and a copy that
-// fails leaves the destination as it was. The new file is on the disk before
-// it takes the destination's name. A symbolic link at the destination's
-// name is replaced by the file, never written through. Temporaries that a
-// killed copy left behind are removed by the next copy into their directory.
+// Every destination file is made by the file writer (dos/filewriter.h):
+// written under a temporary name and then put in the destination's place in
+// one step, so a copy that fails leaves the destination as it was.
 // In the directory CORVELAN_DOS_NO_REPLACE names, a copy never replaces an
 // entry: one there when the copy looks, or one that appears while it
 // copies, makes it fail and leaves that entry as it is.
@@ -20,7 +15,7 @@
 #include "base/failure.h"
 #include "dos/hosterrors.h"
 #include "dos/hostnames.h"
-#include "dos/temporaries.h"
+#include "dos/filewriter.h"
 #include "dos/uniquefd.h"
 #include "shell/console.h"
 #include "shell/filenames.h"
@@ -163,41 +158,18 @@ Refusal appendSources(dos::FileSystem& fs, Devices& devices, int out, const std:
   return {};
 }
 
-// Writes the bytes of `sources` one after another into a new file that then
-// takes the place of `target` (of a link itself, for a link: nothing is
-// written through it). The new file and then its directory are synced to
-// disk, so that a MAIL.IN the BBS finds is whole after a power cut too. No
-// refusal, or the refusal.
+// Writes the bytes of `sources` one after another into the file `target`
+// with the file writer. No refusal, or the refusal.
 Refusal writeJoined(dos::FileSystem& fs, Devices& devices, const std::vector<dos::FoundFile>& sources,
                     const std::vector<bool>& asciiSources,
                     const std::string& target, bool exists, bool asciiTarget, bool replaces) {
-  const std::string& final = target;
-  std::uint32_t mode = dos::kNewFileMode;
-  dos::EntryStatus status;
-  if (exists && fs.isSymbolicLink(final) == 0 && fs.entryStatus(final, status) == 0) mode = status.mode;
-  const std::size_t slash = final.rfind('/');
-  const std::string directory = slash == 0 ? std::string("/") : final.substr(0, slash);
-  dos::removeLeftTemporaries(fs, directory);
-  std::string temporary = (slash == 0 ? std::string() : final.substr(0, slash)) + "/" +
-                          std::string(dos::kCopyTemporaryPrefix) + "XXXXXX";
-  dos::TemporaryFile written(fs);  // declared first: the handle closes before the file goes
-  dos::UniqueFd out(fs, fs.createTemporary(temporary, mode));
-  if (!out) return writeRefusal(-out.error());
-  written.name(temporary);
-
-  if (const Refusal failure = appendSources(fs, devices, out.get(), sources, asciiSources, asciiTarget);
-      !failure.text.empty()) {
-    return failure;
-  }
-  if (const int r = fs.syncFile(out.get()); r < 0) return writeRefusal(-r);
-  if (const int r = replaces ? fs.replaceFile(temporary, final) : fs.renameNoReplace(temporary, final); r < 0) {
-    return writeRefusal(-r);
-  }
-  written.keep();
-  // The lock is held until the name has gone, so no copy takes the file for
-  // a left one; its bytes are on the disk, what its close says is no news.
-  out.close();
-  if (const int r = fs.syncDirectory(directory); r < 0) return writeRefusal(-r);
+  Refusal filled;
+  const int r = dos::writeFile(fs, target, exists, replaces, [&](int out) {
+    filled = appendSources(fs, devices, out, sources, asciiSources, asciiTarget);
+    return filled.text.empty();
+  });
+  if (r == dos::kFillRefused) return filled;
+  if (r < 0) return writeRefusal(-r);
   return {};
 }
 

@@ -1,0 +1,52 @@
+#include "dos/filewriter.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "dos/uniquefd.h"
+
+namespace corvelan::dos {
+
+int removeLeftTemporaries(FileSystem& fs, const std::string& directory) {
+  std::vector<HostEntry> entries;
+  if (fs.listDirectory(directory, entries) < 0) return 0;
+  int removed = 0;
+  for (const HostEntry& e : entries) {
+    if (e.type != HostEntry::Type::regular || !e.name.starts_with(kCopyTemporaryPrefix)) continue;
+    const std::string path = directory + "/" + e.name;
+    if (fs.isSymbolicLink(path) != 0) continue;
+    const UniqueFd held(fs, fs.lockExclusive(path));
+    if (held && fs.removeFile(path) == 0) ++removed;
+  }
+  return removed;
+}
+
+int writeFile(FileSystem& fs, const std::string& target, bool exists, bool replaces,
+              const std::function<bool(int handle)>& fill) {
+  std::uint32_t mode = kNewFileMode;
+  EntryStatus status;
+  if (exists && fs.isSymbolicLink(target) == 0 && fs.entryStatus(target, status) == 0) mode = status.mode;
+  const std::size_t slash = target.rfind('/');
+  const std::string directory = slash == 0 ? std::string("/") : target.substr(0, slash);
+  removeLeftTemporaries(fs, directory);
+  std::string temporary =
+      (slash == 0 ? std::string() : target.substr(0, slash)) + "/" + std::string(kCopyTemporaryPrefix) + "XXXXXX";
+  TemporaryFile written(fs);  // declared first: the handle closes before the file goes
+  UniqueFd out(fs, fs.createTemporary(temporary, mode));
+  if (!out) return out.error();
+  written.name(temporary);
+
+  if (!fill(out.get())) return kFillRefused;
+  if (const int r = fs.syncFile(out.get()); r < 0) return r;
+  if (const int r = replaces ? fs.replaceFile(temporary, target) : fs.renameNoReplace(temporary, target); r < 0) {
+    return r;
+  }
+  written.keep();
+  // The lock is held until the name has gone, so no writer takes the file
+  // for a left one; its bytes are on the disk, what its close says is no news.
+  out.close();
+  const int r = fs.syncDirectory(directory);
+  return r < 0 ? r : 0;
+}
+
+}  // namespace corvelan::dos

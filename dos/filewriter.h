@@ -1,0 +1,45 @@
+// The file writer below COPY, XCOPY and MOVE: every file they make is
+// written under a temporary name in its own directory (a name of the prefix
+// below: no DOS name or wildcard reaches a host name that starts with a
+// dot) and then takes its target's place in one step. So the BBS, which
+// looks for its import file every minute, never sees a MAIL.IN that is only
+// half written, and a write that fails leaves the target as it was. The new
+// file is on the disk before it takes the target's name, and that name is
+// on the disk before the writer reports success. A symbolic link at the
+// target's name is replaced by the file, never written through. A writer
+// ended before its rename leaves its temporary behind; the next write into
+// that directory (and the run after a command line) removes it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "dos/filesystem.h"
+
+namespace corvelan::dos {
+
+inline constexpr std::string_view kCopyTemporaryPrefix = ".corvelan-copy.";
+
+// Removes the temporaries that writers ended before their end left in
+// `directory`: only ours, by their name, and only those whose lock no
+// running writer holds. The number removed.
+int removeLeftTemporaries(FileSystem& fs, const std::string& directory);
+
+// What writeFile returns when `fill` refused: the caller knows why.
+inline constexpr int kFillRefused = 1;
+
+// Makes the file `target` (a host path; `exists` when an entry is there, a
+// link included): removes the temporaries left in its directory, creates a
+// temporary there with the target's permission bits (those of a new file
+// when the target is no regular file), lets `fill` write the bytes through
+// the handle it is given, syncs the file, renames it onto the target
+// (`replaces`), or to the target's name only while no entry has it (else),
+// and syncs the directory. 0 when the file has its name, kFillRefused when
+// `fill` returned false, else the -errno of the step that failed. No
+// temporary is left; on a refusal before the rename the target is as it
+// was (a refused sync of the directory comes after it).
+int writeFile(FileSystem& fs, const std::string& target, bool exists, bool replaces,
+              const std::function<bool(int handle)>& fill);
+
+}  // namespace corvelan::dos

@@ -30,6 +30,8 @@
 #include "safeguards/handoffs.h"
 #include "safeguards/stationstate.h"
 #include "shell/commandline.h"
+#include "shell/comspec.h"
+#include "shell/expansion.h"
 #include "shell/devices.h"
 #include "shell/interpreter.h"
 
@@ -191,16 +193,40 @@ void checkWritable(dos::FileSystem& fs, const dos::Drives& drives, std::string_v
   }
 }
 
+// A batch line with %COMSPEC% replaced by `comspec`, any case; a line that
+// expands anything else is left out (empty), as its words depend on the
+// run's environment.
+std::string withComspec(std::string_view body, std::string_view comspec) {
+  std::string out;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body[i] != '%') {
+      out += body[i];
+    } else if (body.size() - i >= 9 && shell::sameWord(body.substr(i, 9), "%COMSPEC%")) {
+      out += comspec;
+      i += 8;
+    } else {
+      return std::string();
+    }
+  }
+  return out;
+}
+
 // Every program a STATUS.BAT line names, looked up as the interpreter
 // would, in C:\FBB\STATS and then on this environment's PATH.
-void checkBatchPrograms(dos::FileSystem& fs, dos::Drives drives, const std::vector<std::string>& environment,
+void checkBatchPrograms(dos::FileSystem& fs, dos::Drives drives, std::vector<std::string> environment,
                         const BatchFile& batch, Findings& out) {
+  // The interpreter the run starts from C:\COMMAND.COM names itself so in
+  // COMSPEC when the environment gives none.
+  shell::giveComspec(environment, shell::kDefaultComspec);
+  std::string comspec;
+  shell::environmentValue(environment, "COMSPEC", comspec);
   shell::Interpreter interpreter(fs, drives, environment);
   for (std::size_t i = 0; i < batch.lines.size(); ++i) {
     const std::string& line = batch.lines[i];
     if (line.find('\n') != std::string::npos) return;  // lines run together: said already
-    const std::string_view body = trimmedLine(line);
-    if (body.empty() || body.front() == ':' || body.find('%') != std::string_view::npos) continue;
+    const std::string expanded = withComspec(trimmedLine(line), comspec);
+    const std::string_view body = expanded;
+    if (body.empty() || body.front() == ':') continue;
     const shell::CommandLine command = shell::parseCommandLine(body);
     if (command.word.empty() || shell::isInternalCommand(command.word)) continue;
     const std::string where = "STATUS.BAT line " + std::to_string(i + 1) + " runs " + printable(command.word);

@@ -104,6 +104,38 @@ TEST_F(CheckTest, TheLogReportFoundWhereCronLooks) {
   }
 }
 
+// %COMSPEC% stands for the interpreter as the run's interpreter names it
+// (C:\COMMAND.COM without a COMSPEC); a line that expands anything else
+// depends on the run's environment and is not looked up.
+TEST_F(CheckTest, ComspecInStatusBatIsTheInterpreter) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> environment;
+    Level level;
+    std::string part;  // of the one finding about line 2; empty: none
+  };
+  const Case cases[] = {
+      {"%COMSPEC% /C CH.BAT", {}, Level::ok, "STATUS.BAT line 2 runs C:\\COMMAND.COM: /c/COMMAND.COM"},
+      {"%comspec% /c CH.BAT", {}, Level::ok, "STATUS.BAT line 2 runs C:\\COMMAND.COM: /c/COMMAND.COM"},
+      {"%COMSPEC% /C CH.BAT", {"COMSPEC=C:\\DOS\\X.COM"}, Level::problem,
+       "STATUS.BAT line 2 runs C:\\DOS\\X.COM, which the interpreter does not find"},
+      {"%TOOLS%\\X.EXE", {}, Level::ok, ""},
+  };
+  for (const Case& c : cases) {
+    batch(c.line);
+    std::vector<std::string> environment = {"CORVELAN_DRIVE_C=/c", "PATH=/usr/bin"};
+    environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+    const Findings findings = checkStation(fs, environment, "/c", "/bbs/fbb.conf");
+    EXPECT_EQ(count(findings, Level::ok, "STATUS.BAT line 2 runs") + count(findings, Level::problem, "STATUS.BAT line 2 runs") +
+                  count(findings, Level::warning, "STATUS.BAT line 2 runs"),
+              c.part.empty() ? 0u : 1u)
+        << c.line << "\n" << all(findings);
+    if (!c.part.empty()) {
+      EXPECT_EQ(count(findings, c.level, c.part), 1u) << c.line << "\n" << all(findings);
+    }
+  }
+}
+
 TEST_F(CheckTest, TheBbsConfigurationAtTheSystemsPlace) {
   const std::string system(kSystemBbsConfig);
   EXPECT_EQ(bbsConfigPath("", {"PATH=/bin"}), system);

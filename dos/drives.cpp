@@ -27,10 +27,10 @@ std::string realPath(FileSystem& fs, const std::string& path) {
   return fs.resolvePath(path, real) == 0 ? real : std::string();
 }
 
-// The current directory a host path below a root stands for ("FBB\STATS"),
-// or the root when a component is not a valid DOS name.
-std::string directoryBelow(std::string_view below) {
-  std::string directory;
+// The directories of a host path below a root as a DOS path ("FBB\STATS");
+// false when a component has no DOS name.
+bool dosDirectoriesBelow(std::string_view below, std::string& out) {
+  out.clear();
   std::size_t i = 0;
   while (i < below.size()) {
     while (i < below.size() && below[i] == '/') ++i;
@@ -38,12 +38,42 @@ std::string directoryBelow(std::string_view below) {
     if (end == std::string_view::npos) end = below.size();
     if (end == i) break;
     const std::string name = dosNameOfHostEntry(below.substr(i, end - i));
-    if (name.empty()) return std::string();
-    if (!directory.empty()) directory += '\\';
-    directory += name;
+    if (name.empty()) return false;
+    if (!out.empty()) out += '\\';
+    out += name;
     i = end;
   }
-  return directory;
+  return true;
+}
+
+// The current directory a host path below a root stands for ("FBB\STATS"),
+// or the root when a component is not a valid DOS name.
+std::string directoryBelow(std::string_view below) {
+  std::string directory;
+  return dosDirectoriesBelow(below, directory) ? directory : std::string();
+}
+
+// The drive whose root (as `rootOf` gives it) holds `directory`, the
+// longest root first, with the directories below it; 0 when none does.
+template <typename RootOf>
+char driveHolding(const Drives& drives, const std::string& directory, RootOf rootOf, std::string& below) {
+  char best = 0;
+  std::size_t bestSize = 0;
+  for (char d = 'A'; d <= 'Z'; ++d) {
+    if (!drives.isMapped(d)) continue;
+    const std::string root = rootOf(d);
+    if (root.empty()) continue;
+    const bool inside = root == "/" || directory == root ||
+                        (directory.size() > root.size() && directory.compare(0, root.size(), root) == 0 &&
+                         directory[root.size()] == '/');
+    if (!inside || (best != 0 && root.size() <= bestSize)) continue;
+    std::string names;
+    if (!dosDirectoriesBelow(std::string_view(directory).substr(root == "/" ? 0 : root.size()), names)) continue;
+    best = d;
+    bestSize = root.size();
+    below = std::move(names);
+  }
+  return best;
 }
 
 // Whether `directory` is a directory text as qualification makes it: no
@@ -146,6 +176,32 @@ void Drives::applyStateText(std::string_view state) {
     first = false;
     i = end + 1;
   }
+}
+
+std::string dosNameOfHostFile(const Drives& drives, std::string_view hostPath, const std::string& hostWorkingDirectory,
+                              FileSystem& fs) {
+  std::string path(hostPath);
+  if (path.empty()) return std::string();
+  if (path[0] != '/') path = hostWorkingDirectory + "/" + path;
+  const std::size_t slash = path.rfind('/');
+  const std::string leaf = dosNameOfHostEntry(std::string_view(path).substr(slash + 1));
+  if (leaf.empty()) return std::string();
+  std::string directory = path.substr(0, slash);
+  while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+  if (directory.empty()) directory = "/";
+  std::string below;
+  char drive = driveHolding(drives, directory, [&](char d) { return drives.root(d); }, below);
+  if (drive == 0) {
+    const std::string real = realPath(fs, directory);
+    if (!real.empty()) drive = driveHolding(drives, real, [&](char d) { return realPath(fs, drives.root(d)); }, below);
+  }
+  if (drive == 0) return std::string();
+  std::string name = std::string(1, drive) + ":\\" + below;
+  if (!below.empty()) name += '\\';
+  name += leaf;
+  QualifiedName q;
+  if (qualifyNameOrRefuse(name, drives, q) != 0 || q.hasWildcard || q.text != name) return std::string();
+  return name;
 }
 
 }  // namespace corvelan::dos

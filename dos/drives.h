@@ -58,4 +58,13 @@ class Drives {
   char current_ = 'C';
 };
 
+// The DOS name of the host file `hostPath` ("C:\COMMAND.COM"): the drive
+// whose root holds it (the longest root; when the path as written lies below
+// none, its directory with links resolved through `fs`), then each directory
+// and the file's own name as DOS names. Empty when it lies on no mapped
+// drive or a component has no DOS name. A relative path is taken from the
+// host working directory `hostWorkingDirectory`.
+std::string dosNameOfHostFile(const Drives& drives, std::string_view hostPath, const std::string& hostWorkingDirectory,
+                              FileSystem& fs = hostFileSystem());
+
 }  // namespace corvelan::dos

@@ -41,6 +41,34 @@ TEST(Drives, CurrentDriveAndDirectoryFromTheHostWorkingDirectory) {
   }
 }
 
+TEST(Drives, DosNameOfAHostFile) {
+  StationTree station;
+  station.makeDirectory("FBB/STATS/toolongname");
+  station.makeDirectory("../d");
+  ASSERT_EQ(symlink(station.root().c_str(), station.path("../c-link").c_str()), 0);
+  const Drives drives = Drives::fromEnvironment(
+      {"CORVELAN_DRIVE_C=" + station.root(), "CORVELAN_DRIVE_D=" + station.path("FBB"), "CORVELAN_DRIVE_E=" + station.path("../d")}, "/");
+  struct Case {
+    std::string hostPath;
+    std::string dosName;
+  };
+  const Case cases[] = {
+      {station.path("command.com"), "C:\\COMMAND.COM"},
+      {station.path("COMMAND.COM"), "C:\\COMMAND.COM"},
+      {station.path("FBB/STATS/tool.exe"), "D:\\STATS\\TOOL.EXE"},  // the longest root wins
+      {station.path("../d/x"), "E:\\X"},
+      {station.path("../c-link/COMMAND.COM"), "C:\\COMMAND.COM"},  // a link on the way, resolved
+      {"COMMAND.COM", "C:\\COMMAND.COM"},                          // relative to the working directory
+      {station.path("FBB/STATS/toolongname/A.COM"), ""},             // a directory without a DOS name
+      {station.path("corvelan-command"), ""},                        // a file without one
+      {"/usr/bin/corvelan-command", ""},                             // on no drive
+      {"", ""},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(dosNameOfHostFile(drives, k.hostPath, station.root()), k.dosName) << k.hostPath;
+  }
+}
+
 TEST(Drives, RootsAreKeptAbsoluteWithoutTrailingSlash) {
   const Drives drives = Drives::fromEnvironment({"CORVELAN_DRIVE_C=/srv/bbs//", "CORVELAN_DRIVE_R=rel", "CORVELAN_DRIVE_S=/"},
                                                 "/home/sysop");

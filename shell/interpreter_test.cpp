@@ -36,9 +36,13 @@ struct Ran {
 // Runs the interpreter with `arguments` in the host directory `cwd` below
 // C:, with the report descriptor and `extra` environment strings; its
 // standard input is the host file `input` names, else empty.
+// `startedAs`, when given, is the host path the interpreter is started by.
 Ran interpret(const StationTree& station, const std::vector<std::string>& arguments, const std::string& cwd = "FBB/STATS",
-              const std::vector<std::string>& extra = {}, const std::string& input = "/dev/null") {
-  const std::string program = std::filesystem::absolute(testsupport::buildDirectory() + "/corvelan-command").string();
+              const std::vector<std::string>& extra = {}, const std::string& input = "/dev/null",
+              const std::string& startedAs = "") {
+  const std::string program =
+      !startedAs.empty() ? startedAs
+                         : std::filesystem::absolute(testsupport::buildDirectory() + "/corvelan-command").string();
   std::vector<std::string> env = {"CORVELAN_DRIVE_C=" + station.root(),
                                   "PATH=" + station.path("../bin") + ":/usr/bin:/bin",
                                   "CORVELAN_DOS_REPORT_FD=" + std::to_string(kReportFd)};
@@ -99,8 +103,9 @@ Ran interpret(const StationTree& station, const std::vector<std::string>& argume
 }
 
 Ran runLine(const StationTree& station, const std::string& line, const std::string& cwd = "FBB/STATS",
-            const std::vector<std::string>& extra = {}, const std::string& input = "/dev/null") {
-  return interpret(station, {"/C " + line}, cwd, extra, input);
+            const std::vector<std::string>& extra = {}, const std::string& input = "/dev/null",
+            const std::string& startedAs = "") {
+  return interpret(station, {"/C " + line}, cwd, extra, input, startedAs);
 }
 
 // Every regular file below C: with its bytes, and every directory but the
@@ -580,6 +585,48 @@ TEST(Interpreter, ProgramsOnTheHostPathAndInTheCurrentDirectory) {
   // A file that is there but cannot be run.
   station.write("FBB/STATS/PLAIN.COM", "text");
   EXPECT_EQ(runLine(station, "PLAIN").output, "Bad command or file name\r\n");
+}
+
+// COMSPEC names the interpreter: the host's, else the DOS name of the file
+// it was started from (C:\COMMAND.COM when that lies on no drive), first
+// in SET's list and handed to programs, so that "%COMSPEC% /C" runs a batch
+// file in a child interpreter and comes back.
+TEST(Interpreter, ComspecNamesTheInterpreter) {
+  struct Case {
+    std::vector<std::string> environment;
+    std::string startedAs;  // below C:; empty: the build's program
+    std::string comspec;
+  };
+  const Case cases[] = {
+      {{}, "", "C:\\COMMAND.COM"},
+      {{"COMSPEC="}, "", "C:\\COMMAND.COM"},
+      {{}, "command.com", "C:\\COMMAND.COM"},
+      {{"CORVELAN_DRIVE_D=STATION/FBB"}, "FBB/SHELL.COM", "D:\\SHELL.COM"},
+      {{"COMSPEC=C:\\FBB\\SHELL.COM"}, "", "C:\\FBB\\SHELL.COM"},
+  };
+  for (const Case& c : cases) {
+    StationTree station;
+    const std::string program = std::filesystem::absolute(testsupport::buildDirectory() + "/corvelan-command").string();
+    std::filesystem::create_symlink(program, station.path("FBB/SHELL.COM"));
+    std::filesystem::create_symlink(program, station.path("command.com"));
+    std::filesystem::remove(station.path("COMMAND.COM"));
+    installProgram(station, "../bin/hosttool", "echo \"host $COMSPEC\"\n");
+    station.write("FBB/STATS/CH.BAT", "@ECHO child %1\r\n");
+    station.write("FBB/STATS/T.BAT", "@ECHO OFF\r\nECHO %COMSPEC%\r\n%COMSPEC% /C CH.BAT one\r\nECHO back\r\nhosttool\r\n");
+    std::vector<std::string> environment;
+    for (std::string e : c.environment) {
+      if (const std::size_t at = e.find("STATION"); at != std::string::npos) e.replace(at, 7, station.root());
+      environment.push_back(e);
+    }
+    const std::string startedAs = c.startedAs.empty() ? "" : station.path(c.startedAs);
+    const std::string ran = runLine(station, "T", "FBB/STATS", environment, "/dev/null", startedAs).output;
+    EXPECT_EQ(ran, c.comspec + "\r\nchild one\r\nback\r\nhost " + c.comspec + "\n") << c.startedAs;
+    const std::string set = runLine(station, "SET", "FBB/STATS", environment, "/dev/null", startedAs).output;
+    if (c.environment.empty() || c.environment[0] == "COMSPEC=") {
+      EXPECT_TRUE(set.starts_with("COMSPEC=" + c.comspec + "\r\n")) << set;
+    }
+    EXPECT_EQ(set.find("COMSPEC="), set.rfind("COMSPEC=")) << set;
+  }
 }
 
 // The DOS PATH (PATH, SET PATH, %PATH%) is searched for .COM, .EXE and

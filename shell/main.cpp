@@ -27,6 +27,10 @@
 // reads that text after the interpreter has ended and takes the
 // directories from it.
 //
+// COMSPEC: when the environment gives none, it is set, first, to the DOS
+// name of the file the interpreter was started from (argv[0] as a host path
+// on a mapped drive), else C:\COMMAND.COM (shell/comspec.h).
+//
 // Programs run from here get the environment with CORVELAN_DOS_STATE set to
 // the interpreter's state at that moment, the drive roots as absolute paths,
 // and CORVELAN_DOS_REPORT_FD naming a descriptor of their own; so a program
@@ -50,6 +54,7 @@
 #include "dos/filesystem.h"
 #include "dos/process.h"
 #include "shell/builtins.h"
+#include "shell/comspec.h"
 #include "shell/console.h"
 #include "shell/interpreter.h"
 
@@ -157,6 +162,13 @@ int main(int argc, char** argv) {
   const std::string state = valueOf(environment, corvelan::dos::kStateVariable);
   if (!state.empty()) drives.applyStateText(state);
 
+  // COMSPEC names this interpreter for the batch files it runs
+  // ("%COMSPEC% /C CH.BAT"): the host's own when it gives one, else the DOS
+  // name of the file it was started from, first in the environment as DOS
+  // has it.
+  std::vector<std::string> dosEnvironment = environment;
+  corvelan::shell::giveComspec(dosEnvironment, corvelan::shell::interpreterDosName(drives, argc > 0 ? argv[0] : ""));
+
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
@@ -164,7 +176,7 @@ int main(int argc, char** argv) {
   }
   if (tail.size() >= 2 && tail[0] == '/' && (tail[1] == 'C' || tail[1] == 'c') && (tail.size() == 2 || tail[2] == ' ')) {
     try {
-      corvelan::shell::Interpreter interpreter(corvelan::dos::hostFileSystem(), drives, environment);
+      corvelan::shell::Interpreter interpreter(corvelan::dos::hostFileSystem(), drives, dosEnvironment);
       interpreter.runLine(tail.size() > 3 ? std::string_view(tail).substr(3) : std::string_view());
     } catch (...) {
       // Out of memory inside a command: the command ends, the state is still reported.

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "testsupport/station_tree.h"
+
 namespace corvelan::testsupport {
 
 namespace {
@@ -73,7 +75,8 @@ LimitedResult runLimited(const std::vector<std::string>& argv, const std::vector
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   const std::vector<char*> args = pointers(argv);
-  const std::vector<char*> envp = pointers(environment);
+  const std::vector<std::string> env = withOwnBbsConfig(environment, workingDirectory);
+  const std::vector<char*> envp = pointers(env);
   const double start = now();
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");

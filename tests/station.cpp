@@ -55,8 +55,9 @@ Station::Result runProgram(const std::vector<std::string>& argv, const std::vect
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  const std::vector<std::string> env = testsupport::withOwnBbsConfig(environment, workingDirectory);
   std::vector<char*> envp;
-  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {

@@ -300,6 +300,12 @@ TEST_F(SysopTest, CheckOnAGoodAndOnABrokenStation) {
 // host PATH. The run still works.
 TEST_F(SysopTest, CheckWarnsWhereDosWouldReadTheStationOtherwise) {
   standardStation();
+  // The BBS of fbb.conf, whose log folder the station's log folder leads to.
+  station.remove("FBB/SYSTEM/LOG");
+  station.makeDirectory("bbs/log");
+  ASSERT_EQ(symlink(station.path("bbs/log").c_str(), station.path("FBB/SYSTEM/LOG").c_str()), 0);
+  station.write("fbb.conf", "callsign = EA4BBS\nimport = " + station.path("FBB/mail.in") + "\ndata = " +
+                                station.path("bbs") + "\n");
   station.write("FBB/SYSTEM/LOG/FBBLOG.REP",
                 logReport("EA4BBS", "01/03", "31/03",
                           {{"EA4ABC", "7", "3000", "5", "456", "789"}, {"COM1", "2", "100", "1", "50", "60"}}));

@@ -14,6 +14,13 @@ std::string buildDirectory() {
   return dir != nullptr ? dir : "build";
 }
 
+std::vector<std::string> withOwnBbsConfig(std::vector<std::string> environment, const std::string& directory) {
+  const bool named = std::any_of(environment.begin(), environment.end(),
+                                 [](const std::string& e) { return e.rfind("FBBCONF=", 0) == 0; });
+  if (!named) environment.push_back("FBBCONF=" + (directory.empty() || directory == "/" ? "" : directory) + "/fbb.conf");
+  return environment;
+}
+
 std::string dosText(std::string_view text) {
   std::string out;
   for (char c : text) {

@@ -16,6 +16,11 @@ namespace corvelan::testsupport {
 // The directory of the built executables (CORVELAN_BUILD_DIR).
 std::string buildDirectory();
 
+// `environment`, with FBBCONF naming fbb.conf in `directory` (there or not)
+// when it names none: no program a test starts reads the machine's own
+// /etc/ax25/fbb/fbb.conf.
+std::vector<std::string> withOwnBbsConfig(std::vector<std::string> environment, const std::string& directory);
+
 class StationTree {
  public:
   StationTree();

@@ -371,7 +371,9 @@ class Station:
             f.write(data)
 
     def run(self, environment=None, seconds=60):
-        env = {"PATH": self.build + ":/usr/bin:/bin", "CORVELAN_DRIVE_C": self.c, "HOME": self.c}
+        # FBBCONF inside the station unless the test names one: no run reads the machine's own fbb.conf.
+        env = {"PATH": self.build + ":/usr/bin:/bin", "CORVELAN_DRIVE_C": self.c, "HOME": self.c,
+               "FBBCONF": os.path.join(self.c, "fbb.conf")}
         env.update(environment or {})
         result = subprocess.run([os.path.join(self.build, "corvelan")], cwd=self.c, env=env, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=seconds)

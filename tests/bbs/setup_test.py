@@ -27,7 +27,7 @@ import bbs  # noqa: E402
 
 
 def corvelan(build, c, arguments, cwd=None):
-    env = {"PATH": build + ":/usr/bin:/bin", "CORVELAN_DRIVE_C": c, "HOME": c}
+    env = {"PATH": build + ":/usr/bin:/bin", "CORVELAN_DRIVE_C": c, "HOME": c, "FBBCONF": os.path.join(c, "fbb.conf")}
     result = subprocess.run([os.path.join(build, "corvelan")] + arguments, cwd=cwd or "/", env=env,
                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
     return result.returncode, result.stdout, result.stderr.decode(errors="replace")

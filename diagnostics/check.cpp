@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/environmentsettings.h"
 #include "base/failure.h"
 #include "base/notice.h"
 #include "base/text.h"
@@ -630,7 +631,8 @@ BbsConfig parseBbsConfig(std::string_view text) {
 std::string bbsConfigPath(const std::string& option, const std::vector<std::string>& environment) {
   if (!option.empty()) return option;
   for (const std::string& e : environment) {
-    if (e.rfind("FBBCONF=", 0) == 0 && e.size() > 8) return e.substr(8);
+    const std::string variable = std::string(settings::kBbsConfig) + "=";
+    if (e.starts_with(variable) && e.size() > variable.size()) return e.substr(variable.size());
   }
   return std::string(kSystemBbsConfig);
 }

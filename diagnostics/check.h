@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/environmentsettings.h"
 #include "dos/filesystem.h"
 #include "diagnostics/diagnose.h"
 
@@ -32,7 +33,7 @@ BbsConfig parseBbsConfig(std::string_view text);
 
 // The fbb.conf the BBS reads: `option` (--config) when given, else
 // $FBBCONF, else the system's own.
-inline constexpr std::string_view kSystemBbsConfig = "/etc/ax25/fbb/fbb.conf";
+inline constexpr std::string_view kSystemBbsConfig = settings::kSystemBbsConfig;
 std::string bbsConfigPath(const std::string& option, const std::vector<std::string>& environment);
 
 }  // namespace corvelan

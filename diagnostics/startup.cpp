@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/environmentsettings.h"
 #include "base/failure.h"
 #include "base/text.h"
 #include "dos/hostnames.h"
@@ -15,11 +16,11 @@ namespace corvelan {
 
 namespace {
 
-constexpr std::string_view kComspec = "COMSPEC=";
+const std::string kComspec = std::string(settings::kComspec) + "=";
 
 void add(Findings& out, Level level, std::string text) { out.push_back(Finding{level, std::move(text)}); }
 
-std::string driveVariable(char drive) { return std::string("CORVELAN_DRIVE_") + drive; }
+std::string driveVariable(char drive) { return std::string(settings::kDrive) + drive; }
 
 bool hasComspec(const std::vector<std::string>& environment) {
   for (const std::string& s : environment) {

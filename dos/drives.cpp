@@ -1,5 +1,6 @@
 #include "dos/drives.h"
 
+#include "base/environmentsettings.h"
 #include "base/failure.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"
@@ -8,7 +9,7 @@ namespace corvelan::dos {
 
 namespace {
 
-constexpr std::string_view kDrivePrefix = "CORVELAN_DRIVE_";
+constexpr std::string_view kDrivePrefix = settings::kDrive;
 
 std::size_t indexOf(char drive) { return static_cast<std::size_t>(drive - 'A'); }
 bool isDriveLetter(char c) { return c >= 'A' && c <= 'Z'; }

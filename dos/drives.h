@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/environmentsettings.h"
 #include "dos/filesystem.h"
 
 namespace corvelan::dos {
@@ -18,12 +19,12 @@ namespace corvelan::dos {
 // Environment variables of the exchange between the program and the command
 // interpreter: the state handed to the interpreter, and the descriptor on
 // which the interpreter reports its final state when it ends.
-inline constexpr std::string_view kStateVariable = "CORVELAN_DOS_STATE";
-inline constexpr std::string_view kReportFdVariable = "CORVELAN_DOS_REPORT_FD";
+inline constexpr std::string_view kStateVariable = settings::kDosState;
+inline constexpr std::string_view kReportFdVariable = settings::kReportFd;
 // A host directory in which the command line's COPY writes no file over an
 // entry that is there, not even one that appears while it copies (the
 // hand-off into C:\FBB, where another tool may drop a mail.in).
-inline constexpr std::string_view kNoReplaceVariable = "CORVELAN_DOS_NO_REPLACE";
+inline constexpr std::string_view kNoReplaceVariable = settings::kNoReplace;
 
 class Drives {
  public:

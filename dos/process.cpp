@@ -17,6 +17,7 @@
 #include <climits>
 #include <string_view>
 
+#include "base/environmentsettings.h"
 #include "base/stop.h"
 
 extern char** environ;
@@ -25,7 +26,7 @@ namespace corvelan::dos {
 
 namespace {
 
-constexpr std::string_view kDrivePrefix = "CORVELAN_DRIVE_";
+constexpr std::string_view kDrivePrefix = settings::kDrive;
 
 // More than any state text of 26 drives; the rest of a longer report is
 // not read.

@@ -1,5 +1,6 @@
 #include "logreport/config.h"
 
+#include "base/environmentsettings.h"
 #include "base/settings.h"
 #include "logreport/events.h"
 
@@ -7,7 +8,7 @@ namespace corvelan::logreport {
 
 std::string defaultConfigPath(const char* fbbconfVariable) {
   if (fbbconfVariable != nullptr && *fbbconfVariable != '\0') return fbbconfVariable;
-  return "/etc/ax25/fbb/fbb.conf";
+  return std::string(settings::kSystemBbsConfig);
 }
 
 std::string stationFromConfig(std::string_view configText) {

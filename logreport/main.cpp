@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/environmentsettings.h"
 #include "base/version.h"
 #include "logreport/config.h"
 #include "logreport/hostfiles.h"
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
   const ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
   const Options& options = parsed.options;
   if (options.help) {
-    std::fputs(kUsage, stdout);
+    std::fputs((std::string(kUsage) + "\n" + corvelan::settings::environmentHelp(corvelan::settings::Program::logreport)).c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : kFailed;
   }
   if (options.version) {
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
   heading.station = options.callsign;
   if (heading.station.empty()) {
     const std::string config =
-        options.configPath.empty() ? defaultConfigPath(std::getenv("FBBCONF")) : options.configPath;
+        options.configPath.empty() ? defaultConfigPath(std::getenv(std::string(corvelan::settings::kBbsConfig).c_str())) : options.configPath;
     std::string text;
     if (!readWholeFile(config, text)) {
       say(config + ": " + std::strerror(errno) + " (give the station callsign with --callsign)");

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/environmentsettings.h"
 #include "base/failure.h"
 #include "base/notice.h"
 #include "base/stop.h"
@@ -154,7 +155,7 @@ int dryRun(const corvelan::Options& options, const corvelan::RunAs& runAs) {
   // they are told as a run would tell them.
   const std::string realStats = hostPathOf(fs, real, "C:\\FBB\\STATS");
   const std::vector<std::string> kept = {station::keptDirectory(realStats)};
-  const char* tmp = std::getenv("TMPDIR");
+  const char* tmp = std::getenv(std::string(settings::kTemporaryDirectory).c_str());
   ScratchCopy copy;
   std::string reason;
   {
@@ -166,7 +167,7 @@ int dryRun(const corvelan::Options& options, const corvelan::RunAs& runAs) {
       tellSysop("dry run refused: a run holds the station (C: is " + real.root('C') + "); try again when it has ended");
       return kBadUsage;
     }
-    if (!makeScratchCopy(fs, real, environment, tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", copy, reason,
+    if (!makeScratchCopy(fs, real, environment, tmp != nullptr && *tmp != '\0' ? std::string(tmp) : std::string(settings::kDefaultTemporaryDirectory), copy, reason,
                          realStats.empty() ? std::vector<std::string>() : kept)) {
       tellSysop("dry run refused: " + reason + "; the station was not touched");
       return kBadUsage;
@@ -235,7 +236,7 @@ int main(int argc, char** argv) {
   runAs.workingDirectory = dos::workingDirectory();
   switch (options.mode) {
     case Mode::help:
-      writeStandardOutput(kHelpText);
+      writeStandardOutput(std::string(kHelpText) + "\n" + corvelan::settings::environmentHelp(corvelan::settings::Program::corvelan));
       return 0;
     case Mode::version:
       writeStandardOutput("corvelan " + std::string(kVersion) + "\n");

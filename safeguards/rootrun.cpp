@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "base/environmentsettings.h"
 #include "base/shellquote.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"
@@ -123,8 +124,10 @@ std::string runAsOwnerAdvice(dos::FileSystem& fs, const dos::Drives& drives,
   std::string command = "cd " + shellQuoted(runAs.workingDirectory) + " && runuser -u " + shellQuoted(userName(owner)) +
                         " -- env";
   for (const std::string& e : environment) {
-    if (e.starts_with("CORVELAN_DRIVE_") || e.starts_with("CORVELAN_COMMAND_TIMEOUT=") ||
-        e.starts_with("CORVELAN_HANDOFF_WAIT=") || e.starts_with("COMSPEC=")) {
+    // The settings that make the run: the drives, its interpreter and its
+    // bounds in time.
+    if (e.starts_with(settings::kDrive) || e.starts_with(std::string(settings::kCommandTimeout) + "=") ||
+        e.starts_with(std::string(settings::kHandoffWait) + "=") || e.starts_with(std::string(settings::kComspec) + "=")) {
       command += " " + shellQuoted(e);
     }
   }

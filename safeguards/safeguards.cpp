@@ -26,8 +26,6 @@ namespace corvelan {
 
 namespace {
 
-constexpr std::string_view kWaitVariable = "CORVELAN_HANDOFF_WAIT=";
-constexpr std::string_view kTimeoutVariable = "CORVELAN_COMMAND_TIMEOUT=";
 constexpr std::string_view kLogFolder = "C:\\FBB\\SYSTEM\\LOG";
 constexpr std::string_view kBbsDirectory = "C:\\FBB";
 constexpr std::string_view kStatsDirectory = "C:\\FBB\\STATS";
@@ -52,31 +50,35 @@ std::string typeName(const dos::HostName& host) {
 
 namespace {
 
-// The whole seconds of `variable` ("NAME="), from `least` to 999999; empty
-// or missing: `fallback`, and any other value is said and gives it too.
-int secondsOf(const std::vector<std::string>& environment, std::string_view variable, int least, int fallback,
+// The whole seconds of the setting `name`, within its bounds; empty or
+// missing: its fallback, and any other value is said and gives it too.
+int secondsOf(const std::vector<std::string>& environment, std::string_view name, const settings::Seconds& bounds,
               std::string_view what) {
+  const std::string variable = std::string(name) + "=";
+  const std::string most = std::to_string(bounds.most);
   for (const std::string& e : environment) {
     if (!e.starts_with(variable)) continue;
     const std::string value = e.substr(variable.size());
-    if (value.empty()) return fallback;  // as an EnvironmentFile leaves an unset one
-    if (value.size() <= 6 && value.find_first_not_of("0123456789") == std::string::npos && std::stoi(value) >= least) {
+    if (value.empty()) return bounds.fallback;  // as an EnvironmentFile leaves an unset one
+    if (value.size() <= most.size() && value.find_first_not_of("0123456789") == std::string::npos &&
+        std::stoi(value) >= bounds.least && std::stoi(value) <= bounds.most) {
       return std::stoi(value);
     }
-    notice(e + " is no whole number of seconds (" + std::to_string(least) + " to 999999); " + std::string(what) +
-           " " + std::to_string(fallback) + " s");
+    notice(e + " is no whole number of seconds (" + std::to_string(bounds.least) + " to " + most + "); " +
+           std::string(what) + " " + std::to_string(bounds.fallback) + " s");
   }
-  return fallback;
+  return bounds.fallback;
 }
 
 }  // namespace
 
 int handoffWaitSeconds(const std::vector<std::string>& environment) {
-  return secondsOf(environment, kWaitVariable, 0, kDefaultHandoffWait, "the hand-off waits");
+  return secondsOf(environment, settings::kHandoffWait, settings::kHandoffWaitSeconds, "the hand-off waits");
 }
 
 int commandTimeoutSeconds(const std::vector<std::string>& environment) {
-  return secondsOf(environment, kTimeoutVariable, 1, kDefaultCommandTimeout, "each command line may take");
+  return secondsOf(environment, settings::kCommandTimeout, settings::kCommandTimeoutSeconds,
+                   "each command line may take");
 }
 
 Safeguards::Safeguards(dos::FileSystem& fs, const dos::Drives& drives, int handoffWaitSeconds, Clock& clock)

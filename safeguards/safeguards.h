@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/environmentsettings.h"
 #include "dos/commandoutcome.h"
 #include "dos/drives.h"
 #include "dos/filesystem.h"
@@ -41,7 +42,7 @@ namespace corvelan {
 // Seconds the hand-off waits for the BBS to take a mail.in: the value of
 // CORVELAN_HANDOFF_WAIT (whole seconds, 0 for no wait), else 120, which
 // covers the minute at which the BBS looks for its import file.
-inline constexpr int kDefaultHandoffWait = 120;
+inline constexpr int kDefaultHandoffWait = settings::kHandoffWaitSeconds.fallback;
 int handoffWaitSeconds(const std::vector<std::string>& environment);
 
 // Seconds each command line of the run may take: the value of
@@ -50,7 +51,7 @@ int handoffWaitSeconds(const std::vector<std::string>& environment);
 // log report of a big station, and past it a monthly run is hung, not slow.
 // Past the limit the command's processes are ended and the run stops with
 // "Device timeout" at the command line's place.
-inline constexpr int kDefaultCommandTimeout = 900;
+inline constexpr int kDefaultCommandTimeout = settings::kCommandTimeoutSeconds.fallback;
 int commandTimeoutSeconds(const std::vector<std::string>& environment);
 
 // The names in the log folder C:\FBB\SYSTEM\LOG that its copy must not

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "base/environmentsettings.h"
 #include "base/text.h"
 #include "dos/names.h"
 #include "shell/commandline.h"
@@ -18,7 +19,7 @@ constexpr std::string_view kDevices[] = {"NUL",  "CON",  "PRN",  "AUX",  "COM1",
                                          "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
 
 // The sysop's host file for what is written to a printer or serial port.
-constexpr std::string_view kSinkPrefix = "CORVELAN_DEVICE_";
+constexpr std::string_view kSinkPrefix = settings::kDevice;
 
 // PRN is LPT1, AUX is COM1.
 std::string_view portOf(std::string_view device) {

@@ -22,6 +22,7 @@
 #include <set>
 #include <utility>
 
+#include "base/environmentsettings.h"
 #include "base/failure.h"
 #include "base/text.h"
 #include "dos/hostnames.h"
@@ -232,7 +233,7 @@ std::string directoryOf(const std::string& text, const std::string& last) {
 void Interpreter::listDirectory(const CommandLine& command) {
   DirOptions options;
   std::string preset;
-  if (environmentValue(environment_, "DIRCMD", preset)) {
+  if (environmentValue(environment_, settings::kDirectorySwitches, preset)) {
     // DIRCMD's switches come first, so the line's own override them.
     CommandLine presetLine = parseCommandLine("DIR " + preset);
     for (const std::string& a : presetLine.arguments) {

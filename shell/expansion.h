@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/environmentsettings.h"
+
 namespace corvelan::shell {
 
 // The value of the environment string NAME=VALUE, names compared ignoring
@@ -22,7 +24,7 @@ inline constexpr std::size_t kEnvironmentSpace = 64 * 1024;
 
 // The DOS PATH as the interpreter hands it to the programs it starts (whose
 // PATH is the host's) and as it starts with when the sysop sets it.
-inline constexpr std::string_view kDosPathVariable = "CORVELAN_DOS_PATH";
+inline constexpr std::string_view kDosPathVariable = settings::kDosPath;
 // A line expanded to more than this is cut here: a batch file that doubles
 // a variable in a loop cannot take all memory.
 inline constexpr std::size_t kLongestExpansion = 64 * 1024;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "base/environmentsettings.h"
 #include "base/failure.h"
 #include "base/text.h"
 #include "base/version.h"
@@ -35,8 +36,9 @@ std::size_t firstNonBlank(std::string_view s) {
 // name leads to once it is made, gone when it is closed. A handle, or the
 // refusal.
 int pipeFile(dos::FileSystem& fs) {
-  const char* dir = std::getenv("TMPDIR");
-  std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/.corvelan-pipe.XXXXXX";
+  const char* dir = std::getenv(std::string(settings::kTemporaryDirectory).c_str());
+  std::string path = (dir != nullptr && *dir != '\0' ? std::string(dir) : std::string(settings::kDefaultTemporaryDirectory)) +
+                     "/.corvelan-pipe.XXXXXX";
   const int handle = fs.createTemporary(path, 0600);
   if (handle >= 0) fs.removeFile(path);
   return handle;

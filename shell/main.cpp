@@ -46,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "base/environmentsettings.h"
 #include "base/failure.h"
 #include "base/notice.h"
 #include "base/version.h"
@@ -102,7 +103,9 @@ std::string usage() {
          "  --version   show the version and exit\n"
          "\n"
          "Exit status: 0 (what a command did is told on standard output, the DOS way);\n"
-         "2 when started without any argument or without any CORVELAN_DRIVE_<L>.\n";
+         "2 when started without any argument or without any CORVELAN_DRIVE_<L>.\n"
+         "\n" +
+         corvelan::settings::environmentHelp(corvelan::settings::Program::command);
 }
 
 void writeAll(int fd, std::string_view text) {

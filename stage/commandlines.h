@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/environmentsettings.h"
 #include "stage/places.h"
 
 namespace corvelan {
@@ -45,11 +46,11 @@ inline std::string_view finalCommand(int n) {
 // The DOS name of the interpreter: the rest of the first environment string
 // that begins with the 8 bytes "COMSPEC=", else "\COMMAND.COM".
 inline std::string interpreterName(const std::vector<std::string>& environment) {
-  constexpr std::string_view kComspec = "COMSPEC=";
+  const std::string comspec = std::string(settings::kComspec) + "=";
   for (const std::string& s : environment) {
-    if (s.starts_with(kComspec)) return s.substr(kComspec.size());
+    if (s.starts_with(comspec)) return s.substr(comspec.size());
   }
-  return "\\COMMAND.COM";
+  return std::string(settings::kDefaultInterpreter);
 }
 
 }  // namespace corvelan

@@ -1,0 +1,120 @@
+#include "base/environmentsettings.h"
+
+#include <array>
+#include <cstdlib>
+
+namespace corvelan::settings {
+
+namespace {
+
+using enum Program;
+
+// The texts of whenUnset and values are those of the manual pages, which
+// say them word for word.
+constexpr std::array kTable = {
+    // corvelan
+    Setting{.name = kDrive, .member = "<L>", .program = corvelan, .use = "the host directory of drive L:",
+            .whenUnset = "not mapped", .values = "L: A to Z"},
+    Setting{.name = kComspec, .program = corvelan, .use = "the DOS name of the interpreter of each command line",
+            .whenUnset = "\\COMMAND.COM on the current drive", .values = "a DOS name"},
+    Setting{.name = kHandoffWait, .program = corvelan,
+            .use = "seconds the hand-off waits for the BBS to take mail.in",
+            .whenUnset = "120", .values = "0 to 999999; 0: no wait"},
+    Setting{.name = kCommandTimeout, .program = corvelan, .use = "seconds each command line may take",
+            .whenUnset = "900", .values = "1 to 999999"},
+    Setting{.name = kBbsConfig, .program = corvelan, .use = "the BBS's fbb.conf that --check and --setup read",
+            .whenUnset = "/etc/ax25/fbb/fbb.conf", .values = ""},
+    Setting{.name = kTemporaryDirectory, .program = corvelan, .use = "where --dry-run makes its scratch copy",
+            .whenUnset = "/tmp", .values = ""},
+    Setting{.name = kHostPath, .program = corvelan,
+            .use = "where --check looks for the host programs STATUS.BAT runs",
+            .whenUnset = "no host program is found", .values = ""},
+    // corvelan-command
+    Setting{.name = kDrive, .member = "<L>", .program = command, .use = "the host directory of drive L:",
+            .whenUnset = "not mapped", .values = "L: A to Z"},
+    Setting{.name = kComspec, .program = command, .use = "the interpreter's own DOS name, which SET lists",
+            .whenUnset = "the DOS name of the file it was started from, else C:\\COMMAND.COM", .values = "a DOS name"},
+    Setting{.name = kDevice, .member = "<port>", .program = command,
+            .use = "the host file what is written to a port is appended to", .whenUnset = "dropped",
+            .values = "port: LPT1 to LPT3, COM1 to COM4"},
+    Setting{.name = kHostPath, .program = command, .use = "where host programs are looked for",
+            .whenUnset = "no host program is found", .values = ""},
+    Setting{.name = kDosPath, .program = command, .use = "the DOS PATH the interpreter starts with",
+            .whenUnset = "none", .values = "DOS directories separated by ;"},
+    Setting{.name = kDirectorySwitches, .program = command, .use = "switches DIR takes before the line's own",
+            .whenUnset = "none", .values = ""},
+    Setting{.name = kTemporaryDirectory, .program = command, .use = "where a pipe's temporary file is made",
+            .whenUnset = "/tmp", .values = ""},
+    Setting{.name = kDosState, .program = command, .use = "where the interpreter starts",
+            .whenUnset = "the drive whose root holds the host working directory, else C:", .values = "",
+            .internal = true},
+    Setting{.name = kReportFd, .program = command,
+            .use = "the descriptor the final drive state and the outcome are written to",
+            .whenUnset = "nothing is written", .values = "", .internal = true},
+    Setting{.name = kNoReplace, .program = command, .use = "a host directory in which COPY replaces no entry",
+            .whenUnset = "COPY replaces its destination", .values = "", .internal = true},
+    // corvelan-logreport
+    Setting{.name = kBbsConfig, .program = logreport, .use = "the BBS's configuration file, read without --config",
+            .whenUnset = "/etc/ax25/fbb/fbb.conf", .values = ""},
+};
+
+}  // namespace
+
+std::span<const Setting> environmentSettings() { return kTable; }
+
+const Setting& settingOf(std::string_view name, Program program) {
+  for (const Setting& s : kTable) {
+    if (s.name == name && s.program == program) return s;
+  }
+  std::abort();
+}
+
+std::string shownName(const Setting& setting) { return std::string(setting.name) + std::string(setting.member); }
+
+namespace {
+
+// `text` in words from the help's column, each line up to its width; the
+// first line goes on after `line`.
+void addWrapped(std::string& out, std::string line, std::string_view text) {
+  constexpr std::size_t kWidth = 79;
+  const std::size_t start = line.size();
+  bool first = true;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(at, end - at);
+    if (!first && line.size() + 1 + word.size() > kWidth) {
+      out += line + "\n";
+      line.assign(start, ' ');
+      first = true;
+    }
+    if (!first) line += ' ';
+    line += word;
+    first = false;
+    at = end + 1;
+  }
+  out += line + "\n";
+}
+
+}  // namespace
+
+std::string environmentHelp(Program program) {
+  constexpr std::size_t kColumn = 28;
+  std::string out = "Environment:\n";
+  for (const Setting& s : kTable) {
+    if (s.program != program || s.internal) continue;
+    std::string line = "  " + shownName(s);
+    if (line.size() + 2 > kColumn) {
+      out += line + "\n";
+      line.clear();
+    }
+    line.resize(kColumn, ' ');
+    addWrapped(out, line, s.use);
+    std::string unset = "default: " + std::string(s.whenUnset);
+    if (!s.values.empty()) unset += "; " + std::string(s.values);
+    addWrapped(out, std::string(kColumn, ' '), unset);
+  }
+  return out;
+}
+
+}  // namespace corvelan::settings

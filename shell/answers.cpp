@@ -5,7 +5,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "base/text.h"
 #include "shell/console.h"
@@ -88,6 +90,25 @@ int readKey(std::string_view prompt, int timeoutMs) {
   }
   if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   return key;
+}
+
+int readInputByte(int timeoutMs) {
+  if (timeoutMs >= 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      const int ready = ::poll(&p, 1, static_cast<int>(std::max<long long>(left, 0)));
+      if (ready > 0) break;  // a byte, the end of the input or an error: the read tells
+      if (ready == 0 || errno != EINTR) return -1;
+    }
+  }
+  unsigned char c;
+  ssize_t n;
+  while ((n = ::read(STDIN_FILENO, &c, 1)) < 0 && errno == EINTR) {
+  }
+  return n == 1 ? c : -1;
 }
 
 bool interactive() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }

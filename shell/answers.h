@@ -32,6 +32,12 @@ inline bool askYesNo(std::string_view question, bool oneKey = false) { return as
 // Nobody is waited for when the input is no terminal.
 int readKey(std::string_view prompt, int timeoutMs = -1);
 
+// One byte of standard input when it is no terminal (a pipe, a file),
+// waiting at most `timeoutMs` for it when that is not negative, else as
+// long as it takes: the byte, or -1 at the end of the input, when the time
+// ran out or on a read error.
+int readInputByte(int timeoutMs = -1);
+
 // Whether both standard input and output are terminals: someone reads what
 // is shown and can answer, so a command may page its output.
 bool interactive();

@@ -17,7 +17,7 @@ std::span<const BuiltIn> builtInCommands() {
       {.name = "CHCP", .run = &I::codePage, .help = "Shows the active code page, 437."},
       {.name = "CHDIR", .joined = true, .run = &I::changeDirectory, .help = "The same as CD."},
       {.name = "CHOICE", .run = &I::choose,
-       .help = "Asks for one of a set of keys; the errorlevel is its place. Takes the default off a terminal."},
+       .help = "Asks for one of a set of keys; the errorlevel is its place. Reads a pipe a byte at a time."},
       {.name = "CLS", .run = &I::clearScreen, .help = "Clears the screen when the output is a terminal."},
       {.name = "COPY", .run = &I::copyFiles, .help = "Copies files, or joins several into one."},
       {.name = "CTTY", .run = &I::console, .help = "Makes a device (NUL, CON, AUX, COMn) the console."},

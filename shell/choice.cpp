@@ -1,8 +1,14 @@
 // CHOICE [/C[:]keys] [/N] [/S] [/T[:]c,nn] [text]: shows the text and the
 // keys ("[Y,N]?"), takes one of them and makes its place the errorlevel
 // (1 for the first). On a terminal it waits for a key (nn seconds at most
-// with /T, then c); with no terminal on standard input nobody can answer,
-// so it takes c at once, or the first key. A wrong switch is errorlevel 255.
+// with /T, then c; a wrong key beeps). Off a terminal it reads standard
+// input a byte at a time, as "ECHO N| CHOICE" answers: a byte that is one
+// of the keys chooses it, any other is passed over, and at the end of the
+// input it takes c, or the first key, at once; with /T it waits at most nn
+// seconds for each byte, without /T as long as the input stays open (the
+// command line's time limit ends that). A wrong switch is errorlevel 255.
+#include <unistd.h>
+
 #include "base/failure.h"
 #include "base/text.h"
 #include "shell/answers.h"
@@ -77,17 +83,31 @@ void Interpreter::choose(const CommandLine& command) {
     prompt += "]?";
   }
   char chosen = timed ? fallback : keys.front();
-  for (;;) {
-    // No terminal: -1 at once, and the default stands.
-    const int key = readKey(prompt, timed ? seconds * 1000 : -1);
-    prompt.clear();
-    if (key < 0) break;  // the time ran out, or the input ended
-    const char c = caseMatters ? static_cast<char>(key) : upperCase(static_cast<char>(key));
-    if (keys.find(c) != std::string::npos) {
-      chosen = c;
-      break;
+  const int timeoutMs = timed ? seconds * 1000 : -1;
+  if (isatty(STDIN_FILENO) == 1) {
+    for (;;) {
+      const int key = readKey(prompt, timeoutMs);
+      prompt.clear();
+      if (key < 0) break;  // the time ran out, or the input ended
+      const char c = caseMatters ? static_cast<char>(key) : upperCase(static_cast<char>(key));
+      if (keys.find(c) != std::string::npos) {
+        chosen = c;
+        break;
+      }
+      writeOut("\a");  // not one of the keys
     }
-    writeOut("\a");  // not one of the keys
+  } else {
+    // A pipe or a file: its bytes one at a time, each one that is no key
+    // (the CR LF after "ECHO N|") passed over in silence; its end leaves
+    // the default.
+    writeOut(prompt);
+    for (int byte; (byte = readInputByte(timeoutMs)) >= 0;) {
+      const char c = caseMatters ? static_cast<char>(byte) : upperCase(static_cast<char>(byte));
+      if (keys.find(c) != std::string::npos) {
+        chosen = c;
+        break;
+      }
+    }
   }
   say(std::string(1, chosen));
   errorLevel_ = static_cast<int>(keys.find(chosen)) + 1;

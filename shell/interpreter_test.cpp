@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -465,14 +466,21 @@ TEST(Interpreter, DosProgramsBatchFilesUse) {
            "Delete file \"A.TMP\"? [yn] \n", 0},
       {{{"FBB/STATS/OLD/X/Y.TXT", "y"}, {"FBB/KEEP.TXT", "k"}}, "DELTREE /Y OLD", {{"FBB/KEEP.TXT", "k"}}, "Deleting OLD...\n", 0},
       {{}, "DELTREE /Y \\FBB", {}, "Attempt to remove current directory - C:\\FBB\n", 0},
-      // CHOICE: with no terminal to answer, the default of /T or the first key.
+      // CHOICE: at the end of the input, the default of /T or the first key.
       {{}, "CHOICE /C:ABC Pick one", {}, "Pick one[A,B,C]?A\n", 1},
       {{}, "choice /c:ync /t:n,10 /n Go on?", {}, "Go on?N\n", 2},
       {{}, "CHOICE", {}, "[Y,N]?Y\n", 1},
       {{}, "CHOICE /T:X,5", {}, "CHOICE: Timeout default not in specified (or default) choices.\n", 255},
       {{}, "CHOICE /C", {}, "CHOICE: invalid choice switch syntax. Expected form: /C[:]choices\n", 255},
-      // A key on a pipe is not read: the first key.
-      {{}, "ECHO N| CHOICE /C:YN", {}, "[Y,N]?Y\n", 1},
+      // A key on a pipe or in a file chooses; other bytes are passed over.
+      {{}, "ECHO N| CHOICE /C:YN", {}, "[Y,N]?N\n", 2},
+      {{}, "ECHO xb| CHOICE /C:abc", {}, "[A,B,C]?B\n", 2},
+      {{}, "ECHO n| CHOICE /S /C:Yn", {}, "[Y,n]?n\n", 2},
+      {{}, "ECHO N| CHOICE /S /C:Yn /T:n,5", {}, "[Y,n]?n\n", 2},
+      {{}, "ECHO q| CHOICE /C:YN", {}, "[Y,N]?Y\n", 1},
+      {{}, "ECHO q| CHOICE /C:YN /T:N,30", {}, "[Y,N]?N\n", 2},
+      {{{"FBB/STATS/KEY.TXT", "\r\n y"}}, "CHOICE < KEY.TXT", {{"FBB/STATS/KEY.TXT", "\r\n y"}}, "[Y,N]?Y\n", 1},
+      {{{"FBB/STATS/KEY.TXT", "-N"}}, "CHOICE /C:YN < KEY.TXT", {{"FBB/STATS/KEY.TXT", "-N"}}, "[Y,N]?N\n", 2},
   };
   const std::string probe = "FBB/SYSTEM/PROBE.BAT";
   for (const Case& c : cases) {
@@ -1357,6 +1365,61 @@ TEST(BatchLanguage, OnATerminalPauseWaitsForAKeyAndClsClears) {
   EXPECT_EQ(paused.after, "\r\r\n");
   const OnTerminal cleared = onTerminal(station, "CLS", "[2J");
   EXPECT_EQ(cleared.before, "\x1b[H\x1b[2J");
+}
+
+// CHOICE on a pipe that stays open: with /T it waits that long for a byte,
+// without /T until one comes.
+TEST(BatchLanguage, ChoiceOnAnOpenPipeWaits) {
+  struct Case {
+    std::string line;
+    int writeAfterMs;  // -1: nothing is written
+    std::string output;
+    int atLeastMs, atMostMs;
+  };
+  const Case cases[] = {
+      {"CHOICE /C:YN /T:N,1", -1, "[Y,N]?N\r\n", 1000, 4000},
+      {"CHOICE /C:YN /T:N,5", 300, "[Y,N]?Y\r\n", 300, 4000},
+      {"CHOICE /C:YN", 1200, "[Y,N]?Y\r\n", 1200, 5000},
+  };
+  for (const Case& c : cases) {
+    StationTree station;
+    const std::string program = std::filesystem::absolute(testsupport::buildDirectory() + "/corvelan-command").string();
+    std::vector<std::string> args = {program, "/C " + c.line};
+    std::vector<std::string> env = {"CORVELAN_DRIVE_C=" + station.root(), "PATH=/usr/bin:/bin"};
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int in[2], out[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    if (c.writeAfterMs >= 0) {
+      usleep(static_cast<useconds_t>(c.writeAfterMs) * 1000);
+      EXPECT_EQ(write(in[1], "\r\ny", 3), 3);
+    }
+    std::string got;
+    readFor(out[0], got, "\n");
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    close(in[1]);
+    close(out[0]);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_EQ(got, c.output) << c.line;
+    EXPECT_GE(took, c.atLeastMs) << c.line;
+    EXPECT_LE(took, c.atMostMs) << c.line;
+  }
 }
 
 // On a terminal CHOICE waits for its key, and MORE and DIR /P for one after

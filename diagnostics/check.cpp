@@ -13,7 +13,7 @@
 #include "base/failure.h"
 #include "base/notice.h"
 #include "base/text.h"
-#include "base/settings.h"
+#include "base/configtext.h"
 #include "dos/hosterrors.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"

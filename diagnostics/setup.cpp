@@ -10,7 +10,7 @@
 #include <ctime>
 #include <set>
 
-#include "base/settings.h"
+#include "base/configtext.h"
 #include "base/text.h"
 #include "diagnostics/check.h"
 #include "diagnostics/scratch.h"

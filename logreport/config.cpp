@@ -1,7 +1,7 @@
 #include "logreport/config.h"
 
 #include "base/environmentsettings.h"
-#include "base/settings.h"
+#include "base/configtext.h"
 #include "logreport/events.h"
 
 namespace corvelan::logreport {

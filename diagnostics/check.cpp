@@ -1,7 +1,5 @@
 #include "diagnostics/check.h"
 
-#include <grp.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 #include "dos/hosterrors.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"
+#include "dos/hostusers.h"
 #include "dos/uniquefd.h"
 #include "diagnostics/handoffrecord.h"
 #include "diagnostics/scratch.h"
@@ -398,28 +397,6 @@ bool userMay(const dos::EntryStatus& status, std::uint32_t uid, const std::vecto
   return (status.mode & bits) == bits;
 }
 
-std::vector<std::uint32_t> groupsOf(std::uint32_t uid, std::string& name, std::uint32_t& primary) {
-  std::vector<std::uint32_t> groups;
-  const passwd* p = ::getpwuid(static_cast<uid_t>(uid));
-  name = p != nullptr ? p->pw_name : std::to_string(uid);
-  if (p == nullptr) return groups;
-  primary = p->pw_gid;
-  int count = 64;
-  std::vector<gid_t> list(static_cast<std::size_t>(count));
-  if (::getgrouplist(p->pw_name, p->pw_gid, list.data(), &count) < 0) {
-    list.resize(static_cast<std::size_t>(count));
-    if (::getgrouplist(p->pw_name, p->pw_gid, list.data(), &count) < 0) count = 0;
-  }
-  for (int i = 0; i < count; ++i) groups.push_back(list[static_cast<std::size_t>(i)]);
-  if (groups.empty()) groups.push_back(p->pw_gid);
-  return groups;
-}
-
-std::string groupNameOf(std::uint32_t gid) {
-  const group* g = ::getgrgid(static_cast<gid_t>(gid));
-  return g != nullptr ? g->gr_name : std::to_string(gid);
-}
-
 // Whether the BBS's user (the owner of its data folder) can take what the
 // run hands over: reach C:\FBB, make its lock and delete mail.in there, and
 // read mail.in, which is readable by C:\FBB's owner and group.
@@ -427,9 +404,10 @@ void checkBbsAccess(dos::FileSystem& fs, const dos::Drives& drives, const std::s
   dos::EntryStatus data;
   const std::string bbsDirectory = directoryOf(fs, drives, "C:\\FBB");
   if (bbsDirectory.empty() || fs.entryStatus(dataDirectory, data) != 0) return;
-  std::string user;
-  std::uint32_t primary = data.group;
-  const std::vector<std::uint32_t> groups = groupsOf(data.owner, user, primary);
+  const dos::HostUser bbsUser = dos::hostUser(data.owner);
+  const std::string& user = bbsUser.name;
+  const std::uint32_t primary = bbsUser.known ? bbsUser.primaryGroup : data.group;
+  const std::vector<std::uint32_t>& groups = bbsUser.groups;
   if (data.owner == 0) {
     add(out, Level::ok, "the BBS runs as root (the owner of " + dataDirectory + "): it can take C:\\FBB\\MAIL.IN");
     return;
@@ -448,7 +426,7 @@ void checkBbsAccess(dos::FileSystem& fs, const dos::Drives& drives, const std::s
   fs.entryStatus(bbsDirectory, fbb);
   const bool reads = fbb.owner == data.owner ||
                      std::find(groups.begin(), groups.end(), fbb.group) != groups.end();
-  const std::string fix = "chgrp " + groupNameOf(primary) + " " + shellQuoted(bbsDirectory) + " && chmod 2775 " +
+  const std::string fix = "chgrp " + dos::groupName(primary) + " " + shellQuoted(bbsDirectory) + " && chmod 2775 " +
                           shellQuoted(bbsDirectory);
   if (!blocked.empty()) {
     add(out, Level::problem,
@@ -458,7 +436,7 @@ void checkBbsAccess(dos::FileSystem& fs, const dos::Drives& drives, const std::s
   } else if (!reads) {
     add(out, Level::problem,
         "the BBS runs as " + user + " (the owner of " + dataDirectory + "), who is neither the owner of C:\\FBB (" +
-            real + ") nor in its group " + groupNameOf(fbb.group) + ", whom the run's mail.in is readable by: " + fix);
+            real + ") nor in its group " + dos::groupName(fbb.group) + ", whom the run's mail.in is readable by: " + fix);
   } else {
     add(out, Level::ok, "the BBS runs as " + user + " and can take C:\\FBB\\MAIL.IN (" + real + ")");
   }

@@ -1,7 +1,5 @@
 #include "diagnostics/setup.h"
 
-#include <grp.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include "diagnostics/check.h"
 #include "diagnostics/scratch.h"
 #include "diagnostics/stationfile.h"
+#include "dos/hostusers.h"
 #include "dos/uniquefd.h"
 #include "logreport/calendar.h"
 #include "logreport/config.h"
@@ -70,16 +69,6 @@ std::string words(const std::vector<std::string>& list) {
   std::string out;
   for (const std::string& s : list) out += (out.empty() ? "" : " ") + s;
   return out;
-}
-
-std::string userName(std::uint32_t uid) {
-  const passwd* p = ::getpwuid(static_cast<uid_t>(uid));
-  return p != nullptr ? p->pw_name : std::to_string(uid);
-}
-
-std::string groupName(std::uint32_t gid) {
-  const group* g = ::getgrgid(static_cast<gid_t>(gid));
-  return g != nullptr ? g->gr_name : std::to_string(gid);
 }
 
 // The forward.sys reading, include files followed.
@@ -393,11 +382,11 @@ int setUpStation(dos::FileSystem& fs, const std::vector<std::string>& environmen
     return 1;
   }
   const std::uint32_t me = static_cast<std::uint32_t>(::geteuid());
-  const std::string runner = userName(me);
+  const std::string runner = dos::userName(me);
   if (me == 0 && data.owner != 0) {
     // A root run refuses a station the BBS's user may change, and the BBS
     // must be able to delete mail.in in C:\FBB: the station is its user's.
-    const std::string bbsUser = userName(data.owner);
+    const std::string bbsUser = dos::userName(data.owner);
     tellSysop("problem: the BBS runs as " + bbsUser + " (the owner of " + config.dataDirectory +
               "), so the station must be that user's, and the job run as it: runuser -u " + bbsUser +
               " -- env CORVELAN_DRIVE_C=" + shellQuoted(root) + " corvelan --setup --config " + shellQuoted(configPath));
@@ -473,8 +462,8 @@ int setUpStation(dos::FileSystem& fs, const std::vector<std::string>& environmen
     // The group cannot always be given by this user.
     dos::EntryStatus bbs;
     if (fs.entryStatus(bbsDirectory, bbs) == 0 && bbs.group != data.group) {
-      tellSysop("next: the BBS (" + userName(data.owner) + ") must be able to delete mail.in in C:\\FBB; as root: "
-                "chgrp " + groupName(data.group) + " " + shellQuoted(bbsDirectory));
+      tellSysop("next: the BBS (" + dos::userName(data.owner) + ") must be able to delete mail.in in C:\\FBB; as root: "
+                "chgrp " + dos::groupName(data.group) + " " + shellQuoted(bbsDirectory));
     }
   }
   if (!setup.ok()) return 1;

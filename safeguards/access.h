@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dos/filesystem.h"
+#include "dos/hostusers.h"
 
 namespace corvelan {
 
@@ -34,9 +35,6 @@ bool readableByOwnerAndGroup(const dos::EntryStatus& file, const dos::EntryStatu
 // counted). Empty when only root can.
 std::string changeableByOthers(const dos::EntryStatus& entry);
 
-// A user's or a group's name, else its number.
-std::string userName(std::uint32_t user);
-std::string groupName(std::uint32_t group);
 // Permission bits as four octal digits.
 std::string octal(std::uint32_t mode);
 

@@ -121,7 +121,7 @@ std::string runAsOwnerAdvice(dos::FileSystem& fs, const dos::Drives& drives,
     for (const ChangeableEntry& e : found) paths += " " + shellQuoted(e.hostPath);
     return "take the others' write permission away (chmod go-w" + paths + ") and run it again";
   }
-  std::string command = "cd " + shellQuoted(runAs.workingDirectory) + " && runuser -u " + shellQuoted(userName(owner)) +
+  std::string command = "cd " + shellQuoted(runAs.workingDirectory) + " && runuser -u " + shellQuoted(dos::userName(owner)) +
                         " -- env";
   for (const std::string& e : environment) {
     // The settings that make the run: the drives, its interpreter and its
@@ -136,9 +136,9 @@ std::string runAsOwnerAdvice(dos::FileSystem& fs, const dos::Drives& drives,
   std::string root;
   const std::string give = ownerOf == stats || !hostPath(fs, drives, "C:\\", root)
                                ? std::string()
-                               : ", once the station is that user's too (chown -R " + shellQuoted(userName(owner)) +
+                               : ", once the station is that user's too (chown -R " + shellQuoted(dos::userName(owner)) +
                                      " " + shellQuoted(root) + ")";
-  return "run it as " + userName(owner) + ", the owner of " +
+  return "run it as " + dos::userName(owner) + ", the owner of " +
          (ownerOf.empty() ? std::string("the station") : ownerOf) + give + ", instead: " + command;
 }
 

@@ -261,11 +261,11 @@ void Safeguards::letTheBbsRead(const dos::HostName& bbs) {
     if (fs_.entryStatus(mail.path, file) != 0) return;
   }
   if (readableByOwnerAndGroup(file, directory)) return;
-  const std::string user = userName(directory.owner);
-  const std::string group = groupName(directory.group);
+  const std::string user = dos::userName(directory.owner);
+  const std::string group = dos::groupName(directory.group);
   notice("C:\\FBB\\MAIL.IN (" + mail.path + ") cannot be made readable by the owner and the group of C:\\FBB, user " +
-         user + " and group " + group + " (it is mode " + octal(file.mode) + ", user " + userName(file.owner) +
-         ", group " + groupName(file.group) + "): a BBS that runs as either cannot import it; as root: chgrp " +
+         user + " and group " + group + " (it is mode " + octal(file.mode) + ", user " + dos::userName(file.owner) +
+         ", group " + dos::groupName(file.group) + "): a BBS that runs as either cannot import it; as root: chgrp " +
          shellQuoted(group) + " " + shellQuoted(mail.path) + " && chmod g+r " + shellQuoted(mail.path));
 }
 

@@ -53,6 +53,9 @@ constexpr std::array kTable = {
             .whenUnset = "nothing is written", .values = "", .internal = true},
     Setting{.name = kNoReplace, .program = command, .use = "a host directory in which COPY replaces no entry",
             .whenUnset = "COPY replaces its destination", .values = "", .internal = true},
+    Setting{.name = kWriteThrough, .program = command,
+            .use = "a target host path and the name of the file beside it that COPY writes it through",
+            .whenUnset = "COPY writes through a temporary of its own", .values = "", .internal = true},
     // corvelan-logreport
     Setting{.name = kBbsConfig, .program = logreport, .use = "the BBS's configuration file, read without --config",
             .whenUnset = "/etc/ax25/fbb/fbb.conf", .values = ""},

@@ -27,6 +27,7 @@ inline constexpr std::string_view kHostPath = "PATH";
 inline constexpr std::string_view kDosState = "CORVELAN_DOS_STATE";
 inline constexpr std::string_view kReportFd = "CORVELAN_DOS_REPORT_FD";
 inline constexpr std::string_view kNoReplace = "CORVELAN_DOS_NO_REPLACE";
+inline constexpr std::string_view kWriteThrough = "CORVELAN_DOS_WRITE_THROUGH";
 inline constexpr std::string_view kDosPath = "CORVELAN_DOS_PATH";
 inline constexpr std::string_view kDevice = "CORVELAN_DEVICE_";
 inline constexpr std::string_view kDirectorySwitches = "DIRCMD";

@@ -25,6 +25,10 @@ inline constexpr std::string_view kReportFdVariable = settings::kReportFd;
 // entry that is there, not even one that appears while it copies (the
 // hand-off into C:\FBB, where another tool may drop a mail.in).
 inline constexpr std::string_view kNoReplaceVariable = settings::kNoReplace;
+// "<target host path>/<name>": the command line's COPY writes that one
+// target through the file of that name in the target's directory, which the
+// run made (dos/filewriter.h, writeFileThrough).
+inline constexpr std::string_view kWriteThroughVariable = settings::kWriteThrough;
 
 class Drives {
  public:

@@ -1,11 +1,21 @@
 #include "dos/filewriter.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <vector>
 
 #include "dos/uniquefd.h"
 
 namespace corvelan::dos {
+
+namespace {
+
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
+}  // namespace
 
 int removeLeftTemporaries(FileSystem& fs, const std::string& directory) {
   std::vector<HostEntry> entries;
@@ -47,6 +57,38 @@ int writeFile(FileSystem& fs, const std::string& target, bool exists, bool repla
   out.close();
   const int r = fs.syncDirectory(directory);
   return r < 0 ? r : 0;
+}
+
+}  // namespace corvelan::dos
+
+namespace corvelan::dos {
+
+int writeFileThrough(FileSystem& fs, const std::string& target, const std::string& through, bool replaces,
+                     const std::function<bool(int handle)>& fill) {
+  const std::string directory = directoryOf(target);
+  if (directoryOf(through) != directory) return -EXDEV;
+  removeLeftTemporaries(fs, directory);
+  UniqueFd out(fs, fs.openForWriting(through));
+  if (!out) return out.error();
+  if (const int r = fs.cutToZero(out.get()); r < 0) return r;
+  if (!fill(out.get())) return kFillRefused;
+  if (const int r = fs.syncFile(out.get()); r < 0) return r;
+  if (const int r = replaces ? fs.replaceFile(through, target) : fs.renameNoReplace(through, target); r < 0) {
+    return r;
+  }
+  out.close();
+  const int r = fs.syncDirectory(directory);
+  return r < 0 ? r : 0;
+}
+
+bool writesThrough(std::string_view setting, const std::string& target, std::string& through) {
+  const std::size_t slash = setting.rfind('/');
+  if (slash == std::string_view::npos || setting.substr(0, slash) != target) return false;
+  const std::string_view name = setting.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return false;
+  const std::string directory = directoryOf(target);
+  through = (directory == "/" ? std::string() : directory) + "/" + std::string(name);
+  return true;
 }
 
 }  // namespace corvelan::dos

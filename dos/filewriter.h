@@ -42,4 +42,19 @@ inline constexpr int kFillRefused = 1;
 int writeFile(FileSystem& fs, const std::string& target, bool exists, bool replaces,
               const std::function<bool(int handle)>& fill);
 
+// As writeFile, but the file is written into `through`, an existing regular
+// file in the target's directory that the caller made and named before
+// (the hand-off's witness in C:\FBB): it is opened (a link is refused), cut,
+// filled, synced and renamed onto the target. It is never created nor
+// removed here, so while the target has not got it, it is still there,
+// with whatever part of the bytes was written; once renamed, it is gone.
+int writeFileThrough(FileSystem& fs, const std::string& target, const std::string& through, bool replaces,
+                     const std::function<bool(int handle)>& fill);
+
+// The internal setting that gives one command line's COPY the file to
+// write a target through: "<target host path>/<name of the file in the
+// target's directory>", e.g. /srv/c/FBB/mail.in/.corvelan-handoff.Ab12Cd.
+// `through` gets the file's host path when `setting` names `target`.
+bool writesThrough(std::string_view setting, const std::string& target, std::string& through);
+
 }  // namespace corvelan::dos

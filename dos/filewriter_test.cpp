@@ -110,5 +110,90 @@ TEST(FileWriter, RemovesTheTemporariesLeftBehind) {
   EXPECT_EQ(removeLeftTemporaries(memory, "/c/FBB"), 0);
 }
 
+
+// Written through a file the caller made: that file is the witness of the
+// write. It is there, whole or in part, until the rename gives its bytes
+// the target's name, and gone from then on; the writer never makes it nor
+// removes it.
+TEST(FileWriter, ThroughAFileItIsThereUntilTheTargetHasIt) {
+  struct Case {
+    const char* what;
+    FsCall call;
+    int error;
+    int returned;
+    const char* target;   // the target's bytes afterwards; nullptr: none
+    const char* through;  // the file written through afterwards; nullptr: gone
+    int callsBefore = 0;
+  };
+  const Case cases[] = {
+      {"nothing refused", FsCall::seek, EIO, 0, "ours", nullptr},
+      {"open", FsCall::openForWriting, EACCES, -EACCES, nullptr, ""},
+      {"a write of the fill", FsCall::write, ENOSPC, kFillRefused, nullptr, ""},
+      {"sync of the file", FsCall::sync, EIO, -EIO, nullptr, "ours"},
+      {"rename", FsCall::renameNoReplace, EACCES, -EACCES, nullptr, "ours"},
+      {"sync of the directory", FsCall::sync, EIO, -EIO, "ours", nullptr, 1},
+  };
+  const std::string through = "/c/FBB/.corvelan-handoff.w1";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::MemoryFileSystem memory;
+    memory.write(through, "");
+    testsupport::FaultyFileSystem fs(memory);
+    fs.inject(Fault::refusing(c.call, c.error).afterCalls(c.callsBefore));
+    EXPECT_EQ(writeFileThrough(fs, "/c/FBB/mail.in", through, false, writing(fs, "ours")), c.returned);
+    EXPECT_EQ(memory.exists("/c/FBB/mail.in"), c.target != nullptr);
+    if (c.target != nullptr) {
+      EXPECT_EQ(memory.read("/c/FBB/mail.in"), c.target);
+    }
+    EXPECT_EQ(memory.exists(through), c.through != nullptr);
+    if (c.through != nullptr) {
+      EXPECT_EQ(memory.read(through), c.through);
+    }
+    EXPECT_EQ(memory.openHandles(), 0);
+  }
+}
+
+// A file to write through that is missing, in another directory, or where
+// the target's name is taken: nothing is made, nothing is replaced.
+TEST(FileWriter, ThroughAFileMakesNoFileOfItsOwn) {
+  testsupport::MemoryFileSystem memory;
+  memory.write("/c/FBB/.corvelan-handoff.w1", "");
+  memory.write("/c/other/.corvelan-handoff.w2", "");
+  EXPECT_EQ(writeFileThrough(memory, "/c/FBB/mail.in", "/c/FBB/.corvelan-handoff.gone", false, writing(memory, "x")),
+            -ENOENT);
+  EXPECT_EQ(writeFileThrough(memory, "/c/FBB/mail.in", "/c/other/.corvelan-handoff.w2", false, writing(memory, "x")),
+            -EXDEV);
+  EXPECT_EQ(namesIn(memory, "/c/FBB"), std::vector<std::string>{".corvelan-handoff.w1"});
+  memory.write("/c/FBB/mail.in", "the BBS's");
+  EXPECT_EQ(writeFileThrough(memory, "/c/FBB/mail.in", "/c/FBB/.corvelan-handoff.w1", false, writing(memory, "x")),
+            -EEXIST);
+  EXPECT_EQ(memory.read("/c/FBB/mail.in"), "the BBS's");
+  EXPECT_EQ(memory.read("/c/FBB/.corvelan-handoff.w1"), "x");
+}
+
+TEST(FileWriter, TheSettingNamesOneTargetAndAFileBesideIt) {
+  struct Case {
+    const char* setting;
+    const char* through;  // nullptr: the setting is not for /c/FBB/mail.in
+  };
+  const Case cases[] = {
+      {"/c/FBB/mail.in/.corvelan-handoff.w1", "/c/FBB/.corvelan-handoff.w1"},
+      {"/c/FBB/MAIL.IN/.corvelan-handoff.w1", nullptr},
+      {"/c/FBB/x.in/.corvelan-handoff.w1", nullptr},
+      {"/c/FBB/mail.in/", nullptr},
+      {"/c/FBB/mail.in/..", nullptr},
+      {"/c/FBB/mail.in", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    std::string through;
+    EXPECT_EQ(writesThrough(c.setting, "/c/FBB/mail.in", through), c.through != nullptr);
+    if (c.through != nullptr) {
+      EXPECT_EQ(through, c.through);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvelan::dos

@@ -70,10 +70,14 @@ std::vector<std::string> programEnvironment(const std::vector<std::string>& envi
   const std::string stateKey = std::string(kStateVariable) + "=";
   const std::string reportKey = std::string(kReportFdVariable) + "=";
   const std::string noReplaceKey = std::string(kNoReplaceVariable) + "=";
+  const std::string throughKey = std::string(kWriteThroughVariable) + "=";
   std::vector<std::string> out;
   out.reserve(environment.size() + 1);
   for (const std::string& e : environment) {
-    if (e.starts_with(stateKey) || e.starts_with(reportKey) || e.starts_with(noReplaceKey)) continue;
+    if (e.starts_with(stateKey) || e.starts_with(reportKey) || e.starts_with(noReplaceKey) ||
+        e.starts_with(throughKey)) {
+      continue;
+    }
     const std::size_t letter = kDrivePrefix.size();
     if (e.starts_with(kDrivePrefix) && e.size() > letter + 1 && e[letter + 1] == '=' && drives.isMapped(e[letter])) {
       out.push_back(e.substr(0, letter + 2) + drives.root(e[letter]));

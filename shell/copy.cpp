@@ -6,7 +6,10 @@
 // one step, so a copy that fails leaves the destination as it was.
 // In the directory CORVELAN_DOS_NO_REPLACE names, a copy never replaces an
 // entry: one there when the copy looks, or one that appears while it
-// copies, makes it fail and leaves that entry as it is.
+// copies, makes it fail and leaves that entry as it is. The one file
+// CORVELAN_DOS_WRITE_THROUGH names is written through the file the run made
+// for it (the hand-off's witness, safeguards/handover.h) instead of a
+// temporary of the writer's own.
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -159,15 +162,18 @@ Refusal appendSources(dos::FileSystem& fs, Devices& devices, int out, const std:
 }
 
 // Writes the bytes of `sources` one after another into the file `target`
-// with the file writer. No refusal, or the refusal.
+// with the file writer, through the file `through` when one is named. No
+// refusal, or the refusal.
 Refusal writeJoined(dos::FileSystem& fs, Devices& devices, const std::vector<dos::FoundFile>& sources,
-                    const std::vector<bool>& asciiSources,
-                    const std::string& target, bool exists, bool asciiTarget, bool replaces) {
+                    const std::vector<bool>& asciiSources, const std::string& target, bool exists,
+                    bool asciiTarget, bool replaces, const std::string& through) {
   Refusal filled;
-  const int r = dos::writeFile(fs, target, exists, replaces, [&](int out) {
+  const auto fill = [&](int out) {
     filled = appendSources(fs, devices, out, sources, asciiSources, asciiTarget);
     return filled.text.empty();
-  });
+  };
+  const int r = through.empty() ? dos::writeFile(fs, target, exists, replaces, fill)
+                                : dos::writeFileThrough(fs, target, through, replaces, fill);
   if (r == dos::kFillRefused) return filled;
   if (r < 0) return writeRefusal(-r);
   return {};
@@ -185,6 +191,19 @@ bool keepsExisting(const std::vector<std::string>& environment, const std::strin
     }
   }
   return false;
+}
+
+// The file the hand-off's setting (kWriteThroughVariable) names for
+// `target`; empty when there is none.
+std::string writtenThrough(const std::vector<std::string>& environment, const std::string& target) {
+  const std::string key = std::string(dos::kWriteThroughVariable) + "=";
+  std::string through;
+  for (const std::string& e : environment) {
+    if (e.starts_with(key) && dos::writesThrough(std::string_view(e).substr(key.size()), target, through)) {
+      return through;
+    }
+  }
+  return std::string();
 }
 
 // The name of `COPY NAME+,,` (blanks may stand around "+" and between the
@@ -423,7 +442,8 @@ bool Interpreter::copyInto(const std::vector<dos::FoundFile>& sources, const std
     return false;
   }
   const Refusal refusal =
-      writeJoined(fs_, devices_, sources, asciiSources, target.path, target.exists, asciiTarget, replaces);
+      writeJoined(fs_, devices_, sources, asciiSources, target.path, target.exists, asciiTarget, replaces,
+                  writtenThrough(environment_, target.path));
   if (refusal.text.empty()) return true;
   refuse(refusal.text, refusal.failure, targetName);
   return false;

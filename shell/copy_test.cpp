@@ -131,5 +131,36 @@ TEST(CopyWithoutReplacing, TheFileIsOnTheDiskBeforeItsNameAndTheNameAfter) {
   EXPECT_EQ(memory.read("/c/FBB/mail.in"), "ours");
 }
 
+
+// The hand-off's copy is written through the witness the run made in
+// C:\FBB (CORVELAN_DOS_WRITE_THROUGH): stdout is the plain copy's; the
+// witness is gone once mail.in has the bytes, and still there when the copy
+// did not place them. Only the one target named is written so.
+TEST(CopyWithoutReplacing, WritesTheNamedTargetThroughTheRunsFile) {
+  const std::string witness = "/c/FBB/.corvelan-handoff.w1";
+  for (const bool mailThere : {false, true}) {
+    SCOPED_TRACE(mailThere);
+    testsupport::MemoryFileSystem memory;
+    memory.write("/c/FBB/STATS/MAIL.IN", "ours");
+    memory.write("/c/FBB/STATS/OTHER.IN", "other");
+    memory.write(witness, "");
+    if (mailThere) memory.write("/c/FBB/mail.in", "another tool's");
+    testsupport::FaultyFileSystem fs(memory);
+    dos::Drives drives = dos::Drives::fromEnvironment({"CORVELAN_DRIVE_C=/c"}, "/c/FBB/STATS", memory);
+    Interpreter interpreter(fs, drives,
+                            {"CORVELAN_DOS_NO_REPLACE=/c/FBB", "CORVELAN_DOS_WRITE_THROUGH=/c/FBB/mail.in/.corvelan-handoff.w1"});
+    ::testing::internal::CaptureStdout();
+    interpreter.runLine("COPY *.IN C:\\FBB");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              mailThere ? "MAIL.IN\r\nFile creation error\r\nOTHER.IN\r\n        1 file(s) copied\r\n"
+                        : "MAIL.IN\r\nOTHER.IN\r\n        2 file(s) copied\r\n");
+    EXPECT_EQ(memory.read("/c/FBB/mail.in"), mailThere ? "another tool's" : "ours");
+    EXPECT_EQ(memory.read("/c/FBB/other.in"), "other");
+    EXPECT_EQ(memory.exists(witness), mailThere);
+    EXPECT_EQ(fs.calls(FsCall::createTemporary), 1);  // OTHER.IN's own
+    EXPECT_EQ(memory.openHandles(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace corvelan::shell

@@ -122,7 +122,10 @@ echo
 echo "== Running corvelan in C:\\. Each command line it hands to the interpreter"
 echo "   is shown with what it is for. A DEL that finds nothing answers"
 echo "   \"File not found\": no fault, the run goes on. A COPY lists the files it"
-echo "   copied and ends with their count (\"1 file(s) copied\")."
+echo "   copied and ends with the count of files it made: \"1 file(s) copied\" for the"
+echo "   join COPY *.PMI MAIL.IN too, which lists every message file it read but makes"
+echo "   one file, MAIL.IN, as DOS counts it. A COPY that finds nothing to copy says"
+echo "   \"File not found - *.PMI\" (the name as typed) and \"0 file(s) copied\"."
 set +e
 (cd "$station/C" && "$corvelan") 2>&1
 status=$?

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <string>
 
+#include "base/failure.h"
+
 namespace corvelan::shell {
 
 namespace {
@@ -48,6 +50,13 @@ void refuse(std::string_view text, int failure, std::string_view name) {
     cause += name;
   }
   lineOutcome = dos::CommandOutcome::failedWith(failure, std::move(cause));
+}
+
+void refuseExtraParameter(std::string_view word) {
+  std::string text(message::tooManyParameters);
+  text += " - ";
+  text += word;
+  refuse(text, failure::illegalFunctionCall);
 }
 
 void adoptOutcome(const dos::CommandOutcome& outcome) {

@@ -16,6 +16,9 @@ void say(std::string_view text);
 // message, followed by " - " and `name` when a name is given (the name is
 // not said).
 void refuse(std::string_view text, int failure, std::string_view name = {});
+// "Too many parameters - WORD", WORD the first parameter too many as it was
+// typed: Illegal function call.
+void refuseExtraParameter(std::string_view word);
 // Keeps a failure told by another interpreter, unless one is kept already;
 // nothing is said.
 void adoptOutcome(const dos::CommandOutcome& outcome);
@@ -37,7 +40,7 @@ inline constexpr std::string_view pathNotFound = "Path not found";
 inline constexpr std::string_view accessDenied = "Access denied";
 inline constexpr std::string_view parameterMissing = "Required parameter missing";
 inline constexpr std::string_view tooManyParameters = "Too many parameters";
-inline constexpr std::string_view duplicateName = "Duplicate file name";
+inline constexpr std::string_view duplicateName = "Duplicate file name or file not found";
 inline constexpr std::string_view ontoItself = "File cannot be copied onto itself";
 inline constexpr std::string_view destinationIsSource = "Destination is also a source: nothing copied";
 inline constexpr std::string_view diskFull = "Insufficient disk space";

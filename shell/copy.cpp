@@ -258,7 +258,7 @@ void Interpreter::copyFiles(const CommandLine& command) {
   const CopyCommand parsed = copyItems(command.arguments);
   const std::vector<std::vector<CopyName>>& items = parsed.items;
   if (items.size() > 2) {
-    refuse(message::tooManyParameters, failure::illegalFunctionCall);
+    refuseExtraParameter(items[2].front().name);
     return;
   }
   const std::vector<CopyName> names = items.empty() ? std::vector<CopyName>() : items[0];
@@ -334,7 +334,7 @@ std::size_t Interpreter::copyNamed(const std::vector<std::string>& names, const 
     for (const dos::FoundFile& f : found) listed.push_back(shownDirectory + f.dosName);
   }
   if (sources.empty()) {
-    refuse(message::fileNotFound, failure::fileNotFound, names[0]);
+    refuse(std::string(message::fileNotFound) + " - " + names[0], failure::fileNotFound);
     return 0;
   }
 

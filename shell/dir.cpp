@@ -244,7 +244,7 @@ void Interpreter::listDirectory(const CommandLine& command) {
     if (!takeWord(a, options)) return;
   }
   if (options.names.size() > 1) {
-    refuse(message::tooManyParameters, failure::illegalFunctionCall);
+    refuseExtraParameter(options.names[1]);
     return;
   }
   dos::QualifiedName q;

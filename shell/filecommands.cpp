@@ -36,8 +36,11 @@ int deleteFailure(int error) { return dos::failureForHostError(dos::HostOperatio
 
 bool Interpreter::oneArgument(const CommandLine& command) {
   if (command.arguments.size() == 1) return true;
-  refuse(command.arguments.empty() ? message::parameterMissing : message::tooManyParameters,
-         failure::illegalFunctionCall);
+  if (command.arguments.empty()) {
+    refuse(message::parameterMissing, failure::illegalFunctionCall);
+  } else {
+    refuseExtraParameter(command.arguments[1]);
+  }
   return false;
 }
 
@@ -56,8 +59,12 @@ void Interpreter::deleteFiles(const CommandLine& command) {
       names.push_back(a);
     }
   }
-  if (names.size() != 1) {
-    refuse(names.empty() ? message::parameterMissing : message::tooManyParameters, failure::illegalFunctionCall);
+  if (names.empty()) {
+    refuse(message::parameterMissing, failure::illegalFunctionCall);
+    return;
+  }
+  if (names.size() > 1) {
+    refuseExtraParameter(names[1]);
     return;
   }
   dos::QualifiedName pattern;
@@ -98,7 +105,7 @@ void Interpreter::renameFiles(const CommandLine& command) {
     return;
   }
   if (command.arguments.size() > 2) {
-    refuse(message::tooManyParameters, failure::illegalFunctionCall);
+    refuseExtraParameter(command.arguments[2]);
     return;
   }
   const std::string& newName = command.arguments[1];
@@ -135,12 +142,12 @@ void Interpreter::renameFiles(const CommandLine& command) {
     // A symbolic link at the new name is replaced, never followed.
     const bool link = host.exists && fs_.isSymbolicLink(host.path) == 1;
     if (host.exists && !link) {
-      refuse(std::string(message::duplicateName) + " - " + name, failure::pathFileAccessError);
+      refuse(message::duplicateName, failure::pathFileAccessError, name);
       continue;
     }
     const int r = link ? fs_.replaceFile(f.hostPath, host.path) : fs_.renameFile(f.hostPath, host.path);
     if (r == -EEXIST) {
-      refuse(std::string(message::duplicateName) + " - " + name, failure::pathFileAccessError);
+      refuse(message::duplicateName, failure::pathFileAccessError, name);
     } else if (r < 0) {
       refuse(std::string(message::accessDenied) + " - " + f.dosName,
              dos::failureForHostError(dos::HostOperation::openForWriting, -r));

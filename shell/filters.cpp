@@ -279,7 +279,7 @@ void Interpreter::sortLines(const CommandLine& command) {
     }
   }
   if (names.size() > 1) {
-    refuse(message::tooManyParameters, failure::illegalFunctionCall);
+    refuseExtraParameter(names[1]);
     return;
   }
   // The lines one after another in one text, each known by where it
@@ -323,7 +323,7 @@ void Interpreter::sortLines(const CommandLine& command) {
 
 void Interpreter::showMore(const CommandLine& command) {
   if (command.arguments.size() > 1) {
-    refuse(message::tooManyParameters, failure::illegalFunctionCall);
+    refuseExtraParameter(command.arguments[1]);
     return;
   }
   // A screenful at a time when someone can answer: the text comes from a

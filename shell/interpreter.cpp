@@ -264,7 +264,7 @@ void Interpreter::changeDrive(char drive) {
 
 void Interpreter::changeDirectory(const CommandLine& command) {
   if (command.arguments.size() > 1) {
-    refuse(message::tooManyParameters, failure::illegalFunctionCall);
+    refuseExtraParameter(command.arguments[1]);
     return;
   }
   if (command.arguments.empty() || isDriveChange(command.arguments[0])) {

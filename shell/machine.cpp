@@ -122,7 +122,7 @@ void Interpreter::showTime(const CommandLine& command) {
 
 void Interpreter::volume(const CommandLine& command) {
   if (command.arguments.size() > 1) {
-    refuse(message::tooManyParameters, failure::illegalFunctionCall);
+    refuseExtraParameter(command.arguments[1]);
     return;
   }
   char drive = drives_.currentDrive();
@@ -150,7 +150,7 @@ void Interpreter::codePage(const CommandLine& command) {
   if (command.arguments.empty()) {
     say("Active code page: " + std::string(kCodePage));
   } else if (command.arguments.size() > 1) {
-    refuse(message::tooManyParameters, failure::illegalFunctionCall);
+    refuseExtraParameter(command.arguments[1]);
   } else if (command.arguments[0] != kCodePage) {
     refuse(message::invalidCodePage, failure::illegalFunctionCall, command.arguments[0]);
   }
@@ -185,7 +185,7 @@ void Interpreter::console(const CommandLine& command) {
 
 void Interpreter::trueName(const CommandLine& command) {
   if (command.arguments.size() > 1) {
-    refuse(message::tooManyParameters, failure::illegalFunctionCall);
+    refuseExtraParameter(command.arguments[1]);
     return;
   }
   const std::string name = command.arguments.empty() ? std::string(".") : command.arguments[0];

@@ -33,6 +33,13 @@ EntryStatus statusOf(const struct stat& st) {
   status.modified = st.st_mtime;
   status.owner = st.st_uid;
   status.group = st.st_gid;
+  status.kind = S_ISDIR(st.st_mode)    ? "a directory"
+                : S_ISFIFO(st.st_mode) ? "a FIFO"
+                : S_ISSOCK(st.st_mode) ? "a socket"
+                : S_ISCHR(st.st_mode)  ? "a character device"
+                : S_ISBLK(st.st_mode)  ? "a block device"
+                : S_ISREG(st.st_mode)  ? "a regular file"
+                                       : "no regular file";
   return status;
 }
 

@@ -35,6 +35,9 @@ struct EntryStatus {
   std::int64_t modified = 0;  // last change of the contents, seconds since 1970 (UTC)
   std::uint32_t owner = 0;    // user id
   std::uint32_t group = 0;    // group id
+  // What it is, in words for the sysop: "a regular file", "a directory",
+  // "a FIFO", "a socket", "a character device", "a block device".
+  std::string_view kind = "a regular file";
 };
 
 // What a visit of the entries of a directory (FileSystem::visitDirectory)

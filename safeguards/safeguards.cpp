@@ -240,6 +240,8 @@ void Safeguards::recordHandOff(const Run& run) {
     h.messages = contents.messages;
     h.bytes = contents.bytes;
     h.partners = std::move(contents.partners);
+    h.digest = std::move(contents.digest);
+    h.year = periodYear(h.period, h.when);
     result = appendHandOff(fs_, stats.path, h);
   }
   if (result < 0) {

@@ -10,20 +10,35 @@
 //                    were found, 2026-12-26-083512, then "-2", "-3", ... when
 //                    that folder exists, then "-handed-over" when they are a
 //                    report the BBS was handed already
-//     handoffs       one line per MAIL.IN handed over to the BBS, appended
-//                    once its copy into C:\FBB has completed and synced,
-//                    never rewritten (safeguards/handoffs.h reads and writes
-//                    it). Each line is six fields joined by a tab:
-//                      when      local time of the hand-off, 2026-12-01T08:00:05+0100
+//     handoffs       the record of hand-offs: lines appended, each in one
+//                    write and synced, never rewritten (safeguards/handoffs.h
+//                    reads and writes it). Each line is ten fields joined by
+//                    a tab:
+//                      when      local time of the line, 2026-12-01T08:00:05+0100
 //                      title     the report number, "/", the suffix: 11/26
 //                      period    LOG.T's period, start and end: 01/11-30/11
 //                      messages  the messages of MAIL.IN (its SP lines)
 //                      bytes     the size of MAIL.IN
 //                      partners  the callsigns of its SP lines, blank-separated
+//                      state     about-to: written and synced before the copy
+//                                into C:\FBB is placed; reached: MAIL.IN
+//                                reached C:\FBB; not-reached: the hand-off
+//                                stopped before it did; undecided: which of
+//                                the two cannot be told
+//                      year      the year the period lies in, placed from the
+//                                line's date: 2026, or 2025-2026 for a period
+//                                across a year end
+//                      digest    SHA-256 of the MAIL.IN bytes, 64 lower-case
+//                                hex digits
+//                      witness   about-to: the host name of the synced
+//                                temporary in C:\FBB the copy is placed from;
+//                                empty on the other lines
+//                    A line of six fields (an older version's) is a
+//                    hand-off that reached C:\FBB, without year or digest.
 //                    A byte below 0x21, above 0x7E, or a backslash in a
 //                    field is written \xHH, so a line is ASCII and a field
-//                    holds no tab; a line that does not read as six fields is
-//                    passed over.
+//                    holds no tab; a line that does not read is passed
+//                    over and counted.
 //
 // and, while a run of ours holds the BBS's import lock C:\FBB\mail.lck, the
 // lock's content names this program and the run (its format is below).

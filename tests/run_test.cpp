@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "base/sha256.h"
+#include "safeguards/handoffs.h"
 #include "testsupport/logt.h"
 #include "tests/station.h"
 
@@ -94,8 +96,11 @@ TEST_F(RunTest, WholeJobHandsOneMessagePerPartnerToTheBbs) {
   const std::string record = station.read("FBB/STATS/.corvelan/handoffs");
   const std::size_t tab = record.find('\t');
   ASSERT_NE(tab, std::string::npos) << record;
+  // The line knows the report by its identity: the period's year, placed
+  // from the line's date, and the digest of the bytes the BBS got.
   EXPECT_EQ(record.substr(tab), "\t07/94\t01/03-31/03\t2\t" + std::to_string(2 * (13 + title.size() + head.size())) +
-                                    "\tEA4ABC EB1ZZZ\n");
+                                    "\tEA4ABC EB1ZZZ\treached\t" + periodYear("01/03-31/03", record) + "\t" +
+                                    sha256Hex(station.readDos("FBB", "MAIL.IN")) + "\t\n");
 }
 
 TEST_F(RunTest, NoPartnerFoundEndsAfterTheTableHeader) {

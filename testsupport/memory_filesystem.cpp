@@ -298,6 +298,7 @@ int MemoryFileSystem::openFileStatus(int h, dos::EntryStatus& status) {
 
 void MemoryFileSystem::describe(const Node& node, dos::EntryStatus& status) {
   status.type = node.directory ? dos::HostEntry::Type::directory : dos::HostEntry::Type::regular;
+  status.kind = node.directory ? "a directory" : "a regular file";
   status.mode = node.mode;
   status.owner = node.owner;
   status.group = node.group;

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace corvelan {
 
 namespace {
@@ -21,11 +25,7 @@ constexpr std::uint32_t kInitial[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54
 
 constexpr std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
-}  // namespace
-
-Sha256::Sha256() { std::memcpy(state_, kInitial, sizeof state_); }
-
-void Sha256::compress(const std::uint8_t* p) {
+void compressPortable(std::uint32_t* state_, const std::uint8_t* p) {
   std::uint32_t w[64];
   for (int i = 0; i < 16; ++i) {
     w[i] = std::uint32_t{p[4 * i]} << 24 | std::uint32_t{p[4 * i + 1]} << 16 | std::uint32_t{p[4 * i + 2]} << 8 |
@@ -60,6 +60,80 @@ void Sha256::compress(const std::uint8_t* p) {
   state_[7] += h;
 }
 
+#if defined(__x86_64__)
+// The rounds by the processor's SHA instructions, four at a time: the state
+// is held as the pairs ABEF and CDGH the instructions take.
+__attribute__((target("sha,sse4.1,ssse3"))) void compressInstructions(std::uint32_t* state, const std::uint8_t* p,
+                                                                      std::size_t count) {
+  const __m128i order = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);  // big-endian words
+  __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
+  __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
+  const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+  const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+  __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+  __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+  for (; count > 0; --count, p += 64) {
+    const __m128i savedAbef = abef, savedCdgh = cdgh;
+    __m128i w[4];
+    for (int i = 0; i < 4; ++i) {
+      w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)), order);
+    }
+    for (int group = 0; group < 16; ++group) {
+      __m128i& current = w[group % 4];
+      if (group >= 4) {
+        // The next four words of the schedule from the sixteen before them.
+        const __m128i& w16 = current;  // words i-16 .. i-13
+        const __m128i& w12 = w[(group + 1) % 4];
+        const __m128i& w8 = w[(group + 2) % 4];
+        const __m128i& w4 = w[(group + 3) % 4];
+        const __m128i mixed = _mm_add_epi32(_mm_sha256msg1_epu32(w16, w12), _mm_alignr_epi8(w4, w8, 4));
+        current = _mm_sha256msg2_epu32(mixed, w4);
+      }
+      __m128i k = _mm_add_epi32(current, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRound + 4 * group)));
+      cdgh = _mm_sha256rnds2_epu32(cdgh, abef, k);
+      k = _mm_shuffle_epi32(k, 0x0E);
+      abef = _mm_sha256rnds2_epu32(abef, cdgh, k);
+    }
+    abef = _mm_add_epi32(abef, savedAbef);
+    cdgh = _mm_add_epi32(cdgh, savedCdgh);
+  }
+  const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+  const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+  dcba = _mm_blend_epi16(feba, dchg, 0xF0);
+  hgfe = _mm_alignr_epi8(dchg, feba, 8);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state), dcba);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), hgfe);
+}
+
+bool processorHasInstructions() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
+}
+#else
+void compressInstructions(std::uint32_t*, const std::uint8_t*, std::size_t) {}
+bool processorHasInstructions() { return false; }
+#endif
+
+bool& useInstructions() {
+  static bool use = processorHasInstructions();
+  return use;
+}
+
+}  // namespace
+
+bool sha256UsesInstructions() { return useInstructions(); }
+void sha256UseInstructions(bool use) { useInstructions() = use && processorHasInstructions(); }
+
+Sha256::Sha256() { std::memcpy(state_, kInitial, sizeof state_); }
+
+void Sha256::compress(const std::uint8_t* blocks, std::size_t count) {
+  if (useInstructions()) {
+    compressInstructions(state_, blocks, count);
+    return;
+  }
+  for (; count > 0; --count, blocks += 64) compressPortable(state_, blocks);
+}
+
 void Sha256::add(const char* bytes, std::size_t count) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes);
   length_ += count;
@@ -70,11 +144,13 @@ void Sha256::add(const char* bytes, std::size_t count) {
     p += take;
     count -= take;
     if (filled_ < 64) return;
-    compress(block_);
+    compress(block_, 1);
     filled_ = 0;
   }
   // Whole blocks straight from the caller's bytes.
-  for (; count >= 64; p += 64, count -= 64) compress(p);
+  compress(p, count / 64);
+  p += count / 64 * 64;
+  count %= 64;
   std::memcpy(block_, p, count);
   filled_ = count;
 }
@@ -85,12 +161,12 @@ std::array<std::uint8_t, 32> Sha256::finish() {
   block_[filled_++] = 0x80;
   if (filled_ > 56) {
     std::memset(block_ + filled_, 0, 64 - filled_);
-    compress(block_);
+    compress(block_, 1);
     filled_ = 0;
   }
   std::memset(block_ + filled_, 0, 56 - filled_);
   for (int i = 0; i < 8; ++i) block_[56 + i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
-  compress(block_);
+  compress(block_, 1);
   filled_ = 0;
   std::array<std::uint8_t, 32> digest{};
   for (int i = 0; i < 32; ++i) digest[i] = static_cast<std::uint8_t>(state_[i / 4] >> (24 - 8 * (i % 4)));

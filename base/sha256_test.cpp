@@ -26,17 +26,24 @@ std::vector<Vector> publishedVectors() {
 }
 
 TEST(Sha256, PublishedVectors) {
-  for (const Vector& v : publishedVectors()) {
-    EXPECT_EQ(sha256Hex(v.message), v.digest) << v.message.size() << " bytes";
-    // Fed in pieces that cross the 64-byte blocks at every offset.
-    for (std::size_t piece : {1, 3, 55, 56, 63, 64, 65, 1000}) {
-      Sha256 fed;
-      for (std::size_t at = 0; at < v.message.size(); at += piece) {
-        fed.add(std::string_view(v.message).substr(at, piece));
+  // By the processor's instructions where it has them, and by the portable rounds.
+  const bool instructions = sha256UsesInstructions();
+  for (const bool use : {instructions, false}) {
+    sha256UseInstructions(use);
+    for (const Vector& v : publishedVectors()) {
+      EXPECT_EQ(sha256Hex(v.message), v.digest) << v.message.size() << " bytes";
+      // Fed in pieces that cross the 64-byte blocks at every offset.
+      for (std::size_t piece : {1, 3, 55, 56, 63, 64, 65, 1000}) {
+        Sha256 fed;
+        for (std::size_t at = 0; at < v.message.size(); at += piece) {
+          fed.add(std::string_view(v.message).substr(at, piece));
+        }
+        EXPECT_EQ(fed.finishHex(), v.digest)
+            << v.message.size() << " bytes in pieces of " << piece << (use ? " by the instructions" : "");
       }
-      EXPECT_EQ(fed.finishHex(), v.digest) << v.message.size() << " bytes in pieces of " << piece;
     }
   }
+  sha256UseInstructions(instructions);
 }
 
 }  // namespace

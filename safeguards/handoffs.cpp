@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "base/sha256.h"
 #include "dos/uniquefd.h"
@@ -20,6 +22,7 @@ constexpr char kHex[] = "0123456789ABCDEF";
 // line of a station with a few hundred partners.
 constexpr std::int64_t kTailRead = 1 << 20;
 constexpr std::size_t kChunk = 65536;
+
 
 void appendField(std::string& out, std::string_view field) {
   for (char c : field) {
@@ -390,9 +393,10 @@ std::optional<std::string> mailPeriod(std::string_view line) {
   return std::string(start) + "-" + std::string(end);
 }
 
-int readMailContents(dos::FileSystem& fs, const std::string& hostPath, MailContents& contents) {
-  const dos::UniqueFd mail(fs, fs.openForReading(hostPath));
-  if (!mail) return mail.error();
+namespace {
+
+// readMailContents of an open file, from its position to its end.
+int readOpenMail(dos::FileSystem& fs, int handle, MailContents& contents) {
   contents = MailContents{};
   Sha256 digest;
   std::string buffer(kChunk, '\0');
@@ -428,11 +432,15 @@ int readMailContents(dos::FileSystem& fs, const std::string& hostPath, MailConte
   // A message starts at a line "SP <callsign>"; the callsign is kept, the
   // rest of the file only counted.
   std::size_t matched = 0;  // of "SP " at a line's start
-  for (long got; (got = fs.readBytes(mail.get(), buffer.data(), buffer.size())) > 0;) {
+  for (;;) {
+    const long got = fs.readBytes(handle, buffer.data(), buffer.size());
+    if (got < 0) return static_cast<int>(got);
+    if (got == 0) break;
+    const char* const start = buffer.data();
     contents.bytes += got;
-    digest.add(buffer.data(), static_cast<std::size_t>(got));
-    const char* const end = buffer.data() + got;
-    for (const char* p = buffer.data(); p < end; ++p) {
+    digest.add(start, static_cast<std::size_t>(got));
+    const char* const end = start + got;
+    for (const char* p = start; p < end; ++p) {
       if (!inSp && !keep && !atLineStart) {
         // The rest of a body line: passed over many bytes at a time, to
         // its end.
@@ -465,6 +473,54 @@ int readMailContents(dos::FileSystem& fs, const std::string& hostPath, MailConte
   endLine();
   contents.digest = digest.finishHex();
   return 0;
+}
+
+}  // namespace
+
+int readMailContents(dos::FileSystem& fs, const std::string& hostPath, MailContents& contents) {
+  const dos::UniqueFd mail(fs, fs.openForReading(hostPath));
+  if (!mail) return mail.error();
+  return readOpenMail(fs, mail.get(), contents);
+}
+
+MailReading::MailReading(dos::FileSystem& fs, const std::string& hostPath) : fs_(fs), path_(hostPath) {
+  if (!fs.readsOnAnyThread()) return;  // read in wait()
+  handle_ = fs.openForReading(hostPath);
+  if (handle_ < 0) {
+    result_ = handle_;
+    return;
+  }
+  try {
+    worker_ = std::thread([this] {
+      try {
+        result_ = readOpenMail(fs_, handle_, contents_);
+      } catch (const std::bad_alloc&) {
+        result_ = -ENOMEM;
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: read in wait().
+  }
+}
+
+MailReading::~MailReading() {
+  if (worker_.joinable()) worker_.join();
+  if (handle_ >= 0) fs_.closeFile(handle_);
+}
+
+int MailReading::wait(MailContents& contents) {
+  if (!done_) {
+    done_ = true;
+    if (worker_.joinable()) {
+      worker_.join();
+    } else if (handle_ >= 0) {
+      result_ = readOpenMail(fs_, handle_, contents_);
+    } else if (result_ == 0) {
+      result_ = readMailContents(fs_, path_, contents_);
+    }
+  }
+  if (result_ == 0) contents = contents_;
+  return result_;
 }
 
 }  // namespace corvelan

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "dos/filesystem.h"
@@ -100,6 +101,29 @@ struct MailContents {
 };
 // 0, or the negated errno when it cannot be read.
 int readMailContents(dos::FileSystem& fs, const std::string& hostPath, MailContents& contents);
+
+// readMailContents on a thread of its own, started at once, so that the
+// digest of a large MAIL.IN costs no time while the caller goes on (with
+// the copy of the same file into C:\FBB); wait() gives what
+// readMailContents gives. On a file system whose handles serve one thread
+// the file is read in wait().
+class MailReading {
+ public:
+  MailReading(dos::FileSystem& fs, const std::string& hostPath);
+  ~MailReading();
+  MailReading(const MailReading&) = delete;
+  MailReading& operator=(const MailReading&) = delete;
+  int wait(MailContents& contents);
+
+ private:
+  dos::FileSystem& fs_;
+  std::string path_;
+  int handle_ = -1;
+  int result_ = 0;
+  bool done_ = false;
+  MailContents contents_;
+  std::thread worker_;
+};
 
 // The title of a subject line "Reporte N\xA7 11/26 de CORVELAN": 11/26; the
 // whole line when it is not of that shape.

@@ -191,6 +191,29 @@ TEST(HandOffRecord, MailInGivesItsPartnersMessagesSizeAndIdentity) {
   EXPECT_EQ(readMailContents(fs, "/NONE.IN", contents), -ENOENT);
 }
 
+TEST(HandOffRecord, AMailInReadMeanwhileGivesTheSame) {
+  testsupport::TempDirectory disk;
+  std::string mail;
+  for (int i = 0; i < 3000; ++i) mail += "SP EA" + std::to_string(i) + "\r\nReporte N\xA7 11/26 de CORVELAN\r\nbody\r\n/EX\r\n";
+  testsupport::writeFile(disk.path("MAIL.IN"), mail);
+  MemoryFileSystem memory;
+  memory.write("/MAIL.IN", mail);
+  // On a thread of its own on the disk; in wait() where handles serve one thread.
+  for (dos::FileSystem* fs : {&dos::hostFileSystem(), static_cast<dos::FileSystem*>(&memory)}) {
+    const std::string path = fs == &memory ? "/MAIL.IN" : disk.path("MAIL.IN");
+    MailReading reading(*fs, path);
+    MailContents contents, again;
+    ASSERT_EQ(reading.wait(contents), 0);
+    EXPECT_EQ(contents.digest, sha256Hex(mail));
+    EXPECT_EQ(contents.messages, 3000);
+    EXPECT_EQ(contents.title, "11/26");
+    ASSERT_EQ(reading.wait(again), 0);
+    EXPECT_EQ(again.digest, contents.digest);
+    MailReading none(*fs, path + ".none");
+    EXPECT_EQ(none.wait(contents), -ENOENT);
+  }
+}
+
 TEST(HandOffRecord, TitleAndPeriodOfAReportsLines) {
   EXPECT_EQ(mailTitle("Reporte N\xA7 11/26 de CORVELAN"), "11/26");
   EXPECT_EQ(mailTitle("Reporte N\xA7  7/ABC de CORVELAN"), " 7/ABC");

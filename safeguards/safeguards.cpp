@@ -174,6 +174,13 @@ dos::CommandOutcome Safeguards::handOver(Run& run, std::string_view commandLine)
   std::vector<dos::FoundFile> mail;
   if (!filesMatching("*.IN", mail) || mail.empty()) return run.commands.runCommand(commandLine);  // nothing to hand over
 
+  // What the record will say of MAIL.IN, read meanwhile.
+  dos::HostName ownMail;
+  std::optional<MailReading> reading;
+  if (hostPathOf(std::string(kStatsDirectory) + "\\MAIL.IN", ownMail) && ownMail.exists) {
+    reading.emplace(fs_, ownMail.path);
+  }
+
   // The BBS's lock, held from the wait to the end of the command line.
   struct HeldLock {
     dos::FileSystem& fs;
@@ -205,7 +212,7 @@ dos::CommandOutcome Safeguards::handOver(Run& run, std::string_view commandLine)
           notice("the hand-off to the BBS stops: " + std::string(commandLine) + " did not complete (" + outcome.cause +
                  "), but MAIL.IN had reached " + appeared.path + " already: do not hand it over again; the next run "
                  "keeps MAIL.IN and the message files aside as a report handed over");
-          recordHandOff(run);  // the BBS has it: a later run of the same title is warned
+          recordHandOff(run, reading);  // the BBS has it: a later run of the same title is warned
           raiseFailure(outcome.failure);
         }
         stopHandOff(failure::permissionDenied,
@@ -220,14 +227,13 @@ dos::CommandOutcome Safeguards::handOver(Run& run, std::string_view commandLine)
   handedOver_ = true;
   if (!held.path.empty()) letTheBbsRead(bbs);
   held.release();
-  recordHandOff(run);
+  recordHandOff(run, reading);
   return outcome;
 }
 
-void Safeguards::recordHandOff(const Run& run) {
-  dos::HostName stats, mail;
-  if (!hostPathOf(kStatsDirectory, stats) || !hostPathOf(std::string(kStatsDirectory) + "\\MAIL.IN", mail) ||
-      !mail.exists) {
+void Safeguards::recordHandOff(const Run& run, std::optional<MailReading>& reading) {
+  dos::HostName stats;
+  if (!reading || !hostPathOf(kStatsDirectory, stats)) {
     return;  // no MAIL.IN of the run's own: nothing of its making was handed over
   }
   MailContents contents;
@@ -235,7 +241,7 @@ void Safeguards::recordHandOff(const Run& run) {
   h.when = handOffTime(clock_.wallSeconds());
   h.title = run.context.reportNumber + "/" + trimLeadingBlanks(run.context.reportSuffix);
   h.period = run.context.periodStart + "-" + run.context.periodEnd;
-  int result = readMailContents(fs_, mail.path, contents);
+  int result = reading->wait(contents);
   if (result == 0) {
     h.messages = contents.messages;
     h.bytes = contents.bytes;

@@ -23,6 +23,7 @@
 //   (safeguards/rootrun.h).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "dos/hostnames.h"
 #include "dos/uniquefd.h"
 #include "safeguards/clock.h"
+#include "safeguards/handoffs.h"
 #include "safeguards/rootrun.h"
 #include "stage/run.h"
 
@@ -116,7 +118,7 @@ class Safeguards {
   bool filesMatching(std::string_view pattern, std::vector<dos::FoundFile>& files);
   // After a hand-off that completed: its line in the record of hand-offs
   // (safeguards/handoffs.h); a line that cannot be written is told.
-  void recordHandOff(const Run& run);
+  void recordHandOff(const Run& run, std::optional<MailReading>& reading);
   // Waits until C:\FBB holds no mail.in and this run holds `lock`, whose
   // path `held` gets as soon as it is made.
   void waitForTheBbs(const std::string& lock, std::string& held);

@@ -7,17 +7,21 @@
 #include <string>
 #include <string_view>
 
+#include "shell/commandcontext.h"
+
 namespace corvelan::shell {
 
 class Interpreter;
-struct CommandLine;
 
 struct BuiltIn {
   std::string_view name;
   // The argument may follow the name without a blank: "CD\", "CD..",
   // "MD\X", "DIR/P".
   bool joined = false;
-  // Runs the command on its line taken apart, with its redirections in place.
+  // Runs the command on its line taken apart, with its redirections in
+  // place: a command of the DOS families on the context the interpreter
+  // gives it, or one of the batch language's own.
+  Command command = nullptr;
   void (Interpreter::*run)(const CommandLine&) = nullptr;
   // IF, FOR and CALL: run on the rest of the segment as written, as the
   // command they hold brings its own redirections.
@@ -31,9 +35,6 @@ std::span<const BuiltIn> builtInCommands();
 
 // The row of a command word (case does not count), or nullptr.
 const BuiltIn* findBuiltIn(std::string_view word);
-
-// "C:" and the like: a change of the current drive.
-bool isDriveChange(std::string_view word);
 
 // Whether the interpreter runs the word itself, so that no program of that
 // name is looked for: a row of the table or a drive change.

@@ -67,7 +67,7 @@ TEST(BuiltIns, EveryRowRunsAndIsFoundByItsName) {
   std::set<std::string> names;
   for (const BuiltIn& b : builtInCommands()) {
     EXPECT_TRUE(names.insert(std::string(b.name)).second) << "twice: " << b.name;
-    EXPECT_NE(b.run == nullptr, b.runHeld == nullptr) << b.name;
+    EXPECT_EQ((b.command != nullptr) + (b.run != nullptr) + (b.runHeld != nullptr), 1) << b.name;
     EXPECT_FALSE(b.help.empty()) << b.name;
     std::string lower;
     for (char c : b.name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);

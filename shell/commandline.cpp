@@ -136,4 +136,14 @@ CommandLine parseCommandLine(std::string_view line) {
   return out;
 }
 
+bool isDriveChange(std::string_view word) {
+  return word.size() == 2 && word[1] == ':' && upperCase(word[0]) >= 'A' && upperCase(word[0]) <= 'Z';
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 }  // namespace corvelan::shell

@@ -38,6 +38,12 @@ void splitFirstWord(std::string_view line, std::string& word, std::string_view& 
 // The parts of a line between "|" signs.
 std::vector<std::string> splitPipeline(std::string_view line);
 
+// The text without the blanks and tabs at its start and end.
+std::string_view trimmed(std::string_view text);
+
+// "C:" and the like: a change of the current drive.
+bool isDriveChange(std::string_view word);
+
 // Whether two words are the same ignoring the case of a to z.
 bool sameWord(std::string_view a, std::string_view b);
 

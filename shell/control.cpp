@@ -1,4 +1,4 @@
-// The batch language: IF, FOR, GOTO, SET and PAUSE.
+// The batch language: IF, FOR, GOTO, LH and the prompt of the echo.
 #include <unistd.h>
 
 #include <algorithm>
@@ -6,6 +6,7 @@
 
 #include "base/failure.h"
 #include "base/text.h"
+#include "base/version.h"
 #include "dos/hostnames.h"
 #include "shell/answers.h"
 #include "shell/batchlines.h"
@@ -13,6 +14,7 @@
 #include "shell/expansion.h"
 #include "shell/filenames.h"
 #include "shell/interpreter.h"
+#include "shell/prompt.h"
 
 namespace corvelan::shell {
 
@@ -216,27 +218,31 @@ void Interpreter::forCommand(std::string_view rest) {
   inFor_ = false;
 }
 
-void Interpreter::setVariable(const CommandLine& command) {
-  const std::string_view text = skipBlanks(command.text);
-  if (text.empty()) {
-    for (const std::string& e : environment_) say(e);
-    return;
-  }
-  const std::size_t equals = text.find('=');
-  if (equals == std::string_view::npos || equals == 0) {
-    refuse(message::syntaxError, failure::illegalFunctionCall);
-    return;
-  }
-  if (!setEnvironmentValue(environment_, text.substr(0, equals), text.substr(equals + 1))) {
-    refuse(message::outOfEnvironmentSpace, failure::outOfMemory);
-  }
+std::string Interpreter::prompt() const {
+  PromptFacts facts;
+  const char drive = drives_.currentDrive();
+  facts.directory = std::string(1, drive) + ":\\" + drives_.currentDirectory(drive);
+  facts.version = "corvelan-command Version " + std::string(kVersion);
+  std::string setting;
+  if (!environmentValue(environment_, "PROMPT", setting)) setting = kDefaultPrompt;
+  if (setting.find_first_of("tTdD") != std::string::npos) facts.now = readClock();
+  return promptText(setting, facts);
 }
 
-void Interpreter::pause(const CommandLine&) {
-  // On a terminal: one key, without waiting for the line end and without
-  // showing it.
-  readKey(message::pressAnyKey);
-  say("");
+void Interpreter::loadHigh(std::string_view rest) {
+  // Where in memory the program goes means nothing here: the region and
+  // size switches are passed over, the program runs.
+  std::string_view r = trimmed(rest);
+  while (r.size() >= 2 && r[0] == '/') {
+    std::size_t end = 0;
+    while (end < r.size() && !isBlank(r[end])) ++end;
+    r = trimmed(r.substr(end));
+  }
+  if (r.empty()) {
+    refuse(message::parameterMissing, failure::illegalFunctionCall);
+    return;
+  }
+  executeSegment(r);
 }
 
 }  // namespace corvelan::shell

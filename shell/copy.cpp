@@ -10,6 +10,9 @@
 // CORVELAN_DOS_WRITE_THROUGH names is written through the file the run made
 // for it (the hand-off's witness, safeguards/handover.h) instead of a
 // temporary of the writer's own.
+#include "shell/copy.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -22,7 +25,6 @@
 #include "dos/uniquefd.h"
 #include "shell/console.h"
 #include "shell/filenames.h"
-#include "shell/interpreter.h"
 #include "shell/targetname.h"
 
 namespace corvelan::shell {
@@ -181,27 +183,19 @@ Refusal writeJoined(dos::FileSystem& fs, Devices& devices, const std::vector<dos
 
 // True when files written into the directory of `target` must not replace
 // what is there (kNoReplaceVariable).
-bool keepsExisting(const std::vector<std::string>& environment, const std::string& target) {
+bool keepsExisting(const StartSettings& settings, const std::string& target) {
   const std::size_t slash = target.rfind('/');
   const std::string directory = slash == 0 ? std::string("/") : target.substr(0, slash);
-  for (const std::string& e : environment) {
-    if (e.size() == dos::kNoReplaceVariable.size() + 1 + directory.size() && e.starts_with(dos::kNoReplaceVariable) &&
-        e[dos::kNoReplaceVariable.size()] == '=' && e.ends_with(directory)) {
-      return true;
-    }
-  }
-  return false;
+  return std::find(settings.noReplaceDirectories.begin(), settings.noReplaceDirectories.end(), directory) !=
+         settings.noReplaceDirectories.end();
 }
 
 // The file the hand-off's setting (kWriteThroughVariable) names for
 // `target`; empty when there is none.
-std::string writtenThrough(const std::vector<std::string>& environment, const std::string& target) {
-  const std::string key = std::string(dos::kWriteThroughVariable) + "=";
+std::string writtenThrough(const StartSettings& settings, const std::string& target) {
   std::string through;
-  for (const std::string& e : environment) {
-    if (e.starts_with(key) && dos::writesThrough(std::string_view(e).substr(key.size()), target, through)) {
-      return through;
-    }
+  for (const std::string& setting : settings.writeThrough) {
+    if (dos::writesThrough(setting, target, through)) return through;
   }
   return std::string();
 }
@@ -248,11 +242,18 @@ std::string directoryText(const dos::QualifiedName& q, bool withoutLast) {
   return text;
 }
 
+// COPY of the named sources (ASCII or not) to the destination (empty:
+// the current directory); the number of files made.
+std::size_t copyNamed(CommandContext& c, const std::vector<std::string>& names, const std::vector<bool>& asciiNames,
+                      const std::string& destinationName, bool asciiTarget);
+// COPY NAME+,,: the files the name matches get the time of now.
+void touchFiles(CommandContext& c, const std::string& name);
+
 }  // namespace
 
-void Interpreter::copyFiles(const CommandLine& command) {
+void copyFiles(CommandContext& c, const CommandLine& command) {
   if (const std::string touched = touchedName(command.text); !touched.empty()) {
-    touchFiles(touched);
+    touchFiles(c, touched);
     return;
   }
   const CopyCommand parsed = copyItems(command.arguments);
@@ -278,13 +279,15 @@ void Interpreter::copyFiles(const CommandLine& command) {
     sourceNames.push_back(n.name);
     ascii.push_back(n.mode == CopyMode::ascii);
   }
-  const std::size_t copied = copyNamed(sourceNames, ascii, items.size() == 2 ? items[1][0].name : std::string(),
+  const std::size_t copied = copyNamed(c, sourceNames, ascii, items.size() == 2 ? items[1][0].name : std::string(),
                                        (items.size() == 2 ? items[1][0].mode : parsed.last) == CopyMode::ascii);
   say(countLine(copied, "file(s) copied"));
 }
 
-std::size_t Interpreter::copyNamed(const std::vector<std::string>& names, const std::vector<bool>& asciiNames,
-                                   const std::string& destinationName, bool asciiTarget) {
+namespace {
+
+std::size_t copyNamed(CommandContext& c, const std::vector<std::string>& names, const std::vector<bool>& asciiNames,
+                      const std::string& destinationName, bool asciiTarget) {
   // The sources, each wildcard's matches in name order; a directory stands
   // for all its files. Each is listed by the directory it was named with
   // and its own name when a wildcard or a directory chose it, or when
@@ -303,11 +306,11 @@ std::size_t Interpreter::copyNamed(const std::vector<std::string>& names, const 
       continue;
     }
     dos::QualifiedName q;
-    if (!qualify(name, q, message::fileNotFound)) return 0;
+    if (!c.qualify(name, q, message::fileNotFound)) return 0;
     std::string shownDirectory = typedDirectory(name);
     if (!q.hasWildcard) {
       dos::HostName host;
-      const int r = dos::resolveHostName(fs_, drives_, q, host);
+      const int r = dos::resolveHostName(c.fs, c.drives, q, host);
       if (r == 0 && host.exists && host.type == dos::HostEntry::Type::regular) {
         sources.push_back({dos::componentDosName(q.components().back()), host.path, host.type});
         ascii.push_back(asciiSource);
@@ -315,7 +318,7 @@ std::size_t Interpreter::copyNamed(const std::vector<std::string>& names, const 
         continue;
       }
       if (r < 0 || !host.exists || host.type != dos::HostEntry::Type::directory ||
-          !qualify(directoryText(q, false) + "*.*", q, message::fileNotFound)) {
+          !c.qualify(directoryText(q, false) + "*.*", q, message::fileNotFound)) {
         refuse(std::string(message::fileNotFound) + " - " + name, failure::fileNotFound);
         return 0;
       }
@@ -323,7 +326,7 @@ std::size_t Interpreter::copyNamed(const std::vector<std::string>& names, const 
     }
     listNames = true;
     std::vector<dos::FoundFile> found;
-    const int searched = dos::findFiles(fs_, drives_, q, found);
+    const int searched = dos::findFiles(c.fs, c.drives, q, found);
     if (searched == -EACCES || searched == -EPERM) {
       // A directory this user may not read is no directory without files.
       refuse(message::accessDenied, failure::permissionDenied, name);
@@ -343,9 +346,9 @@ std::size_t Interpreter::copyNamed(const std::vector<std::string>& names, const 
     if (listNames) {
       for (const std::string& n : listed) say(n);
     }
-    const dos::UniqueFd out(fs_, devices_.open(device, true));
+    const dos::UniqueFd out(c.fs, c.devices.open(device, true));
     const Refusal refusal = !out ? writeRefusal(-out.error())
-                                 : appendSources(fs_, devices_, out.get(), sources, ascii, asciiTarget);
+                                 : appendSources(c.fs, c.devices, out.get(), sources, ascii, asciiTarget);
     if (refusal.text.empty()) return 1;
     refuse(refusal.text, refusal.failure, destinationName);
     return 0;
@@ -355,11 +358,11 @@ std::size_t Interpreter::copyNamed(const std::vector<std::string>& names, const 
   // none is named) that takes each file under its own name, or under the
   // name a wildcard destination gives it.
   dos::QualifiedName destination;
-  if (!qualify(destinationName, destination, message::invalidName)) return 0;
+  if (!c.qualify(destinationName, destination, message::invalidName)) return 0;
   dos::HostName host;
   std::string parent;
-  if ((destination.hasWildcard ? dos::resolveParentDirectory(fs_, drives_, destination, parent)
-                               : dos::resolveHostName(fs_, drives_, destination, host)) < 0) {
+  if ((destination.hasWildcard ? dos::resolveParentDirectory(c.fs, c.drives, destination, parent)
+                               : dos::resolveHostName(c.fs, c.drives, destination, host)) < 0) {
     refuse(message::pathNotFound, failure::pathNotFound, destination.text);
     return 0;
   }
@@ -371,7 +374,7 @@ std::size_t Interpreter::copyNamed(const std::vector<std::string>& names, const 
   const bool intoDirectory = host.exists && host.type == dos::HostEntry::Type::directory;
   if (!intoDirectory && !destination.hasWildcard) {
     listAll();
-    return copyInto(sources, ascii, host, destination.text, asciiTarget) ? 1 : 0;
+    return copyInto(c, sources, ascii, host, destination.text, asciiTarget) ? 1 : 0;
   }
   const std::string directory = directoryText(destination, !intoDirectory);
   const std::string pattern = intoDirectory ? "*.*" : destination.components().back();
@@ -383,31 +386,31 @@ std::size_t Interpreter::copyNamed(const std::vector<std::string>& names, const 
     dos::QualifiedName q;
     dos::HostName target;
     if (!joined && listNames) say(listed[i]);
-    if (!qualify(directory + targetName(pattern, sources[i].dosName), q, message::invalidName)) continue;
-    if (dos::resolveHostName(fs_, drives_, q, target) < 0) {
+    if (!c.qualify(directory + targetName(pattern, sources[i].dosName), q, message::invalidName)) continue;
+    if (dos::resolveHostName(c.fs, c.drives, q, target) < 0) {
       refuse(message::pathNotFound, failure::pathNotFound, q.text);
       return copied;
     }
-    if (joined ? copyInto(sources, ascii, target, q.text, asciiTarget)
-               : copyInto({sources[i]}, {ascii[i]}, target, q.text, asciiTarget)) {
+    if (joined ? copyInto(c, sources, ascii, target, q.text, asciiTarget)
+               : copyInto(c, {sources[i]}, {ascii[i]}, target, q.text, asciiTarget)) {
       ++copied;
     }
   }
   return copied;
 }
 
-void Interpreter::touchFiles(const std::string& name) {
+void touchFiles(CommandContext& c, const std::string& name) {
   dos::QualifiedName q;
   std::size_t touched = 0;
-  if (qualify(name, q, message::fileNotFound)) {
+  if (c.qualify(name, q, message::fileNotFound)) {
     std::vector<dos::FoundFile> found;
-    if (dos::findFiles(fs_, drives_, q, found) < 0 || found.empty()) {
+    if (dos::findFiles(c.fs, c.drives, q, found) < 0 || found.empty()) {
       refuse(std::string(message::fileNotFound) + " - " + name, failure::fileNotFound);
     }
     const std::string shownDirectory = typedDirectory(name);
     for (const dos::FoundFile& f : found) {
       if (q.hasWildcard) say(shownDirectory + f.dosName);
-      if (const int r = fs_.touchFile(f.hostPath); r < 0) {
+      if (const int r = c.fs.touchFile(f.hostPath); r < 0) {
         const Refusal refusal = writeRefusal(-r);
         refuse(refusal.text, refusal.failure, f.dosName);
       } else {
@@ -418,10 +421,12 @@ void Interpreter::touchFiles(const std::string& name) {
   say(countLine(touched, "file(s) copied"));
 }
 
-bool Interpreter::copyInto(const std::vector<dos::FoundFile>& sources, const std::vector<bool>& asciiSources,
-                           const dos::HostName& target, const std::string& targetName, bool asciiTarget) {
+}  // namespace
+
+bool copyInto(CommandContext& c, const std::vector<dos::FoundFile>& sources, const std::vector<bool>& asciiSources,
+              const dos::HostName& target, const std::string& targetName, bool asciiTarget) {
   // A link to nothing is replaced like any link; a directory, FIFO or device is refused.
-  if (target.exists && target.type != dos::HostEntry::Type::regular && fs_.isSymbolicLink(target.path) != 1) {
+  if (target.exists && target.type != dos::HostEntry::Type::regular && c.fs.isSymbolicLink(target.path) != 1) {
     refuse(message::accessDenied, failure::pathFileAccessError, targetName);
     return false;
   }
@@ -430,20 +435,20 @@ bool Interpreter::copyInto(const std::vector<dos::FoundFile>& sources, const std
     // appended to it.
     const bool appending = i == 0 && sources.size() > 1;
     const dos::FoundFile& s = sources[i];
-    if (target.exists && !appending && sameFile(fs_, s.hostPath, target.path)) {
+    if (target.exists && !appending && sameFile(c.fs, s.hostPath, target.path)) {
       refuse(sources.size() > 1 ? message::destinationIsSource : message::ontoItself, failure::pathFileAccessError,
              targetName);
       return false;
     }
   }
-  const bool replaces = !keepsExisting(environment_, target.path);
-  if (!replaces && (target.exists || fs_.isSymbolicLink(target.path) == 1)) {
+  const bool replaces = !keepsExisting(c.settings, target.path);
+  if (!replaces && (target.exists || c.fs.isSymbolicLink(target.path) == 1)) {
     refuse(message::cannotCreate, failure::pathFileAccessError, targetName);
     return false;
   }
   const Refusal refusal =
-      writeJoined(fs_, devices_, sources, asciiSources, target.path, target.exists, asciiTarget, replaces,
-                  writtenThrough(environment_, target.path));
+      writeJoined(c.fs, c.devices, sources, asciiSources, target.path, target.exists, asciiTarget, replaces,
+                  writtenThrough(c.settings, target.path));
   if (refusal.text.empty()) return true;
   refuse(refusal.text, refusal.failure, targetName);
   return false;

@@ -14,6 +14,8 @@
 // shows everything, as every entry the listing sees is neither hidden nor
 // system. "/-W" and the like undo a switch DIRCMD set. /P pauses only when
 // standard input and output are both terminals.
+#include "shell/dir.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -29,7 +31,6 @@
 #include "shell/answers.h"
 #include "shell/console.h"
 #include "shell/expansion.h"
-#include "shell/interpreter.h"
 
 namespace corvelan::shell {
 
@@ -230,10 +231,10 @@ std::string directoryOf(const std::string& text, const std::string& last) {
 
 }  // namespace
 
-void Interpreter::listDirectory(const CommandLine& command) {
+void listDirectory(CommandContext& c, const CommandLine& command) {
   DirOptions options;
   std::string preset;
-  if (environmentValue(environment_, settings::kDirectorySwitches, preset)) {
+  if (environmentValue(c.environment, settings::kDirectorySwitches, preset)) {
     // DIRCMD's switches come first, so the line's own override them.
     CommandLine presetLine = parseCommandLine("DIR " + preset);
     for (const std::string& a : presetLine.arguments) {
@@ -248,16 +249,16 @@ void Interpreter::listDirectory(const CommandLine& command) {
     return;
   }
   dos::QualifiedName q;
-  if (!qualify(options.names.empty() ? std::string() : options.names[0], q, message::fileNotFound)) return;
+  if (!c.qualify(options.names.empty() ? std::string() : options.names[0], q, message::fileNotFound)) return;
   // A directory lists all its entries; a name without extension lists
   // every extension of it.
   dos::HostName host;
-  if (!q.hasWildcard && dos::resolveHostName(fs_, drives_, q, host) == 0 && host.exists &&
+  if (!q.hasWildcard && dos::resolveHostName(c.fs, c.drives, q, host) == 0 && host.exists &&
       host.type == dos::HostEntry::Type::directory) {
     const bool separated = dos::isNameSeparator(q.text.back());
-    if (!qualify(q.text + (separated ? "*.*" : "\\*.*"), q, message::fileNotFound)) return;
+    if (!c.qualify(q.text + (separated ? "*.*" : "\\*.*"), q, message::fileNotFound)) return;
   } else if (q.components().back().find('.') == std::string::npos) {
-    if (!qualify(q.text + ".*", q, message::fileNotFound)) return;
+    if (!c.qualify(q.text + ".*", q, message::fileNotFound)) return;
   }
   const std::string pattern = q.components().back();
   const bool all = pattern == "*.*" || pattern == "*";
@@ -278,19 +279,19 @@ void Interpreter::listDirectory(const CommandLine& command) {
   // One directory: its matching entries, then (with /S) its subdirectories.
   const auto visit = [&](auto& self, const std::string& directoryText, int depth) -> void {
     dos::QualifiedName here;
-    if (dos::qualifyNameOrRefuse(directoryText + (directoryText.back() == '\\' ? "" : "\\") + pattern, drives_, here) != 0) {
+    if (dos::qualifyNameOrRefuse(directoryText + (directoryText.back() == '\\' ? "" : "\\") + pattern, c.drives, here) != 0) {
       return;
     }
     std::string hostDirectory;
     std::vector<dos::FoundFile> found;
-    if (dos::resolveParentDirectory(fs_, drives_, here, hostDirectory) < 0 ||
-        dos::findFiles(fs_, drives_, here, found, true) < 0) {
+    if (dos::resolveParentDirectory(c.fs, c.drives, here, hostDirectory) < 0 ||
+        dos::findFiles(c.fs, c.drives, here, found, true) < 0) {
       failedToRead = true;
       return;
     }
     if (firstHostDirectory.empty()) firstHostDirectory = hostDirectory;
     dos::EntryStatus st;
-    if (fs_.entryStatus(hostDirectory, st) != 0) return;
+    if (c.fs.entryStatus(hostDirectory, st) != 0) return;
     const auto key = std::make_pair(st.device, st.inode);
     if (!listed.insert(key).second) return;
     std::vector<Entry> entries;
@@ -299,7 +300,7 @@ void Interpreter::listDirectory(const CommandLine& command) {
     }
     for (const dos::FoundFile& f : found) {
       dos::EntryStatus fst;
-      if (fs_.entryStatus(f.hostPath, fst) != 0) continue;
+      if (c.fs.entryStatus(f.hostPath, fst) != 0) continue;
       const bool directory = f.type == dos::HostEntry::Type::directory;
       entries.push_back({f.dosName, directory, (fst.mode & S_IWUSR) == 0, directory ? 0 : fst.size,
                          static_cast<std::time_t>(fst.modified)});
@@ -337,8 +338,8 @@ void Interpreter::listDirectory(const CommandLine& command) {
     if (options.subdirectories && depth < 32) {
       dos::QualifiedName every;
       std::vector<dos::FoundFile> below;
-      if (dos::qualifyNameOrRefuse(directoryText + (directoryText.back() == '\\' ? "" : "\\") + "*.*", drives_, every) == 0 &&
-          dos::findFiles(fs_, drives_, every, below, true) == 0) {
+      if (dos::qualifyNameOrRefuse(directoryText + (directoryText.back() == '\\' ? "" : "\\") + "*.*", c.drives, every) == 0 &&
+          dos::findFiles(c.fs, c.drives, every, below, true) == 0) {
         for (const dos::FoundFile& f : below) {
           if (f.type == dos::HostEntry::Type::directory) {
             self(self, shownDirectory + (shownDirectory.back() == '\\' ? "" : "\\") + f.dosName, depth + 1);
@@ -366,7 +367,7 @@ void Interpreter::listDirectory(const CommandLine& command) {
     }
     lines.push_back(countText(totalCount, totalBytes));
     std::uint64_t free = 0;
-    fs_.freeSpace(firstHostDirectory, free);
+    c.fs.freeSpace(firstHostDirectory, free);
     lines.push_back(padLeft(grouped(free), 32) + " bytes free");
   }
   // A pause each screenful, when someone is there to go on.

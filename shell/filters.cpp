@@ -3,6 +3,8 @@
 // part of the line end); every line they write ends with CR LF. They run
 // inside the interpreter, so they work in pipes and with redirections like
 // any built-in command.
+#include "shell/filters.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,7 +18,6 @@
 #include "shell/answers.h"
 #include "shell/console.h"
 #include "shell/filenames.h"
-#include "shell/interpreter.h"
 
 namespace corvelan::shell {
 
@@ -132,22 +133,20 @@ bool containsText(std::string_view line, std::string_view wanted, bool ignoreCas
          }) != line.end();
 }
 
-}  // namespace
-
 // Opens each file a name matches (a wildcard's in name order) and hands
 // its reader to `use` with the name it is shown by; a name that matches
 // nothing says "File not found - NAME". False when one was not found or
 // could not be read.
-bool Interpreter::readNamedFiles(const std::string& name,
-                                 const std::function<void(const std::string&, const ReadBytes&)>& use) {
+bool readNamedFiles(CommandContext& c, const std::string& name,
+                    const std::function<void(const std::string&, const ReadBytes&)>& use) {
   dos::QualifiedName q;
-  if (!qualify(name, q, message::fileNotFound)) return false;
+  if (!c.qualify(name, q, message::fileNotFound)) return false;
   std::vector<dos::FoundFile> found;
   if (q.hasWildcard) {
-    if (dos::findFiles(fs_, drives_, q, found) < 0) found.clear();
+    if (dos::findFiles(c.fs, c.drives, q, found) < 0) found.clear();
   } else {
     dos::HostName host;
-    if (dos::resolveHostName(fs_, drives_, q, host) == 0 && host.exists && host.type == dos::HostEntry::Type::regular) {
+    if (dos::resolveHostName(c.fs, c.drives, q, host) == 0 && host.exists && host.type == dos::HostEntry::Type::regular) {
       found.push_back({dos::componentDosName(q.components().back()), host.path, host.type});
     }
   }
@@ -158,7 +157,7 @@ bool Interpreter::readNamedFiles(const std::string& name,
   bool ok = true;
   const std::string shownDirectory = typedDirectory(name);
   for (const dos::FoundFile& f : found) {
-    const dos::UniqueFd file(fs_, fs_.openForReading(f.hostPath));
+    const dos::UniqueFd file(c.fs, c.fs.openForReading(f.hostPath));
     if (!file) {
       refuse(std::string(message::accessDenied) + " - " + shownDirectory + f.dosName, failure::pathFileAccessError);
       ok = false;
@@ -166,12 +165,14 @@ bool Interpreter::readNamedFiles(const std::string& name,
     }
     const int handle = file.get();
     use(q.hasWildcard ? shownDirectory + f.dosName : upperCased(name),
-        [this, handle](char* buffer, std::size_t count) { return fs_.readBytes(handle, buffer, count); });
+        [&c, handle](char* buffer, std::size_t count) { return c.fs.readBytes(handle, buffer, count); });
   }
   return ok;
 }
 
-void Interpreter::findText(const CommandLine& command) {
+}  // namespace
+
+void findText(CommandContext& c, const CommandLine& command) {
   bool invert = false, count = false, numbers = false, ignoreCase = false, haveText = false;
   std::string wanted;
   std::vector<std::string> names;
@@ -203,7 +204,7 @@ void Interpreter::findText(const CommandLine& command) {
           ignoreCase = true;
         } else {
           refuse(message::findInvalidSwitch, failure::illegalFunctionCall);
-          errorLevel_ = 2;
+          c.setErrorLevel(2);
           return;
         }
       }
@@ -214,7 +215,7 @@ void Interpreter::findText(const CommandLine& command) {
   }
   if (!haveText) {
     refuse(message::findBadParameters, failure::illegalFunctionCall);
-    errorLevel_ = 2;
+    c.setErrorLevel(2);
     return;
   }
   bool anyFound = false;
@@ -253,15 +254,15 @@ void Interpreter::findText(const CommandLine& command) {
   } else {
     for (const std::string& name : names) {
       out.flush();
-      if (!readNamedFiles(name, [&](const std::string& shown, const ReadBytes& read) { search(read, shown); })) {
+      if (!readNamedFiles(c, name, [&](const std::string& shown, const ReadBytes& read) { search(read, shown); })) {
         failed = true;
       }
     }
   }
-  errorLevel_ = failed ? 2 : anyFound ? 0 : 1;
+  c.setErrorLevel(failed ? 2 : anyFound ? 0 : 1);
 }
 
-void Interpreter::sortLines(const CommandLine& command) {
+void sortLines(CommandContext& c, const CommandLine& command) {
   bool reverse = false;
   std::size_t column = 1;
   std::vector<std::string> names;
@@ -297,7 +298,7 @@ void Interpreter::sortLines(const CommandLine& command) {
   };
   if (names.empty()) {
     if (!forEachLine(readStandardInput, collect)) refuse(message::readError, failure::pathFileAccessError);
-  } else if (!readNamedFiles(names[0], [&](const std::string& shown, const ReadBytes& read) {
+  } else if (!readNamedFiles(c, names[0], [&](const std::string& shown, const ReadBytes& read) {
                if (!forEachLine(read, collect)) refuse(message::readError, failure::pathFileAccessError, shown);
              })) {
     return;
@@ -321,7 +322,7 @@ void Interpreter::sortLines(const CommandLine& command) {
   for (const Line& line : lines) out.line(std::string_view(text).substr(line.start, line.size));
 }
 
-void Interpreter::showMore(const CommandLine& command) {
+void showMore(CommandContext& c, const CommandLine& command) {
   if (command.arguments.size() > 1) {
     refuseExtraParameter(command.arguments[1]);
     return;
@@ -347,7 +348,7 @@ void Interpreter::showMore(const CommandLine& command) {
     if (!forEachLine(readStandardInput, show)) refuse(message::readError, failure::pathFileAccessError);
     return;
   }
-  readNamedFiles(command.arguments[0], [&](const std::string& shown, const ReadBytes& read) {
+  readNamedFiles(c, command.arguments[0], [&](const std::string& shown, const ReadBytes& read) {
     if (!forEachLine(read, show)) refuse(message::readError, failure::pathFileAccessError, shown);
   });
 }

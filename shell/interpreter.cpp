@@ -47,25 +47,7 @@ int pipeFile(dos::FileSystem& fs) {
 }  // namespace
 
 Interpreter::Interpreter(dos::FileSystem& fs, dos::Drives& drives, std::vector<std::string> environment)
-    : fs_(fs), drives_(drives), environment_(std::move(environment)) {
-  // The host's PATH is kept apart; the DOS PATH is what the interpreter
-  // that started this one handed down, else none.
-  std::string dosPath;
-  for (auto it = environment_.begin(); it != environment_.end();) {
-    if (it->starts_with("PATH=")) {
-      hostSearchPath_ = it->substr(5);
-      hasHostSearchPath_ = true;
-      it = environment_.erase(it);
-    } else if (it->starts_with(kDosPathVariable) && it->size() > kDosPathVariable.size() &&
-               (*it)[kDosPathVariable.size()] == '=') {
-      dosPath = it->substr(kDosPathVariable.size() + 1);
-      it = environment_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  if (!dosPath.empty()) environment_.push_back("PATH=" + dosPath);
-}
+    : fs_(fs), drives_(drives), environment_(std::move(environment)), settings_(StartSettings::takeFrom(environment_)) {}
 
 void Interpreter::runLine(std::string_view line) { executeLine(line); }
 
@@ -174,6 +156,10 @@ void Interpreter::dispatch(const CommandLine& command) {
   // The word after the redirections in front of it: IF, FOR and CALL there
   // are no command.
   const BuiltIn* builtIn = findBuiltIn(word);
+  if (builtIn != nullptr && builtIn->command != nullptr) {
+    builtIn->command(context_, command);
+    return;
+  }
   if (builtIn != nullptr && builtIn->run != nullptr) {
     (this->*builtIn->run)(command);
     return;
@@ -216,16 +202,6 @@ void Interpreter::shiftParameters(const CommandLine&) {
 
 void Interpreter::exitInterpreter(const CommandLine&) { exited_ = true; }
 
-void Interpreter::showVersion(const CommandLine&) {
-  say("");
-  say("corvelan-command Version " + std::string(kVersion));
-  say("");
-}
-
-void Interpreter::clearScreen(const CommandLine&) {
-  if (isatty(STDOUT_FILENO) == 1) writeOut("\x1b[H\x1b[2J");
-}
-
 void Interpreter::runBatch(std::string hostPath, std::vector<std::string> parameters) {
   BatchFrame frame{std::move(hostPath), 0, std::move(parameters), false};
   BatchFrame* const outer = batch_;
@@ -260,41 +236,6 @@ void Interpreter::changeDrive(char drive) {
   } else {
     refuse(message::invalidDrive, failure::deviceUnavailable);
   }
-}
-
-void Interpreter::changeDirectory(const CommandLine& command) {
-  if (command.arguments.size() > 1) {
-    refuseExtraParameter(command.arguments[1]);
-    return;
-  }
-  if (command.arguments.empty() || isDriveChange(command.arguments[0])) {
-    // Show the current directory of the drive.
-    const char drive = command.arguments.empty() ? drives_.currentDrive() : upperCase(command.arguments[0][0]);
-    if (!drives_.isMapped(drive)) {
-      refuse(message::invalidDrive, failure::deviceUnavailable);
-      return;
-    }
-    say(std::string(1, drive) + ":\\" + drives_.currentDirectory(drive));
-    return;
-  }
-  dos::QualifiedName q;
-  if (!qualify(command.arguments[0], q, message::invalidDirectory)) return;
-  dos::HostName host;
-  if (q.hasWildcard || dos::resolveHostName(fs_, drives_, q, host) < 0 || !host.exists ||
-      host.type != dos::HostEntry::Type::directory) {
-    refuse(message::invalidDirectory, failure::pathNotFound, q.text);
-    return;
-  }
-  // The directory as DOS keeps it: "\" between the components, each in
-  // its plain form.
-  std::vector<std::string> components = q.components();
-  if (components.back().empty()) components.pop_back();
-  std::string directory;
-  for (const std::string& c : components) {
-    if (!directory.empty()) directory += '\\';
-    directory += dos::componentDosName(c);
-  }
-  drives_.setCurrentDirectory(q.drive, std::move(directory));
 }
 
 void Interpreter::echo(const CommandLine& command) {

@@ -28,6 +28,7 @@
 #include "dos/hostnames.h"
 #include "dos/names.h"
 #include "shell/builtins.h"
+#include "shell/commandcontext.h"
 #include "shell/commandline.h"
 #include "shell/devices.h"
 
@@ -80,79 +81,23 @@ class Interpreter {
   void runBatch(std::string hostPath, std::vector<std::string> parameters);
   bool stopped() const;  // EXIT, a chain, a GOTO, or the end of the batch file
 
-  // Built-in commands, dispatched from the table of shell/builtins.h.
-  // Whether the command has its one argument; else refused with "Required
-  // parameter missing" or "Too many parameters".
-  bool oneArgument(const CommandLine& command);
-  void changeDirectory(const CommandLine& command);
+  // The batch language's own commands, dispatched from the table of
+  // shell/builtins.h; the DOS command families are units of their own
+  // (shell/commandcontext.h) that the table names.
   void changeDrive(char drive);
   void echo(const CommandLine& command);
-  void deleteFiles(const CommandLine& command);
-  void renameFiles(const CommandLine& command);
-  void copyFiles(const CommandLine& command);
-  void typeFile(const CommandLine& command);
-  void makeDirectory(const CommandLine& command);
-  void removeDirectory(const CommandLine& command);
-  void listDirectory(const CommandLine& command);
-  void setVariable(const CommandLine& command);
-  void pause(const CommandLine& command);
   void goTo(const CommandLine& command);
   void echoText(const CommandLine& command);  // "ECHO." alone is an empty line
   void remark(const CommandLine& command);
   void shiftParameters(const CommandLine& command);
   void exitInterpreter(const CommandLine& command);
-  void showVersion(const CommandLine& command);
-  void clearScreen(const CommandLine& command);
-  void path(const CommandLine& command);
-  void setPrompt(const CommandLine& command);
-  // DATE and TIME show the clock and read a new value from standard input
-  // (an empty line or the end of the input keeps it); setting it is refused.
-  void showDate(const CommandLine& command);
-  void showTime(const CommandLine& command);
-  void volume(const CommandLine& command);
-  void breakSetting(const CommandLine& command);
-  void verifySetting(const CommandLine& command);
-  void codePage(const CommandLine& command);
   void loadHigh(std::string_view rest);  // runs the program it names
-  void console(const CommandLine& command);
-  void trueName(const CommandLine& command);
   void ifCommand(std::string_view rest);
   void forCommand(std::string_view rest);
   // A batch file named after CALL runs to its end and the caller goes on.
   void callBatch(std::string_view rest);
   // IF EXIST: a file matches the name; "dir\NUL": the directory is there.
   bool exists(std::string_view name);
-  // The bytes of `sources`, one after another, become the file `target`:
-  // an ASCII source ends at its first 0x1A, an ASCII target gets one 0x1A
-  // at its end. Nothing is copied when the target is one of the sources,
-  // but for the first of several (COPY A+B A appends B to A). `targetName`
-  // names the target in a refusal.
-  // True when the target was made.
-  bool copyInto(const std::vector<dos::FoundFile>& sources, const std::vector<bool>& asciiSources,
-                const dos::HostName& target, const std::string& targetName, bool asciiTarget);
-  // COPY of the named sources (ASCII or not) to the destination (empty:
-  // the current directory); the number of files made.
-  std::size_t copyNamed(const std::vector<std::string>& names, const std::vector<bool>& asciiNames,
-                        const std::string& destinationName, bool asciiTarget);
-  // COPY NAME+,,: the files the name matches get the time of now.
-  void touchFiles(const std::string& name);
-
-  // The DOS programs batch files use, built in: FIND, SORT and MORE
-  // (shell/filters.cpp), MOVE, XCOPY and DELTREE (shell/treecommands.cpp),
-  // CHOICE (shell/choice.cpp). FIND, MOVE, XCOPY and CHOICE set the
-  // errorlevel as the DOS programs do.
-  void findText(const CommandLine& command);
-  void sortLines(const CommandLine& command);
-  void showMore(const CommandLine& command);
-  void moveFiles(const CommandLine& command);
-  void copyTree(const CommandLine& command);
-  void deleteTree(const CommandLine& command);
-  void choose(const CommandLine& command);
-  // Each file the name matches, read by the filters: `use` gets the name it
-  // is shown by and its reader. False after "File not found - NAME" or a
-  // file that could not be opened.
-  bool readNamedFiles(const std::string& name,
-                      const std::function<void(const std::string&, const std::function<long(char*, std::size_t)>&)>& use);
 
   // Programs. A valid program name (8.3, no extension or .COM, .EXE, .BAT)
   // is looked for with .COM, .EXE and .BAT (or as given) in the current
@@ -181,14 +126,13 @@ class Interpreter {
   dos::Drives& drives_;
   // The DOS environment: its PATH is the DOS PATH, of DOS directories.
   std::vector<std::string> environment_;
-  // The host search path the interpreter started with (its PATH), by which
-  // host programs are found and which they get as their PATH.
-  std::string hostSearchPath_;
-  bool hasHostSearchPath_ = false;
+  const StartSettings settings_;
   Devices devices_{fs_, environment_};
+  MachineSettings machine_;
+  // What the command units get; the errorlevel is set through it.
+  CommandContext context_{fs_, drives_, environment_, settings_, devices_, machine_,
+                          [this](int level) { errorLevel_ = level; }};
   bool echo_ = true;
-  bool break_ = false;   // BREAK: shown and set, nothing else
-  bool verify_ = false;  // VERIFY: the same
   int callDepth_ = 0;
   int segmentDepth_ = 0;
   int errorLevel_ = 0;  // the exit status of the last program run, low 8 bits

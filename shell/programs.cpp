@@ -1,7 +1,6 @@
 // Programs: .COM, .EXE and .BAT files found in the current directory and
 // on the DOS PATH, host programs found on the host PATH, run as host
-// executables in the host directory of the current DOS directory; and the
-// PATH command.
+// executables in the host directory of the current DOS directory.
 #include <cerrno>
 
 #include "base/failure.h"
@@ -110,8 +109,8 @@ bool Interpreter::findDosProgram(const std::string& word, std::string& hostPath,
 }
 
 bool Interpreter::findHostProgram(const std::string& word, std::string& hostPath) {
-  if (!hasHostSearchPath_) return false;
-  for (std::string_view dirs = hostSearchPath_;;) {
+  if (!settings_.hasHostSearchPath) return false;
+  for (std::string_view dirs = settings_.hostSearchPath;;) {
     const std::size_t colon = dirs.find(':');
     std::string dir(dirs.substr(0, colon));
     if (dir.empty()) dir = ".";
@@ -163,26 +162,10 @@ std::vector<std::string> Interpreter::hostEnvironment() const {
       out.push_back(e);
     }
   }
-  if (hasHostSearchPath_) out.push_back("PATH=" + hostSearchPath_);
+  if (settings_.hasHostSearchPath) out.push_back("PATH=" + settings_.hostSearchPath);
   if (!dosPath.empty()) out.push_back(std::string(kDosPathVariable) + "=" + dosPath);
   devices_.handDownSinks(out);
   return out;
-}
-
-void Interpreter::path(const CommandLine& command) {
-  std::string_view text = command.text;
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  if (text.empty()) {
-    std::string value;
-    say(environmentValue(environment_, "PATH", value) && !value.empty() ? "PATH=" + value : "No Path");
-    return;
-  }
-  std::string value;
-  if (text != ";") {
-    for (char c : text) value += upperCase(c);
-  }
-  if (!setEnvironmentValue(environment_, "PATH", value)) refuse(message::outOfEnvironmentSpace, failure::outOfMemory);
 }
 
 }  // namespace corvelan::shell

@@ -6,6 +6,8 @@
 // DELTREE removes what is inside the directories it deletes, entries no
 // DOS name sees included; a symbolic link is removed as a link and never
 // followed, so nothing outside the tree is touched.
+#include "shell/treecommands.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -19,7 +21,7 @@
 #include "shell/answers.h"
 #include "shell/console.h"
 #include "shell/filenames.h"
-#include "shell/interpreter.h"
+#include "shell/copy.h"
 
 namespace corvelan::shell {
 
@@ -114,32 +116,32 @@ bool parseDate(std::string_view text, std::time_t& when) {
 
 }  // namespace
 
-void Interpreter::moveFiles(const CommandLine& command) {
+void moveFiles(CommandContext& c, const CommandLine& command) {
   std::vector<std::string> names;
   for (const std::string& a : command.arguments) {
     if (sameWord(a, "/Y") || sameWord(a, "/-Y")) continue;  // it never asks
     if (isSwitch(a)) {
       refuse(std::string(message::invalidSwitch) + a, failure::illegalFunctionCall);
-      errorLevel_ = 1;
+      c.setErrorLevel(1);
       return;
     }
     names.push_back(a);
   }
   if (names.size() < 2) {
     refuse(message::parameterMissing, failure::illegalFunctionCall);
-    errorLevel_ = 1;
+    c.setErrorLevel(1);
     return;
   }
   dos::QualifiedName destination;
-  if (!qualify(names.back(), destination, message::invalidName)) {
-    errorLevel_ = 1;
+  if (!c.qualify(names.back(), destination, message::invalidName)) {
+    c.setErrorLevel(1);
     return;
   }
   names.pop_back();
   dos::HostName target;
-  if (destination.hasWildcard || dos::resolveHostName(fs_, drives_, destination, target) < 0) {
+  if (destination.hasWildcard || dos::resolveHostName(c.fs, c.drives, destination, target) < 0) {
     refuse(message::pathNotFound, failure::pathNotFound, destination.text);
-    errorLevel_ = 1;
+    c.setErrorLevel(1);
     return;
   }
   const bool intoDirectory = target.exists && target.type == dos::HostEntry::Type::directory;
@@ -156,13 +158,13 @@ void Interpreter::moveFiles(const CommandLine& command) {
   bool failed = false;
   for (const std::string& name : names) {
     dos::QualifiedName q;
-    if (!qualify(name, q, message::fileNotFound)) {
+    if (!c.qualify(name, q, message::fileNotFound)) {
       failed = true;
       continue;
     }
     if (!q.hasWildcard) {
       dos::HostName host;
-      if (dos::resolveHostName(fs_, drives_, q, host) == 0 && host.exists &&
+      if (dos::resolveHostName(c.fs, c.drives, q, host) == 0 && host.exists &&
           (host.type == dos::HostEntry::Type::regular || host.type == dos::HostEntry::Type::directory)) {
         const std::string dosName = dos::componentDosName(q.components().back());
         sources.push_back({folderOf(q) + dosName, host.path, dosName, host.type == dos::HostEntry::Type::directory});
@@ -170,7 +172,7 @@ void Interpreter::moveFiles(const CommandLine& command) {
       }
     }
     std::vector<dos::FoundFile> found;
-    if (dos::findFiles(fs_, drives_, q, found) < 0 || found.empty()) {
+    if (dos::findFiles(c.fs, c.drives, q, found) < 0 || found.empty()) {
       refuse(std::string(message::fileNotFound) + " - " + name, failure::fileNotFound);
       failed = true;
       continue;
@@ -179,21 +181,21 @@ void Interpreter::moveFiles(const CommandLine& command) {
   }
   if (!intoDirectory && sources.size() > 1) {
     refuse(message::multipleToOne, failure::illegalFunctionCall);
-    errorLevel_ = 1;
+    c.setErrorLevel(1);
     return;
   }
   for (const Source& s : sources) {
     dos::QualifiedName to = destination;
     dos::HostName there = target;
     if (intoDirectory) {
-      if (!qualify(withSeparator(destination.text) + s.dosName, to, message::invalidName) ||
-          dos::resolveHostName(fs_, drives_, to, there) < 0) {
+      if (!c.qualify(withSeparator(destination.text) + s.dosName, to, message::invalidName) ||
+          dos::resolveHostName(c.fs, c.drives, to, there) < 0) {
         failed = true;
         continue;
       }
     }
     const std::string shown = lowerCased(s.text) + " => " + lowerCased(to.text);
-    if (there.exists && sameEntry(fs_, s.hostPath, there.path)) {
+    if (there.exists && sameEntry(c.fs, s.hostPath, there.path)) {
       say(shown + " [ok]");  // already there
       continue;
     }
@@ -202,20 +204,20 @@ void Interpreter::moveFiles(const CommandLine& command) {
       // A directory is renamed, never put over another entry, nor while it
       // is (or holds) the current directory of a drive.
       r = there.exists ? -EEXIST
-          : fs_.isSymbolicLink(s.hostPath) != 1 && holdsCurrentDirectory(fs_, drives_, s.hostPath)
+          : c.fs.isSymbolicLink(s.hostPath) != 1 && holdsCurrentDirectory(c.fs, c.drives, s.hostPath)
               ? -EACCES
-              : fs_.renameFile(s.hostPath, there.path);
-    } else if (there.exists && there.type == dos::HostEntry::Type::directory && fs_.isSymbolicLink(there.path) != 1) {
+              : c.fs.renameFile(s.hostPath, there.path);
+    } else if (there.exists && there.type == dos::HostEntry::Type::directory && c.fs.isSymbolicLink(there.path) != 1) {
       r = -EISDIR;
     } else {
-      r = fs_.replaceFile(s.hostPath, there.path);
+      r = c.fs.replaceFile(s.hostPath, there.path);
       if (r == -EXDEV) {
         // Another file system: a copy, then the source goes.
-        if (!copyInto({{s.dosName, s.hostPath, dos::HostEntry::Type::regular}}, {false}, there, to.text, false)) {
+        if (!copyInto(c, {{s.dosName, s.hostPath, dos::HostEntry::Type::regular}}, {false}, there, to.text, false)) {
           failed = true;
           continue;
         }
-        r = fs_.removeFile(s.hostPath);
+        r = c.fs.removeFile(s.hostPath);
       }
     }
     if (r < 0) {
@@ -227,10 +229,10 @@ void Interpreter::moveFiles(const CommandLine& command) {
     }
     say(shown + " [ok]");
   }
-  errorLevel_ = failed ? 1 : 0;
+  c.setErrorLevel(failed ? 1 : 0);
 }
 
-void Interpreter::copyTree(const CommandLine& command) {
+void copyTree(CommandContext& c, const CommandLine& command) {
   bool recurse = false, empties = false, eachFile = false, waitFirst = false, since = false;
   std::time_t sinceTime = 0;
   std::vector<std::string> names;
@@ -255,42 +257,42 @@ void Interpreter::copyTree(const CommandLine& command) {
       since = true;
     } else if (letter == 'D') {
       refuse(message::invalidDate, failure::illegalFunctionCall);
-      errorLevel_ = 4;
+      c.setErrorLevel(4);
       return;
     } else {
       refuse(std::string(message::invalidSwitch) + a, failure::illegalFunctionCall);
-      errorLevel_ = 4;
+      c.setErrorLevel(4);
       return;
     }
   }
   empties = empties && recurse;
   if (names.empty() || names.size() > 2) {
     refuse(message::invalidParameterCount, failure::illegalFunctionCall);
-    errorLevel_ = 4;
+    c.setErrorLevel(4);
     return;
   }
   // The source: a pattern in a directory; a directory alone stands for
   // all its files.
   dos::QualifiedName source;
-  if (!qualify(names[0], source, message::fileNotFound)) {
-    errorLevel_ = 4;
+  if (!c.qualify(names[0], source, message::fileNotFound)) {
+    c.setErrorLevel(4);
     return;
   }
   std::string typed = names[0];
   dos::HostName host;
   bool many = source.hasWildcard || recurse;
-  if (!source.hasWildcard && dos::resolveHostName(fs_, drives_, source, host) == 0 && host.exists &&
+  if (!source.hasWildcard && dos::resolveHostName(c.fs, c.drives, source, host) == 0 && host.exists &&
       host.type == dos::HostEntry::Type::directory) {
     typed = withSeparator(typed);
-    if (!qualify(withSeparator(source.text) + "*.*", source, message::fileNotFound)) return;
+    if (!c.qualify(withSeparator(source.text) + "*.*", source, message::fileNotFound)) return;
     many = true;
   }
   const std::string pattern = source.components().back();
   const std::string sourceFolder = folderOf(source);
   std::string sourceHost;
-  if (dos::resolveParentDirectory(fs_, drives_, source, sourceHost) < 0) {
+  if (dos::resolveParentDirectory(c.fs, c.drives, source, sourceHost) < 0) {
     refuse(message::pathNotFound, failure::pathNotFound, source.text);
-    errorLevel_ = 4;
+    c.setErrorLevel(4);
     return;
   }
 
@@ -303,14 +305,14 @@ void Interpreter::copyTree(const CommandLine& command) {
     destinationName.pop_back();
   }
   dos::QualifiedName destination;
-  if (!qualify(destinationName, destination, message::invalidName)) {
-    errorLevel_ = 4;
+  if (!c.qualify(destinationName, destination, message::invalidName)) {
+    c.setErrorLevel(4);
     return;
   }
   dos::HostName target;
-  if (destination.hasWildcard || dos::resolveHostName(fs_, drives_, destination, target) < 0) {
+  if (destination.hasWildcard || dos::resolveHostName(c.fs, c.drives, destination, target) < 0) {
     refuse(message::pathNotFound, failure::pathNotFound, destination.text);
-    errorLevel_ = 4;
+    c.setErrorLevel(4);
     return;
   }
   bool toDirectory = target.exists && target.type == dos::HostEntry::Type::directory;
@@ -326,11 +328,11 @@ void Interpreter::copyTree(const CommandLine& command) {
     // Into itself, also when it is yet to be made: the copies would be
     // copied again.
     std::string resolvedSource;
-    const std::string resolvedTarget = resolvedAsFarAsThere(fs_, target.path);
-    if (fs_.resolvePath(sourceHost, resolvedSource) == 0 &&
+    const std::string resolvedTarget = resolvedAsFarAsThere(c.fs, target.path);
+    if (c.fs.resolvePath(sourceHost, resolvedSource) == 0 &&
         (resolvedTarget == resolvedSource || resolvedTarget.starts_with(resolvedSource + "/"))) {
       refuse(message::cyclicCopy, failure::illegalFunctionCall);
-      errorLevel_ = 4;
+      c.setErrorLevel(4);
       return;
     }
   }
@@ -350,13 +352,13 @@ void Interpreter::copyTree(const CommandLine& command) {
   const auto copyFolder = [&](auto& self, const std::string& relative, int depth) -> void {
     dos::QualifiedName here;
     std::vector<dos::FoundFile> files;
-    if (dos::qualifyNameOrRefuse(sourceFolder + relative + pattern, drives_, here) != 0 ||
-        dos::findFiles(fs_, drives_, here, files) < 0) {
+    if (dos::qualifyNameOrRefuse(sourceFolder + relative + pattern, c.drives, here) != 0 ||
+        dos::findFiles(c.fs, c.drives, here, files) < 0) {
       return;
     }
     std::string hereHost;
     dos::EntryStatus st;
-    if (dos::resolveParentDirectory(fs_, drives_, here, hereHost) < 0 || fs_.entryStatus(hereHost, st) != 0) return;
+    if (dos::resolveParentDirectory(c.fs, c.drives, here, hereHost) < 0 || c.fs.entryStatus(hereHost, st) != 0) return;
     const auto key = std::make_pair(st.device, st.inode);
     if (!copiedFolders.insert(key).second) return;
     // The destination folder of this one, made when it first gets a file
@@ -382,12 +384,12 @@ void Interpreter::copyTree(const CommandLine& command) {
       for (const std::string& step : steps) {
         dos::QualifiedName q;
         dos::HostName h;
-        if (dos::qualifyNameOrRefuse(step.size() > 3 ? step.substr(0, step.size() - 1) : step, drives_, q) != 0 ||
-            dos::resolveHostName(fs_, drives_, q, h) < 0) {
+        if (dos::qualifyNameOrRefuse(step.size() > 3 ? step.substr(0, step.size() - 1) : step, c.drives, q) != 0 ||
+            dos::resolveHostName(c.fs, c.drives, q, h) < 0) {
           refuse(message::cannotMakeDirectory, failure::pathFileAccessError, step);
           return false;
         }
-        if (!h.exists && fs_.createDirectory(h.path) < 0) {
+        if (!h.exists && c.fs.createDirectory(h.path) < 0) {
           refuse(message::cannotMakeDirectory, failure::pathFileAccessError, q.text);
           return false;
         }
@@ -398,7 +400,7 @@ void Interpreter::copyTree(const CommandLine& command) {
     if (empties) makeFolder();
     for (const dos::FoundFile& f : files) {
       dos::EntryStatus fst;
-      if (since && (fs_.entryStatus(f.hostPath, fst) != 0 || fst.modified < sinceTime)) continue;
+      if (since && (c.fs.entryStatus(f.hostPath, fst) != 0 || fst.modified < sinceTime)) continue;
       foundAny = true;
       const std::string shown = typedDirectory(typed) + relative + f.dosName;
       // The question names the file; without it the name is said.
@@ -414,8 +416,8 @@ void Interpreter::copyTree(const CommandLine& command) {
       dos::QualifiedName q;
       dos::HostName to;
       const std::string toText = toDirectory ? folderText + f.dosName : destination.text;
-      if (!qualify(toText, q, message::invalidName) || dos::resolveHostName(fs_, drives_, q, to) < 0 ||
-          !copyInto({f}, {false}, to, q.text, false)) {
+      if (!c.qualify(toText, q, message::invalidName) || dos::resolveHostName(c.fs, c.drives, q, to) < 0 ||
+          !copyInto(c, {f}, {false}, to, q.text, false)) {
         writeFailed = true;
         continue;
       }
@@ -424,8 +426,8 @@ void Interpreter::copyTree(const CommandLine& command) {
     if (recurse && depth < 32) {
       dos::QualifiedName every;
       std::vector<dos::FoundFile> below;
-      if (dos::qualifyNameOrRefuse(sourceFolder + relative + "*.*", drives_, every) == 0 &&
-          dos::findFiles(fs_, drives_, every, below, true) == 0) {
+      if (dos::qualifyNameOrRefuse(sourceFolder + relative + "*.*", c.drives, every) == 0 &&
+          dos::findFiles(c.fs, c.drives, every, below, true) == 0) {
         for (const dos::FoundFile& d : below) {
           if (d.type == dos::HostEntry::Type::directory) self(self, relative + d.dosName + "\\", depth + 1);
         }
@@ -435,10 +437,10 @@ void Interpreter::copyTree(const CommandLine& command) {
   copyFolder(copyFolder, "", 0);
   if (!foundAny) refuse(std::string(message::fileNotFound) + " - " + upperCased(names[0]), failure::fileNotFound);
   say(countLine(copied, "File(s) copied"));
-  errorLevel_ = writeFailed ? 5 : foundAny ? 0 : 1;
+  c.setErrorLevel(writeFailed ? 5 : foundAny ? 0 : 1);
 }
 
-void Interpreter::deleteTree(const CommandLine& command) {
+void deleteTree(CommandContext& c, const CommandLine& command) {
   bool quiet = false;
   std::vector<std::string> names;
   for (const std::string& a : command.arguments) {
@@ -457,26 +459,26 @@ void Interpreter::deleteTree(const CommandLine& command) {
   }
   for (const std::string& name : names) {
     dos::QualifiedName q;
-    if (!qualify(name, q, message::invalidName)) continue;
+    if (!c.qualify(name, q, message::invalidName)) continue;
     std::vector<dos::FoundFile> found;
     if (q.hasWildcard) {
-      if (dos::findFiles(fs_, drives_, q, found, true) < 0) continue;
+      if (dos::findFiles(c.fs, c.drives, q, found, true) < 0) continue;
     } else {
       dos::HostName host;
-      if (dos::resolveHostName(fs_, drives_, q, host) < 0 || !host.exists || q.components().back().empty()) continue;
+      if (dos::resolveHostName(c.fs, c.drives, q, host) < 0 || !host.exists || q.components().back().empty()) continue;
       found.push_back({dos::componentDosName(q.components().back()), host.path, host.type});
     }
     const std::string shownDirectory = q.hasWildcard ? typedDirectory(name) : std::string();
     for (const dos::FoundFile& f : found) {
       const std::string shown = q.hasWildcard ? shownDirectory + f.dosName : name;
-      const bool link = fs_.isSymbolicLink(f.hostPath) == 1;
+      const bool link = c.fs.isSymbolicLink(f.hostPath) == 1;
       const bool directory = f.type == dos::HostEntry::Type::directory && !link;
       if (directory) {
         // Never the current directory of a drive, nor one that holds it.
         dos::QualifiedName whole;
-        if (!qualify(folderOf(q) + f.dosName, whole, message::invalidName)) continue;
-        const std::string current = std::string(1, whole.drive) + ":\\" + drives_.currentDirectory(whole.drive) + "\\";
-        if (current.starts_with(whole.text + "\\") || holdsCurrentDirectory(fs_, drives_, f.hostPath)) {
+        if (!c.qualify(folderOf(q) + f.dosName, whole, message::invalidName)) continue;
+        const std::string current = std::string(1, whole.drive) + ":\\" + c.drives.currentDirectory(whole.drive) + "\\";
+        if (current.starts_with(whole.text + "\\") || holdsCurrentDirectory(c.fs, c.drives, f.hostPath)) {
           refuse(std::string(message::removingCurrent) + whole.text, failure::pathFileAccessError);
           continue;
         }
@@ -487,14 +489,14 @@ void Interpreter::deleteTree(const CommandLine& command) {
         if (!askYesNo(question, true)) continue;
       }
       say("Deleting " + shown + "...");
-      const int r = directory ? removeTree(fs_, f.hostPath) : fs_.removeFile(f.hostPath);
+      const int r = directory ? removeTree(c.fs, f.hostPath) : c.fs.removeFile(f.hostPath);
       if (r < 0) {
         refuse(std::string(message::accessDenied) + " - " + shown,
                dos::failureForHostError(dos::HostOperation::deleteFile, -r));
       }
     }
   }
-  errorLevel_ = 0;
+  c.setErrorLevel(0);
 }
 
 }  // namespace corvelan::shell

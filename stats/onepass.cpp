@@ -19,6 +19,7 @@
 
 #include "base/textstarts.h"
 #include "stats/scan.h"
+#include "stats/partnermatch.h"
 #include "stats/scansteps.h"
 
 namespace corvelan {
@@ -93,20 +94,11 @@ struct Partner {
   Figures figures;
 };
 
-// A line holding "222" in columns 3 to 5, which a partner records after its
-// first match: a 3-character partner any such line, a longer one a line of
-// exactly 5 characters.
+// A line a partner records after its first match (isRepeat).
 struct Repeat {
   std::int64_t line = 0;
   Figures figures;
 };
-
-// Whether a partner of `length` 3 or more whose match key is spent records
-// the line: its window from column 3 is "222".
-bool isRepeat(std::string_view line, std::size_t length) {
-  if (line.size() < 5 || line.substr(2, 3) != "222") return false;
-  return length == 3 || line.size() == 5;
-}
 
 // What the pass over LOG.T found for a part of the list.
 struct Pass {
@@ -153,7 +145,7 @@ class PartnerIndex {
         if (n == 1) continue;
         break;  // the same two bytes start every longer window
       }
-      const auto it = byText_.find(rest.substr(0, n));
+      const auto it = byText_.find(partnerWindow(line, n));
       if (it == byText_.end() || partners_[it->second].firstLine != 0) continue;
       found(partners_[it->second]);
       if (--unmatched_[n] == 0) emptied = true;
@@ -307,14 +299,14 @@ bool replayPartner(Run& run, Pass& pass, const Partner& partner) {
       Text line;
       for (std::int64_t lineNumber = 1; lineNumber <= pass.linesRead; ++lineNumber) {
         ch.readLine(channel::kLogAgain, line);
-        if (lineNumber > partner.firstLine && isRepeat(line, n)) record(lineNumber, figuresOf(line), "222");
+        if (lineNumber > partner.firstLine && isRepeat(line, n)) record(lineNumber, figuresOf(line), kSpentKey);
       }
       ch.closeChannels({channel::kLogAgain});
     } else if (n >= 3) {
       const std::vector<Repeat>& repeats = n == 3 ? pass.repeatsOfThree : pass.repeatsOfLonger;
       auto it = std::upper_bound(repeats.begin(), repeats.end(), partner.firstLine,
                                  [](std::int64_t line, const Repeat& r) { return line < r.line; });
-      for (; it != repeats.end(); ++it) record(it->line, it->figures, "222");
+      for (; it != repeats.end(); ++it) record(it->line, it->figures, kSpentKey);
     }
   }
   takeHeader(pass.linesRead);

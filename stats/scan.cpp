@@ -4,6 +4,7 @@
 #include "numbers/numparse.h"
 #include "numbers/realmath.h"
 #include "stage/reading.h"
+#include "stats/partnermatch.h"
 #include "stats/scansteps.h"
 
 namespace corvelan {
@@ -46,8 +47,8 @@ void takeReportSuffix(RunContext& context) {
 
 bool passOverOpenLog(Run& run, std::string_view partnerLine) {
   ChannelTable& ch = run.channels;
-  Text matchKey(partnerLine);
-  const int n = textLength(partnerLine);
+  std::string_view key = partnerLine;
+  const std::size_t n = partnerLine.size();
 
   run.at(step::PartnerScan::openLog);
   Text line;
@@ -55,18 +56,15 @@ bool passOverOpenLog(Run& run, std::string_view partnerLine) {
     ch.readLine(channel::kLog, line);
     // The header lines are compared with the match key too.
     takeHeaderLine(run.context, lineNumber, line);
-    const std::string_view window = columnView(line, 3, 2 + n);
-    if (compareTexts(window, matchKey) == Ordering::equal) {
+    if (windowMatches(line, n, key)) {
       run.at(step::PartnerScan::readFigures);
-      const PartnerRecord record = recordOf(line, window);
+      const PartnerRecord record = recordOf(line, key);
       run.at(step::PartnerScan::writeRecord);
       writePartnerRecord(ch, channel::kRecordsWritten, record);
-      // Only the first line of a partner counts: the key becomes "222", which
-      // no log line matches in practice, and the pass reads on to the end of
-      // LOG.T, whose end closes the channel. From now on only a window of
-      // exactly "222" matches: a three-character partner, or a line that ends
-      // at column 5, with "222" in columns 3 to 5 gives a record named "222".
-      matchKey = "222";
+      // Only the first line of a partner counts: the key is spent, which no
+      // log line matches in practice, and the pass reads on to the end of
+      // LOG.T, whose end closes the channel.
+      key = kSpentKey;
     }
     return true;
   };

@@ -17,6 +17,7 @@
 #include "dos/names.h"
 #include "dos/hostusers.h"
 #include "dos/uniquefd.h"
+#include "diagnostics/bbsfiles.h"
 #include "diagnostics/handoffrecord.h"
 #include "diagnostics/scratch.h"
 #include "diagnostics/startup.h"
@@ -466,30 +467,24 @@ LogReportCall findLogReportCall(const BatchFile& batch) {
 
 void checkBbsConfig(dos::FileSystem& fs, const dos::Drives& drives, const std::string& configPath,
                     const LogReportCall& logReport, Findings& out) {
-  std::string text;
   const bool systemFile = configPath == kSystemBbsConfig;
-  {
-    const dos::UniqueFd fd(fs, fs.openForReading(configPath));
-    if (!fd) {
-      const bool needed = logReport.line != 0 && logReport.options.callsign.empty();
-      if (systemFile && fd.error() == -ENOENT && !needed) {
-        add(out, Level::ok, "no fbb.conf named (--config FILE or FBBCONF) and none at " + configPath +
-                                ": the BBS's import path is not checked");
-      } else {
-        add(out, Level::problem,
-            configPath + " cannot be read: " + std::strerror(-fd.error()) +
-                (needed ? "; STATUS.BAT line " + std::to_string(logReport.line) +
-                              " runs corvelan-logreport without --callsign, which takes the station's callsign from "
-                              "there, so LOG.T is not made"
-                        : std::string()));
-      }
-      return;
+  const BbsFile conf = readBbsFile(fs, configPath);
+  if (!conf.present) {
+    const bool needed = logReport.line != 0 && logReport.options.callsign.empty();
+    if (systemFile && conf.error == ENOENT && !needed) {
+      add(out, Level::ok, "no fbb.conf named (--config FILE or FBBCONF) and none at " + configPath +
+                              ": the BBS's import path is not checked");
+    } else {
+      add(out, Level::problem,
+          configPath + " " + conf.why +
+              (needed ? "; STATUS.BAT line " + std::to_string(logReport.line) +
+                            " runs corvelan-logreport without --callsign, which takes the station's callsign from "
+                            "there, so LOG.T is not made"
+                      : std::string()));
     }
-    char buffer[8192];
-    for (long got; (got = fs.readBytes(fd.get(), buffer, sizeof buffer)) > 0 && text.size() < (1u << 20);) {
-      text.append(buffer, static_cast<std::size_t>(got));
-    }
+    return;
   }
+  const std::string& text = conf.text;
   const BbsConfig config = parseBbsConfig(text);
   if (systemFile) add(out, Level::ok, "the BBS's configuration is " + configPath + " (no --config, no FBBCONF)");
   if (logReport.line != 0 && logReport.options.callsign.empty() && logreport::stationFromConfig(text).empty()) {
@@ -653,8 +648,8 @@ Findings checkStation(dos::FileSystem& fs, const std::vector<std::string>& envir
       add(out, Level::ok, "STATUS.2SA: " + std::to_string(list.partnerCount()) + " partner line(s), each fit for a message");
     }
   }
-  std::string configText;
-  const BbsConfig config = readHostFile(fs, configPath, configText) ? parseBbsConfig(configText) : BbsConfig{};
+  const BbsFile conf = readBbsFile(fs, configPath);
+  const BbsConfig config = conf.present ? parseBbsConfig(conf.text) : BbsConfig{};
   checkLogFolder(fs, drives, config.dataDirectory, out);
   checkLogFolderGuard(fs, drives, out);
   if (batch.file.present) checkTimeLimit(batch, environment, out);

@@ -1,15 +1,16 @@
 #include "diagnostics/setup.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <set>
+#include <thread>
 
 #include "base/configtext.h"
 #include "base/text.h"
+#include "diagnostics/bbsfiles.h"
 #include "diagnostics/check.h"
 #include "diagnostics/scratch.h"
 #include "diagnostics/stationfile.h"
@@ -25,14 +26,10 @@ namespace {
 
 constexpr std::uint32_t kDirectoryMode = 0755;
 constexpr std::uint32_t kFileMode = 0644;
-// Include files within include files, as deep as a station goes.
-constexpr int kIncludeDepth = 8;
-
-std::string upperCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = corvelan::upperCase(c);
-  return out;
-}
+// How long --setup waits for the station's lock that another --setup, or a
+// run, holds.
+constexpr auto kLockWait = std::chrono::seconds(30);
+constexpr auto kLockPoll = std::chrono::milliseconds(50);
 
 std::string parentOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -44,131 +41,11 @@ std::string joined(const std::string& directory, std::string_view name) {
   return (directory.empty() || directory.back() != '/' ? directory + "/" : directory) + std::string(name);
 }
 
-// The entry of `directory` whose name is `name` but for case (the DOS
-// layer finds it so), else the path with `name` as given.
-std::string entryInAnyCase(dos::FileSystem& fs, const std::string& directory, std::string_view name) {
-  struct Finder : dos::EntryVisitor {
-    explicit Finder(std::string_view n) : wanted(n) {}
-    bool wants(std::string_view entry) override {
-      if (!found.empty() || entry.size() != wanted.size()) return false;
-      return upperCase(entry) == upperCase(wanted);
-    }
-    void visit(const dos::HostEntry& entry) override {
-      if (found.empty()) found = entry.name;
-    }
-    std::string_view wanted;
-    std::string found;
-  } finder(name);
-  fs.visitDirectory(directory, finder);
-  // An exact name first: two entries of one name but for case are possible.
-  if (fs.isSymbolicLink(joined(directory, name)) >= 0) return joined(directory, name);
-  return joined(directory, finder.found.empty() ? name : std::string_view(finder.found));
-}
-
 std::string words(const std::vector<std::string>& list) {
   std::string out;
   for (const std::string& s : list) out += (out.empty() ? "" : " ") + s;
   return out;
 }
-
-// The forward.sys reading, include files followed.
-class ForwardReader {
- public:
-  ForwardReader(dos::FileSystem& fs, std::string configDirectory, std::vector<std::string>& notes)
-      : fs_(fs), configDirectory_(std::move(configDirectory)), notes_(notes) {}
-
-  void read(const std::string& path, int depth) {
-    // Each file is read once: a file that includes itself, directly or
-    // through others, would otherwise be read again at every depth, and
-    // one read already has its partners listed.
-    if (std::find(reading_.begin(), reading_.end(), path) != reading_.end()) {
-      const std::string note = "include file " + path + " includes itself: read once";
-      if (std::find(notes_.begin(), notes_.end(), note) == notes_.end()) notes_.push_back(note);
-      return;
-    }
-    if (std::find(read_.begin(), read_.end(), path) != read_.end()) return;
-    read_.push_back(path);
-    std::string text;
-    if (!readHostFile(fs_, path, text)) {
-      notes_.push_back(path + " cannot be read: its partners are not listed");
-      return;
-    }
-    reading_.push_back(path);
-    std::string_view left(text);
-    while (!left.empty()) {
-      const std::size_t end = left.find('\n');
-      take(std::string(trimmedLine(left.substr(0, end))), depth);
-      left = end == std::string_view::npos ? std::string_view() : left.substr(end + 1);
-    }
-    reading_.pop_back();
-  }
-
-  void finish() { endBlock(); }
-
-  std::vector<std::string> partners;
-
- private:
-  void take(const std::string& line, int depth) {
-    if (line.empty() || line.front() == '#') return;
-    if (line.front() == '<') {
-      std::string name(trimmedLine(std::string_view(line).substr(1)));
-      std::replace(name.begin(), name.end(), '\\', '/');
-      if (name.empty()) return;
-      if (depth >= kIncludeDepth) {
-        notes_.push_back("include file " + name + " lies deeper than " + std::to_string(kIncludeDepth) +
-                         " include files: not read");
-        return;
-      }
-      read(name.front() == '/' ? name : pathInAnyCase(name), depth + 1);
-      return;
-    }
-    if (line.size() >= 2 && line.find_first_not_of('-') == std::string::npos) {
-      endBlock();
-      return;
-    }
-    const std::size_t blank = line.find_first_of(" \t");
-    const std::string word = upperCase(line.substr(0, blank));
-    const std::string rest(blank == std::string::npos ? std::string_view() : trimmedLine(std::string_view(line).substr(blank)));
-    if (word == "A" && !rest.empty()) {
-      endBlock();
-      block_ = upperCase(rest.substr(0, rest.find_first_of(" \t")));
-      const std::size_t dash = block_.find('-');
-      if (dash != std::string::npos) block_.erase(dash);  // no SSID in a partner line
-      intoFile_ = false;
-    } else if (word == "P" && rest.rfind('@', 0) == 0) {
-      intoFile_ = true;
-    }
-  }
-
-  void endBlock() {
-    if (!block_.empty() && !intoFile_ && listed_.insert(block_).second) partners.push_back(block_);
-    block_.clear();
-    intoFile_ = false;
-  }
-
-  // A relative include name, each of its parts found in any case.
-  std::string pathInAnyCase(const std::string& relative) {
-    std::string path = configDirectory_;
-    std::size_t from = 0;
-    while (from <= relative.size()) {
-      const std::size_t slash = relative.find('/', from);
-      const std::string part = relative.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
-      if (!part.empty()) path = entryInAnyCase(fs_, path, part);
-      if (slash == std::string::npos) break;
-      from = slash + 1;
-    }
-    return path;
-  }
-
-  dos::FileSystem& fs_;
-  std::string configDirectory_;
-  std::vector<std::string>& notes_;
-  std::string block_;
-  bool intoFile_ = false;
-  std::set<std::string> listed_;      // the partners, to list each once
-  std::vector<std::string> reading_;  // the include chain being read
-  std::vector<std::string> read_;     // every file read or tried
-};
 
 // One --setup: what it made and kept, told as it goes.
 class Setup {
@@ -230,7 +107,11 @@ class Setup {
       return;
     }
     if (const int r = fs_.createSymbolicLink(target, path); r < 0) {
-      failed(dosName + " (" + path + ") cannot be made: " + std::strerror(-r));
+      if (r == -EEXIST) {
+        kept(dosName, path, "as it is: it appeared meanwhile");
+      } else {
+        failed(dosName + " (" + path + ") cannot be made: " + std::strerror(-r));
+      }
       return;
     }
     made(dosName, path, "a link to " + what + " " + target);
@@ -238,7 +119,8 @@ class Setup {
 
   // A file: written whole beside its name and put there only when the name
   // is free, so a file that exists is never replaced, nor one half made.
-  void file(const std::string& dosName, const std::string& path, const std::string& bytes, const std::string& what) {
+  void file(const std::string& dosName, const std::string& path, const std::string& bytes, const std::string& what,
+            std::uint32_t mode = kFileMode) {
     if (fs_.isSymbolicLink(path) >= 0) {
       kept(dosName, path, "as it is: it exists, and --setup never changes a file that exists");
       return;
@@ -246,7 +128,7 @@ class Setup {
     std::string temporary = joined(parentOf(path), ".corvelan-setup.XXXXXX");
     int error = 0;
     {
-      const dos::UniqueFd out(fs_, fs_.createTemporary(temporary, kFileMode));
+      const dos::UniqueFd out(fs_, fs_.createTemporary(temporary, mode));
       if (!out) {
         failed(dosName + " (" + path + ") cannot be made: " + std::strerror(-out.error()));
         return;
@@ -259,7 +141,7 @@ class Setup {
       }
       if (error == 0 && fs_.syncFile(out.get()) < 0) error = EIO;
     }
-    if (error == 0) error = -fs_.setPermissions(temporary, kFileMode);
+    if (error == 0) error = -fs_.setPermissions(temporary, mode);
     if (error == 0) error = -fs_.renameFile(temporary, path);
     if (error != 0) {
       fs_.removeFile(temporary);
@@ -322,116 +204,170 @@ logreport::Date today() {
   return logreport::Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-}  // namespace
 
-std::vector<std::string> forwardingPartners(dos::FileSystem& fs, const std::string& forwardFile,
-                                            const std::string& configDirectory, std::vector<std::string>& notes) {
-  ForwardReader reader(fs, configDirectory, notes);
-  reader.read(forwardFile, 0);
-  reader.finish();
-  return reader.partners;
+// What --setup read and judged before it makes anything.
+struct Plan {
+  std::string configPath;
+  BbsConfig config;
+  std::string callsign;
+  std::string root;  // CORVELAN_DRIVE_C
+  std::string configDirectory;
+  std::string forwardFile;
+  dos::EntryStatus data;  // the BBS's data folder: its owner runs the BBS
+  std::uint32_t user = 0;
+  bool pathInBatch = true;            // fbb.conf's path may stand in a batch line
+  std::vector<std::string> partners;  // STATUS.2SA's, judged
+  std::uint32_t listMode = kFileMode;
+  ForwardFile forward;
+  BbsRows rows;
+};
+
+// Text a batch line can hold as it is: no line end or other control byte
+// (a 0x1A ends the batch file), and none of < > | %, which the interpreter
+// takes for a redirection, a pipe or a variable even in a REM line.
+bool fitForBatchLine(std::string_view text) {
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F || c == '<' || c == '>' || c == '|' || c == '%') return false;
+  }
+  return true;
 }
 
-int setUpStation(dos::FileSystem& fs, const std::vector<std::string>& environment, const std::string& configPath,
-                 const std::string& interpreter) {
-  // The BBS's configuration: the station's callsign, its log folder, the
-  // folder of forward.sys, its import file.
+// The first line of a configuration text that sets `key`: its number (0:
+// none), the line as written and its value.
+struct SettingLine {
+  std::int64_t number = 0;
   std::string text;
-  if (!readHostFile(fs, configPath, text)) {
-    tellSysop("problem: the station is made from the BBS's fbb.conf, and " + configPath + " cannot be read (" +
-              std::strerror(errno) + "); name it: corvelan --setup --config FILE");
-    return 1;
+  std::string value;
+};
+SettingLine settingLine(std::string_view text, std::string_view key) {
+  SettingLine found;
+  for (std::int64_t number = 1; !text.empty(); ++number) {
+    const std::size_t end = text.find('\n');
+    const std::string_view written = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    forEachSetting(written, [&](std::string_view k, std::string_view v) {
+      if (settingKeyIs(k, key)) {
+        found.number = number;
+        found.text = std::string(trimmedLine(written));
+        found.value = std::string(v);
+      }
+      return false;
+    });
+    if (found.number != 0) break;
   }
-  const BbsConfig config = parseBbsConfig(text);
-  const std::string callsign = logreport::stationFromConfig(text);
-  if (callsign.empty()) {
-    tellSysop("problem: " + configPath + " has no \"callsign =\" line (the BBS does not start without one): add it, "
-              "e.g. callsign = EA4BBS.MAD.ESP.EU, and run --setup again");
-    return 1;
+  return found;
+}
+
+// fbb.conf, judged: readable, the station's callsign, absolute data and
+// config folders, and whether its path may be named in STATUS.BAT.
+bool readBbsConfiguration(dos::FileSystem& fs, Plan& plan) {
+  const BbsFile conf = readBbsFile(fs, plan.configPath);
+  if (!conf.present) {
+    tellSysop("problem: the station is made from the BBS's fbb.conf, and " + plan.configPath + " " + conf.why +
+              "; name it: corvelan --setup --config FILE");
+    return false;
   }
-  if (config.dataDirectory.empty()) {
-    tellSysop("problem: " + configPath + " has no \"data =\" line, so the BBS's log folder is not known: add it, e.g. "
-              "data = /var/lib/ax25/fbb, and run --setup again");
-    return 1;
+  plan.config = parseBbsConfig(conf.text);
+  const SettingLine line = settingLine(conf.text, "callsign");
+  if (line.number == 0) {
+    tellSysop("problem: " + plan.configPath + " has no \"callsign =\" line (the BBS does not start without one): add "
+              "it, e.g. callsign = EA4BBS.MAD.ESP.EU, and run --setup again");
+    return false;
+  }
+  plan.callsign = callsignOfValue(line.value);
+  if (!isCallsign(plan.callsign)) {
+    tellSysop("problem: " + plan.configPath + " line " + std::to_string(line.number) + " " + quoted(line.text, 80) +
+              " names no callsign (3 to 6 letters and digits before the first dot, a letter and a digit among them): set the "
+              "station's callsign there, e.g. callsign = EA4BBS.MAD.ESP.EU, and run --setup again");
+    return false;
+  }
+  if (plan.config.dataDirectory.empty()) {
+    tellSysop("problem: " + plan.configPath + " has no \"data =\" line, so the BBS's log folder is not known: add it, "
+              "e.g. data = /var/lib/ax25/fbb, and run --setup again");
+    return false;
   }
   // The BBS takes a relative folder from the directory it is started in,
   // which is not known here: a link made from it would lead nowhere.
-  for (const auto& [key, value] : {std::pair{"data", config.dataDirectory}, std::pair{"config", config.configDirectory}}) {
+  for (const auto& [key, value] :
+       {std::pair{"data", plan.config.dataDirectory}, std::pair{"config", plan.config.configDirectory}}) {
     if (!value.empty() && value.front() != '/') {
-      tellSysop("problem: " + configPath + ": \"" + key + " = " + value + "\" is no absolute path, and the BBS "
+      tellSysop("problem: " + plan.configPath + ": \"" + key + " = " + value + "\" is no absolute path, and the BBS "
                 "takes it from the directory it is started in, which --setup cannot know: set the folder's absolute "
                 "path there and run --setup again");
-      return 1;
+      return false;
     }
   }
-  const std::string root = driveRoot(environment);
-  if (root.empty() || root.front() != '/') {
-    tellSysop("problem: CORVELAN_DRIVE_C " + std::string(root.empty() ? "is not set" : "is no absolute path") +
+  plan.pathInBatch = fitForBatchLine(plan.configPath);
+  if (!plan.pathInBatch) {
+    tellSysop("warning: the path of fbb.conf, " + plan.configPath + ", holds a line end, a control byte or one of "
+              "< > | %, which a batch line would run as commands or redirect: STATUS.BAT's comment names no path");
+  }
+  plan.configDirectory =
+      plan.config.configDirectory.empty() ? parentOf(plan.configPath) : plan.config.configDirectory;
+  plan.forwardFile = entryInAnyCase(fs, plan.configDirectory, "forward.sys");
+  return true;
+}
+
+// CORVELAN_DRIVE_C: an absolute path.
+bool readDriveRoot(const std::vector<std::string>& environment, Plan& plan) {
+  plan.root = driveRoot(environment);
+  if (plan.root.empty() || plan.root.front() != '/') {
+    tellSysop("problem: CORVELAN_DRIVE_C " + std::string(plan.root.empty() ? "is not set" : "is no absolute path") +
               ": it names the host directory that becomes the station's drive C:, e.g. "
               "export CORVELAN_DRIVE_C='/srv/corvelan/C'");
-    return 1;
+    return false;
   }
-  const std::string logFolder = joined(config.dataDirectory, "log");
-  const std::string configDirectory = config.configDirectory.empty() ? parentOf(configPath) : config.configDirectory;
+  return true;
+}
 
-  // Who the BBS runs as: the owner of its data folder.
-  dos::EntryStatus data;
-  if (const int r = fs.entryStatus(config.dataDirectory, data); r < 0) {
-    tellSysop("problem: the BBS's data folder " + config.dataDirectory + " (data = in " + configPath +
+// Who the BBS runs as: the owner of its data folder. A root --setup for a
+// BBS of another user makes nothing.
+bool findBbsUser(dos::FileSystem& fs, Plan& plan) {
+  if (const int r = fs.entryStatus(plan.config.dataDirectory, plan.data); r < 0) {
+    tellSysop("problem: the BBS's data folder " + plan.config.dataDirectory + " (data = in " + plan.configPath +
               ") cannot be reached: " + std::strerror(-r));
-    return 1;
+    return false;
   }
-  const std::uint32_t me = static_cast<std::uint32_t>(::geteuid());
-  const std::string runner = dos::userName(me);
-  if (me == 0 && data.owner != 0) {
+  if (plan.user == 0 && plan.data.owner != 0) {
     // A root run refuses a station the BBS's user may change, and the BBS
     // must be able to delete mail.in in C:\FBB: the station is its user's.
-    const std::string bbsUser = dos::userName(data.owner);
-    tellSysop("problem: the BBS runs as " + bbsUser + " (the owner of " + config.dataDirectory +
+    const std::string bbsUser = dos::userName(plan.data.owner);
+    tellSysop("problem: the BBS runs as " + bbsUser + " (the owner of " + plan.config.dataDirectory +
               "), so the station must be that user's, and the job run as it: runuser -u " + bbsUser +
-              " -- env CORVELAN_DRIVE_C=" + shellQuoted(root) + " corvelan --setup --config " + shellQuoted(configPath));
-    return 1;
+              " -- env CORVELAN_DRIVE_C=" + shellQuoted(plan.root) + " corvelan --setup --config " +
+              shellQuoted(plan.configPath));
+    return false;
   }
+  return true;
+}
 
-  Setup setup(fs);
-  if (!setup.directory("C:\\", root)) return 1;
-  const std::string bbsDirectory = entryInAnyCase(fs, root, "FBB");
-  // The BBS deletes mail.in and makes mail.lck in C:\FBB: when it runs as
-  // another user than the job (and not as root), C:\FBB is its group's too.
-  const bool shared = data.owner != 0 && data.owner != me;
-  if (!setup.directory("C:\\FBB", bbsDirectory, shared ? 02775 : kDirectoryMode)) return 1;
-  const std::string stats = entryInAnyCase(fs, bbsDirectory, "STATS");
-  const std::string system = entryInAnyCase(fs, bbsDirectory, "SYSTEM");
-  if (!setup.directory("C:\\FBB\\STATS", stats) || !setup.directory("C:\\FBB\\SYSTEM", system)) return 1;
-  setup.link("C:\\FBB\\SYSTEM\\LOG", entryInAnyCase(fs, system, "LOG"), logFolder, "the BBS's log folder");
-  setup.link("C:\\COMMAND.COM", entryInAnyCase(fs, root, "COMMAND.COM"), interpreter, "the interpreter");
-
-  // The title of the report of the previous calendar month.
-  const logreport::Period period = logreport::previousMonth(today());
-  const std::string number = logreport::titlePartOf(logreport::TitlePart::number, period);
-  const std::string suffix = logreport::titlePartOf(logreport::TitlePart::suffix, period);
-  setup.file("C:\\FBB\\STATS\\STATUS.BAT", entryInAnyCase(fs, stats, "STATUS.BAT"),
-             dosText("@ECHO OFF\n"
-                     "REM Made by corvelan --setup from " + configPath + ".\n"
-                     "REM LOG.T of " + callsign + " for the previous calendar month from the BBS's weekly logs;\n"
-                     "REM the report number (the end of the last line) and the suffix (the last\n"
-                     "REM line of STATUS.2SA) are the period's month and year, set on each run.\n"
-                     "corvelan-logreport --callsign " + callsign +
-                     " --report-number STATUS.BAT --report-suffix STATUS.2SA FBBLOG*.* > LOG.T\n"
-                     "DEL FBBLOG??.*\n"
-                     "REM Reporte " + number + "\n"),
-             "LOG.T of " + callsign + " for the previous calendar month, numbered from it");
-
-  std::vector<std::string> notes;
-  const std::vector<std::string> found =
-      forwardingPartners(fs, entryInAnyCase(fs, configDirectory, "forward.sys"), configDirectory, notes);
-  for (const std::string& note : notes) tellSysop("warning: " + note);
-  // A name whose message file would stop every run is left out; one whose
-  // message goes nowhere is listed, and said so.
-  std::vector<std::string> partners;
-  for (const std::string& p : found) {
-    const MessageField field = messageFieldOf(p);
+// The partners of forward.sys and its include files, judged: a name whose
+// message file would stop every run, or that holds bytes a text line of
+// the station should not, is left out; one whose message goes nowhere is
+// listed, and said so. A file refused whole is a problem. As root,
+// STATUS.2SA is made no more readable than the files its lines came from.
+bool readPartners(dos::FileSystem& fs, Plan& plan) {
+  plan.forward = readForwardFile(fs, plan.forwardFile, plan.configDirectory);
+  plan.rows = readBbsRows(fs, plan.configDirectory);
+  for (const std::string& refusal : plan.forward.refusals) tellSysop("problem: " + refusal + "; nothing was made");
+  if (!plan.rows.file.present && plan.rows.file.status.size > kBbsFileLimit) {
+    tellSysop("problem: " + plan.rows.file.path + " " + plan.rows.file.why + "; nothing was made");
+    return false;
+  }
+  if (!plan.forward.refusals.empty()) return false;
+  for (const std::string& note : plan.forward.notes) tellSysop("warning: " + note);
+  std::set<std::string> listed;
+  for (const ForwardBlock& block : plan.forward.blocks) {
+    const std::string& p = block.callsign;
+    if (block.intoFile || !listed.insert(p).second) continue;
     const std::string which = "warning: partner " + p + " of forward.sys ";
+    if (std::any_of(p.begin(), p.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E; })) {
+      tellSysop("warning: " + block.file + " line " + std::to_string(block.line) + " " + quoted(block.text, 80) +
+                ": its partner holds a byte below 0x20 or above 0x7E: left out of STATUS.2SA");
+      continue;
+    }
+    const MessageField field = messageFieldOf(p);
     if (field.badFileName) {
       tellSysop(which + "is left out of STATUS.2SA: it holds \\, / or :, and its message file would stop the run "
                 "with \"Bad file name\"");
@@ -448,42 +384,155 @@ int setUpStation(dos::FileSystem& fs, const std::vector<std::string>& environmen
     } else if (field.refusedByBbs) {
       tellSysop(which + "has more than 6 characters: listed in STATUS.2SA, its message is refused by the BBS");
     }
-    partners.push_back(p);
+    plan.partners.push_back(p);
+    if (plan.user == 0) {
+      // Root's new file is of group root: its group may read it only where
+      // the source's group is root's too.
+      const dos::EntryStatus& from = block.source;
+      if ((from.mode & 0004) == 0) plan.listMode &= ~std::uint32_t{0004};
+      if ((from.mode & 0004) == 0 && ((from.mode & 0040) == 0 || from.group != 0)) plan.listMode &= ~std::uint32_t{0040};
+    }
   }
-  std::string list;
-  for (const std::string& p : partners) list += p + "\n";
-  setup.file("C:\\FBB\\STATS\\STATUS.2SA", entryInAnyCase(fs, stats, "STATUS.2SA"), dosText(list + suffix + "\n"),
-             partners.empty() ? "no partner (forward.sys names none): add their callsigns, one a line, before the "
-                                "last line"
-                              : std::to_string(partners.size()) + " partner(s) of forward.sys: " + words(partners) +
-                                    "; the last line is the report suffix");
+  return true;
+}
 
-  if (shared) {
+// The station's lock (the one a run holds on C:'s root), waited for while
+// another --setup or a run holds it.
+dos::UniqueFd holdStation(dos::FileSystem& fs, const Plan& plan) {
+  const auto until = std::chrono::steady_clock::now() + kLockWait;
+  bool told = false;
+  for (;;) {
+    dos::UniqueFd lock(fs, fs.lockExclusive(plan.root));
+    if (lock || lock.error() != -EWOULDBLOCK) return lock;
+    if (std::chrono::steady_clock::now() >= until) {
+      tellSysop("problem: another --setup or a run still holds the station (C: is " + plan.root + ") after " +
+                std::to_string(kLockWait.count()) + " s: run --setup again when it has ended");
+      return lock;
+    }
+    if (!told) tellSysop("waiting for another --setup or a run, which holds the station (C: is " + plan.root + ")");
+    told = true;
+    std::this_thread::sleep_for(kLockPoll);
+  }
+}
+
+// The directories and links; false when the tree cannot be had.
+bool makeTree(dos::FileSystem& fs, const Plan& plan, const std::string& interpreter, Setup& setup,
+              std::string& bbsDirectory, std::string& stats) {
+  bbsDirectory = entryInAnyCase(fs, plan.root, "FBB");
+  // The BBS deletes mail.in and makes mail.lck in C:\FBB: when it runs as
+  // another user than the job (and not as root), C:\FBB is its group's too.
+  const bool shared = plan.data.owner != 0 && plan.data.owner != plan.user;
+  if (!setup.directory("C:\\FBB", bbsDirectory, shared ? 02775 : kDirectoryMode)) return false;
+  stats = entryInAnyCase(fs, bbsDirectory, "STATS");
+  const std::string system = entryInAnyCase(fs, bbsDirectory, "SYSTEM");
+  if (!setup.directory("C:\\FBB\\STATS", stats) || !setup.directory("C:\\FBB\\SYSTEM", system)) return false;
+  setup.link("C:\\FBB\\SYSTEM\\LOG", entryInAnyCase(fs, system, "LOG"), joined(plan.config.dataDirectory, "log"),
+             "the BBS's log folder");
+  setup.link("C:\\COMMAND.COM", entryInAnyCase(fs, plan.root, "COMMAND.COM"), interpreter, "the interpreter");
+  return true;
+}
+
+// STATUS.BAT: LOG.T of the station's callsign for the previous calendar
+// month, numbered from it. Only judged text goes into its lines.
+void writeBatchFile(dos::FileSystem& fs, const Plan& plan, const std::string& stats, Setup& setup) {
+  const logreport::Period period = logreport::previousMonth(today());
+  const std::string number = logreport::titlePartOf(logreport::TitlePart::number, period);
+  const std::string& callsign = plan.callsign;
+  setup.file("C:\\FBB\\STATS\\STATUS.BAT", entryInAnyCase(fs, stats, "STATUS.BAT"),
+             dosText("@ECHO OFF\n" +
+                     std::string(plan.pathInBatch ? "REM Made by corvelan --setup from " + plan.configPath + ".\n"
+                                                  : "REM Made by corvelan --setup.\n") +
+                     "REM LOG.T of " + callsign + " for the previous calendar month from the BBS's weekly logs;\n"
+                     "REM the report number (the end of the last line) and the suffix (the last\n"
+                     "REM line of STATUS.2SA) are the period's month and year, set on each run.\n"
+                     "corvelan-logreport --callsign " + callsign +
+                     " --report-number STATUS.BAT --report-suffix STATUS.2SA FBBLOG*.* > LOG.T\n"
+                     "DEL FBBLOG??.*\n"
+                     "REM Reporte " + number + "\n"),
+             "LOG.T of " + callsign + " for the previous calendar month, numbered from it");
+}
+
+// STATUS.2SA: the partners, then the report suffix.
+void writePartnerList(dos::FileSystem& fs, const Plan& plan, const std::string& stats, Setup& setup) {
+  const logreport::Period period = logreport::previousMonth(today());
+  const std::string suffix = logreport::titlePartOf(logreport::TitlePart::suffix, period);
+  std::string list;
+  for (const std::string& p : plan.partners) list += p + "\n";
+  setup.file("C:\\FBB\\STATS\\STATUS.2SA", entryInAnyCase(fs, stats, "STATUS.2SA"), dosText(list + suffix + "\n"),
+             plan.partners.empty()
+                 ? "no partner (forward.sys names none): add their callsigns, one a line, before the last line"
+                 : std::to_string(plan.partners.size()) + " partner(s) of forward.sys: " + words(plan.partners) +
+                       "; the last line is the report suffix",
+             plan.listMode);
+}
+
+// What the sysop does next: the group of C:\FBB, the import line, the
+// check, the trial run, the timer.
+void tellNextSteps(dos::FileSystem& fs, const Plan& plan, const std::vector<std::string>& environment,
+                   const std::string& bbsDirectory) {
+  const std::string mailIn = joined(bbsDirectory, "mail.in");
+  const std::string& importPath = plan.config.importPath;
+  std::string importReal, mailReal;
+  const bool sameImport = !importPath.empty() && fs.resolvePath(parentOf(importPath), importReal) == 0 &&
+                          fs.resolvePath(bbsDirectory, mailReal) == 0 && importReal == mailReal &&
+                          upperCased(importPath.substr(importPath.rfind('/') + 1)) == "MAIL.IN";
+  if (!sameImport) {
+    tellSysop("next: the BBS must import the run's C:\\FBB\\MAIL.IN: in " + plan.configPath + " set the line  import = " +
+              mailIn + "  (now " + (importPath.empty() ? "none" : importPath) + "), then restart the BBS");
+  }
+  const std::string drive = "CORVELAN_DRIVE_C=" + shellQuoted(plan.root);
+  const std::string conf =
+      bbsConfigPath("", environment) == plan.configPath ? "" : " --config " + shellQuoted(plan.configPath);
+  tellSysop("next: check the station: cd " + shellQuoted(plan.root) + " && " + drive + " corvelan --check" + conf);
+  tellSysop("next: a trial run that changes nothing: cd " + shellQuoted(plan.root) + " && " + drive +
+            " corvelan --dry-run");
+  tellSysop("next: the monthly timer: in /etc/default/corvelan set CORVELAN_USER=" + dos::userName(plan.user) +
+            ", CORVELAN_DRIVE_C=" + plan.root + " and FBBCONF=" + plan.configPath +
+            ", then as root: systemctl enable --now corvelan.timer");
+}
+
+}  // namespace
+
+std::vector<std::string> forwardingPartners(dos::FileSystem& fs, const std::string& forwardFile,
+                                            const std::string& configDirectory, std::vector<std::string>& notes) {
+  const ForwardFile forward = readForwardFile(fs, forwardFile, configDirectory);
+  notes.insert(notes.end(), forward.notes.begin(), forward.notes.end());
+  std::vector<std::string> partners;
+  std::set<std::string> listed;
+  for (const ForwardBlock& block : forward.blocks) {
+    if (!block.intoFile && listed.insert(block.callsign).second) partners.push_back(block.callsign);
+  }
+  return partners;
+}
+
+int setUpStation(dos::FileSystem& fs, const std::vector<std::string>& environment, const std::string& configPath,
+                 const std::string& interpreter, std::uint32_t user) {
+  // Everything it reads is read and judged before anything is made.
+  Plan plan;
+  plan.configPath = configPath;
+  plan.user = user;
+  if (!readBbsConfiguration(fs, plan) || !readDriveRoot(environment, plan) || !findBbsUser(fs, plan) ||
+      !readPartners(fs, plan)) {
+    return 1;
+  }
+  Setup setup(fs);
+  if (!setup.directory("C:\\", plan.root)) return 1;
+  const dos::UniqueFd lock = holdStation(fs, plan);
+  if (!lock && lock.error() == -EWOULDBLOCK) return 1;
+  std::string bbsDirectory, stats;
+  if (!makeTree(fs, plan, interpreter, setup, bbsDirectory, stats)) return 1;
+  writeBatchFile(fs, plan, stats, setup);
+  writePartnerList(fs, plan, stats, setup);
+  if (plan.data.owner != 0 && plan.data.owner != plan.user) {
     // The group cannot always be given by this user.
     dos::EntryStatus bbs;
-    if (fs.entryStatus(bbsDirectory, bbs) == 0 && bbs.group != data.group) {
-      tellSysop("next: the BBS (" + dos::userName(data.owner) + ") must be able to delete mail.in in C:\\FBB; as root: "
-                "chgrp " + dos::groupName(data.group) + " " + shellQuoted(bbsDirectory));
+    if (fs.entryStatus(bbsDirectory, bbs) == 0 && bbs.group != plan.data.group) {
+      tellSysop("next: the BBS (" + dos::userName(plan.data.owner) + ") must be able to delete mail.in in C:\\FBB; as "
+                "root: chgrp " + dos::groupName(plan.data.group) + " " + shellQuoted(bbsDirectory));
     }
   }
   if (!setup.ok()) return 1;
-
-  const std::string mailIn = joined(bbsDirectory, "mail.in");
-  std::string importReal, mailReal;
-  const bool sameImport = !config.importPath.empty() &&
-                          fs.resolvePath(parentOf(config.importPath), importReal) == 0 &&
-                          fs.resolvePath(bbsDirectory, mailReal) == 0 && importReal == mailReal &&
-                          upperCase(config.importPath.substr(config.importPath.rfind('/') + 1)) == "MAIL.IN";
-  if (!sameImport) {
-    tellSysop("next: the BBS must import the run's C:\\FBB\\MAIL.IN: in " + configPath + " set the line  import = " +
-              mailIn + "  (now " + (config.importPath.empty() ? "none" : config.importPath) + "), then restart the BBS");
-  }
-  const std::string drive = "CORVELAN_DRIVE_C=" + shellQuoted(root);
-  const std::string conf = bbsConfigPath("", environment) == configPath ? "" : " --config " + shellQuoted(configPath);
-  tellSysop("next: check the station: cd " + shellQuoted(root) + " && " + drive + " corvelan --check" + conf);
-  tellSysop("next: a trial run that changes nothing: cd " + shellQuoted(root) + " && " + drive + " corvelan --dry-run");
-  tellSysop("next: the monthly timer: in /etc/default/corvelan set CORVELAN_USER=" + runner + ", CORVELAN_DRIVE_C=" +
-            root + " and FBBCONF=" + configPath + ", then as root: systemctl enable --now corvelan.timer");
+  tellNextSteps(fs, plan, environment, bbsDirectory);
   return 0;
 }
 

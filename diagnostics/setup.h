@@ -12,9 +12,12 @@
 // with CR LF line ends, files mode 0644. What exists already is never
 // changed: it is named as kept, with the reason and, where it differs from
 // what the BBS's configuration asks, the command that would change it. The
-// BBS's own files are only read. It ends with the next steps.
+// BBS's own files are only read, and each is read and judged before
+// anything is made. It holds the station's lock while it makes the station,
+// so that two at once end as one would. It ends with the next steps.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,8 +35,8 @@ std::vector<std::string> forwardingPartners(dos::FileSystem& fs, const std::stri
 
 // The whole --setup; its exit status (0 done, 1 something could not be
 // made or read). `configPath`: fbb.conf as the BBS finds it; `interpreter`:
-// the host path of corvelan-command to link.
+// the host path of corvelan-command to link; `user`: the user it runs as.
 int setUpStation(dos::FileSystem& fs, const std::vector<std::string>& environment, const std::string& configPath,
-                 const std::string& interpreter);
+                 const std::string& interpreter, std::uint32_t user);
 
 }  // namespace corvelan

@@ -262,7 +262,7 @@ int main(int argc, char** argv) {
       // Absolute, so that the next steps it tells work from any directory.
       std::string configPath = bbsConfigPath(options.configPath, environment);
       if (!configPath.empty() && configPath.front() != '/') configPath = dos::workingDirectory() + "/" + configPath;
-      return setUpStation(fs, environment, configPath, interpreter);
+      return setUpStation(fs, environment, configPath, interpreter, static_cast<std::uint32_t>(::geteuid()));
     }
     case Mode::dryRun:
       return dryRun(options, runAs);

@@ -664,6 +664,69 @@ TEST_F(SysopTest, SetupRefusesWhatItCannotPlace) {
   }
 }
 
+// Two --setup at once end as one would: the later waits for the station's
+// lock, then finds all made and keeps it. A FIFO given as fbb.conf is said
+// to be one, and never waited on.
+TEST_F(SysopTest, SetupTwiceAtOnceAndAFifoForConfiguration) {
+  testsupport::TempDirectory top("setup-twice");
+  const std::string bbs = top.path("bbs"), c = top.path("C");
+  testsupport::writeFile(bbs + "/data/log/fbblog26.50", "");
+  testsupport::writeFile(bbs + "/etc/fbb.conf", "callsign = EA4BBS\ndata = " + bbs + "/data\n");
+  testsupport::writeFile(bbs + "/etc/forward.sys", "A EA1BBS\n--\n");
+  const std::string build = std::filesystem::absolute(buildDirectory()).string();
+  const auto setup = [&](const std::string& conf) {
+    return testsupport::runProgram({build + "/corvelan", "--setup", "--config", conf},
+                                   {"PATH=/usr/bin:/bin", "CORVELAN_DRIVE_C=" + c}, "/");
+  };
+  ASSERT_EQ(mkfifo((bbs + "/etc/fifo.conf").c_str(), 0644), 0);
+  Station::Result r = setup(bbs + "/etc/fifo.conf");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors, "corvelan: problem: the station is made from the BBS's fbb.conf, and " + bbs +
+                          "/etc/fifo.conf is a FIFO, not a file; name it: corvelan --setup --config FILE\n");
+  EXPECT_FALSE(testsupport::pathExists(c));
+
+  // One --setup holds the station (its lock on C:) while another starts.
+  ASSERT_EQ(mkdir(c.c_str(), 0755), 0);
+  const int held = open(c.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  std::thread release([held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    close(held);
+  });
+  r = setup(bbs + "/etc/fbb.conf");
+  release.join();
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(r.errors.find("corvelan: waiting for another --setup or a run, which holds the station (C: is " + c + ")\n"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_EQ(testsupport::readFile(c + "/FBB/STATS/STATUS.2SA").substr(0, 8), "EA1BBS\r\n");
+
+  // And two started together, a few times over: both end well, and the
+  // station is made once.
+  for (int round = 0; round < 8; ++round) {
+    const std::string station = top.path("race" + std::to_string(round));
+    const auto race = [&] {
+      return testsupport::runProgram({build + "/corvelan", "--setup", "--config", bbs + "/etc/fbb.conf"},
+                                     {"PATH=/usr/bin:/bin", "CORVELAN_DRIVE_C=" + station}, "/");
+    };
+    Station::Result first, second;
+    std::thread other([&] { first = race(); });
+    second = race();
+    other.join();
+    for (const Station::Result* one : {&first, &second}) {
+      EXPECT_EQ(one->status, 0) << one->errors;
+      EXPECT_EQ(one->errors.find("problem:"), std::string::npos) << one->errors;
+    }
+    const std::string both = first.errors + second.errors;
+    for (const std::string made : {"made: C:\\FBB\\STATS\\STATUS.2SA", "made: C:\\FBB\\SYSTEM\\LOG",
+                                   "made: C:\\COMMAND.COM"}) {
+      EXPECT_NE(both.find(made), std::string::npos) << made << both;
+      EXPECT_EQ(both.find(made), both.rfind(made)) << made << both;
+    }
+  }
+}
+
 // A cause that costs every partner its message is told once, not once per
 // partner, and a hand-off with nothing to copy is no failure to tell.
 TEST_F(SysopTest, OneMessageForOneCause) {

@@ -385,4 +385,12 @@ int MemoryFileSystem::replaceFile(const std::string& from, const std::string& to
   return 0;
 }
 
+int MemoryFileSystem::setPermissions(const std::string& hostPath, std::uint32_t mode) {
+  int error = 0;
+  const std::shared_ptr<Node> node = find(hostPath, error);
+  if (node == nullptr) return -error;
+  node->mode = mode & 07777;
+  return 0;
+}
+
 }  // namespace corvelan::testsupport

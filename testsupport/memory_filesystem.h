@@ -69,6 +69,7 @@ class MemoryFileSystem : public dos::FileSystem {
   int renameFile(const std::string& from, const std::string& to) override;
   int replaceFile(const std::string& from, const std::string& to) override;
   int renameNoReplace(const std::string& from, const std::string& to) override;
+  int setPermissions(const std::string& hostPath, std::uint32_t mode) override;
 
  private:
   struct Node {

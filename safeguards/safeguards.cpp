@@ -12,6 +12,7 @@
 #include "base/notice.h"
 #include "base/shellquote.h"
 #include "base/stop.h"
+#include "dos/filewriter.h"
 #include "dos/hosterrors.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"
@@ -288,10 +289,9 @@ void Safeguards::waitForTheBbs(const std::string& lock, std::string& held) {
                                                     ", which the BBS cannot import; remove it");
     }
     if (!mailThere) {
-      const int created = fs_.createNew(lock);
+      const int created = writeLockContent(lock);
       if (created == 0) {
         held = lock;
-        writeLockContent(lock);
         // Under the lock nothing but this run puts a mail.in there.
         if (!(hostPathOf(std::string(kBbsDirectory) + "\\MAIL.IN", waiting) && waiting.exists)) return;
         fs_.removeFile(std::exchange(held, std::string()));
@@ -335,11 +335,26 @@ void Safeguards::waitForTheBbs(const std::string& lock, std::string& held) {
   }
 }
 
-void Safeguards::writeLockContent(const std::string& lock) {
-  const dos::UniqueFd out(fs_, fs_.openForWriting(lock));
-  if (!out) return;  // an empty lock is still the BBS's kind of lock
+int Safeguards::writeLockContent(const std::string& lock) {
+  // Written and synced under a temporary name of the file writer's (which
+  // removes one a killed run left), then given the lock's name only while
+  // no entry has it: a lock of ours is never seen empty or half written,
+  // and a write that fails takes no lock.
   const std::string content = station::lockContent(thisRun());
-  fs_.writeBytes(out.get(), content.data(), content.size());
+  int failed = 0;
+  const int r = dos::writeFile(fs_, lock, false, false, [&](int handle) {
+    std::string_view rest(content);
+    while (!rest.empty()) {
+      const long wrote = fs_.writeBytes(handle, rest.data(), rest.size());
+      if (wrote <= 0) {
+        failed = wrote < 0 ? static_cast<int>(wrote) : -EIO;
+        return false;
+      }
+      rest.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+    return true;
+  });
+  return r == dos::kFillRefused ? failed : r;
 }
 
 std::string Safeguards::readLock(const std::string& lock) {

@@ -8,7 +8,7 @@
 //   that it did not complete, the run stops before anything is deleted;
 // - the hand-off keeps the BBS's import protocol: it waits for a mail.in
 //   still in C:\FBB to be taken (never replaces it) and holds the BBS's lock
-//   mail.lck, created exclusively and naming this run, while its own
+//   mail.lck, never empty and naming this run, while its own
 //   MAIL.IN is put in place (a mail.lck that names a run of ours that was
 //   killed is removed at once);
 //   its copy never replaces a mail.in that appears meanwhile either;
@@ -122,7 +122,10 @@ class Safeguards {
   // Waits until C:\FBB holds no mail.in and this run holds `lock`, whose
   // path `held` gets as soon as it is made.
   void waitForTheBbs(const std::string& lock, std::string& held);
-  void writeLockContent(const std::string& lock);
+  // Takes the BBS's lock `lock` with this run's content: 0, -EEXIST when
+  // an entry has that name, else the -errno of the write that failed (no
+  // lock is taken then).
+  int writeLockContent(const std::string& lock);
   std::string readLock(const std::string& lock);
   // Under mail.lck, after the hand-off: C:\FBB's group and owner may read mail.in.
   void letTheBbsRead(const dos::HostName& bbs);

@@ -24,6 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::FsCall;
+using testsupport::Fault;
 
 // A clock whose sleeps pass at once; actions run when it reaches their time.
 class FakeClock : public Clock {
@@ -93,6 +94,7 @@ class SafeguardsTest : public ::testing::Test {
     memory.write(kStats + "/MAIL.IN", "this run's");
     commands.onLine = [&] {
       lockHeldDuringCopy = memory.exists(kBbs + "/mail.lck");
+      lockDuringCopy = lockHeldDuringCopy ? memory.read(kBbs + "/mail.lck") : std::string();
       if (memory.exists(kBbs + "/mail.in")) return dos::CommandOutcome::failedWith(failure::pathFileAccessError, "");
       memory.write(kBbs + "/mail.in", memory.read(kStats + "/MAIL.IN"));
       return dos::CommandOutcome::completed();
@@ -138,6 +140,7 @@ class SafeguardsTest : public ::testing::Test {
   FakeClock clock{memory, kWall};
   Commands commands;
   bool lockHeldDuringCopy = false;
+  std::string lockDuringCopy;
   std::string told;
 };
 
@@ -225,7 +228,8 @@ TEST_F(SafeguardsTest, AMailInThatAppearsOnceTheLockIsTakenIsWaitedFor) {
   // there: the run lets its lock go and waits for that one to be taken.
   for (const bool takenLater : {false, true}) {
     SCOPED_TRACE(takenLater);
-    fs.beforeCall(FsCall::createNew, "mail.lck", [&] { memory.write(kBbs + "/mail.in", "another writer's"); });
+    fs.beforeCall(FsCall::createTemporary, ".corvelan-copy.XXXXXX",
+                  [&] { memory.write(kBbs + "/mail.in", "another writer's"); });
     if (takenLater) clock.at(1s, [&] { memory.removeFile(kBbs + "/mail.in"); });
     const int failed = handOver(takenLater ? 10 : 0);
     EXPECT_FALSE(memory.exists(kBbs + "/mail.lck"));
@@ -239,6 +243,35 @@ TEST_F(SafeguardsTest, AMailInThatAppearsOnceTheLockIsTakenIsWaitedFor) {
     }
     memory.removeFile(kBbs + "/mail.in");
     commands.lines.clear();
+  }
+}
+
+TEST_F(SafeguardsTest, OurLockIsNeverEmptyAndAFailedWriteTakesNone) {
+  // The lock has its name only once its content is written and synced:
+  // while the copy runs, mail.lck names this run.
+  EXPECT_EQ(handOver(0), 0) << told;
+  station::LockOwner owner;
+  EXPECT_TRUE(station::parseLockContent(lockDuringCopy, owner)) << lockDuringCopy;
+  EXPECT_EQ(owner.pid, ::getpid());
+  EXPECT_FALSE(memory.exists(kBbs + "/mail.lck"));
+  memory.removeFile(kBbs + "/mail.in");
+
+  // A temporary a killed run left in C:\FBB goes; a lock whose content
+  // cannot be written, or synced, is not taken, and nothing is handed over.
+  memory.write(kBbs + "/.corvelan-copy.Left01", "corvelan run pid=");
+  commands.lines.clear();
+  for (const Fault& fault : {Fault::refusing(FsCall::createTemporary, EACCES), Fault::refusing(FsCall::write, ENOSPC),
+                             Fault::shortWrite(0), Fault::refusing(FsCall::sync, EIO)}) {
+    SCOPED_TRACE(static_cast<int>(fault.call));
+    fs.inject(fault);
+    EXPECT_NE(handOver(0), 0) << told;
+    EXPECT_NE(told.find("mail.lck cannot be created"), std::string::npos) << told;
+    EXPECT_TRUE(commands.lines.empty());
+    std::vector<dos::HostEntry> left;
+    memory.listDirectory(kBbs, left);
+    for (const dos::HostEntry& e : left) {
+      if (e.name != "STATS") ADD_FAILURE() << e.name << " is left in C:\\FBB";
+    }
   }
 }
 

@@ -82,7 +82,9 @@ inline std::string handoffRecordPath(std::string_view statsHostDirectory) {
 // ticks since the boot, as the kernel tells it), so that a later process of
 // the same id is not taken for the run, and <boot id> the kernel's id of the
 // boot it ran in. The BBS reads nothing in its lock; a lock of this content
-// whose run is not alive is one a killed run left.
+// whose run is not alive is one a killed run left. The content is written
+// and synced under a temporary name before the lock gets its name, so a
+// lock of ours is never empty.
 inline constexpr std::string_view kLockMark = "corvelan run ";
 
 struct LockOwner {

@@ -380,60 +380,75 @@ void notePartnersUnchecked(const PartnerList& list, Findings& out) {
           " partner line(s) after the first " + std::to_string(list.lines.size()) + " are not checked one by one");
 }
 
-void assessLog(const LogScan& log, const PartnerList& list, Findings& out) {
-  const StationFile& f = log.file;
-  if (!f.present) return;  // the run's own failure says so
-  if (f.size == 0) {
-    add(out, Level::problem,
-        std::string(kLogFileName) +
-            " is empty: the STATUS.BAT step that writes it wrote nothing (an empty log folder, C:\\FBB\\SYSTEM\\LOG "
-            "leading to the wrong place, or a program that failed); no partner gets a message");
-    return;
-  }
-  assessFileBytes(f, kLogFileName, "", out);
+namespace {
+
+// An empty LOG.T: the one thing to say of it.
+bool assessEmptyLog(const StationFile& f, Findings& out) {
+  if (f.size != 0) return false;
+  add(out, Level::problem,
+      std::string(kLogFileName) +
+          " is empty: the STATUS.BAT step that writes it wrote nothing (an empty log folder, C:\\FBB\\SYSTEM\\LOG "
+          "leading to the wrong place, or a program that failed); no partner gets a message");
+  return true;
+}
+
+// A LOG.T whose first text is a message of the command interpreter.
+void assessInterpreterMessage(const LogScan& log, Findings& out) {
   for (std::string_view message : kInterpreterMessages) {
     if (log.firstText.rfind(message, 0) == 0) {
       add(out, Level::problem,
           lineRef(kLogFileName, log.firstTextLine) + " is a message of the command interpreter, " + quoted(log.firstText) +
               ": the STATUS.BAT step that should write LOG.T failed (a program not on cron's PATH?)");
-      break;
+      return;
     }
   }
+}
+
+// The header: the station callsign on line 2, the period on line 6.
+void assessHeader(const LogScan& log, Findings& out) {
   const std::string_view callsign = trimmed(log.line2.size() > 25 ? std::string_view(log.line2).substr(25, 8) : "");
   const bool noPeriod = log.line6.size() < 40 || trimmed(std::string_view(log.line6).substr(39, 5)).empty();
-  if (callsign.empty() || noPeriod) {
-    add(out, Level::warning,
-        std::string(kLogFileName) + " has no header: " +
-            (callsign.empty() ? "line 2 holds no station callsign in columns 26-33 (" + quoted(log.line2) + ")"
-                              : "line 6 holds no period in columns 40-44 (" + quoted(log.line6) + ")") +
-            "; the report's banner will be empty. Is LOG.T a log report?");
-  }
+  if (!callsign.empty() && !noPeriod) return;
+  add(out, Level::warning,
+      std::string(kLogFileName) + " has no header: " +
+          (callsign.empty() ? "line 2 holds no station callsign in columns 26-33 (" + quoted(log.line2) + ")"
+                            : "line 6 holds no period in columns 40-44 (" + quoted(log.line6) + ")") +
+          "; the report's banner will be empty. Is LOG.T a log report?");
+}
 
-  // A 0x1A with text after it: the run reads LOG.T only up to it. The
-  // partners found only after it are named here, once.
+// The partners LOG.T holds only after a 0x1A, where the run's reading ends.
+std::vector<std::string> partnersAfterTheEnd(const LogScan& log, const PartnerList& list) {
   std::vector<std::string> hidden;
   for (std::size_t i = 0; i < list.lines.size() && i < log.afterEnd.size(); ++i) {
     if (list.isPartner(list.lines[i]) && log.matches[i].line == 0 && log.afterEnd[i] != 0) {
       hidden.push_back(list.lines[i].text);
     }
   }
-  if (f.endOfDataLine != 0 && f.textAfterEnd) {
-    std::string text = lineRef(kLogFileName, f.endOfDataLine) +
-                       " holds the byte 0x1A, where the run's reading of LOG.T ends: the " +
-                       std::to_string(f.bytesAfterEnd) + " byte(s) after it are never read";
-    if (!hidden.empty()) {
-      std::string names;
-      for (std::size_t k = 0; k < hidden.size() && k < 10; ++k) names += (k == 0 ? "" : ", ") + quoted(hidden[k]);
-      if (hidden.size() > 10) names += ", ...";
-      text += ", so " + std::to_string(hidden.size()) + " partner(s) found only after it get no message (" + names +
-              ")";
-    }
-    add(out, hidden.empty() ? Level::warning : Level::problem,
-        text + "; let the STATUS.BAT step that writes LOG.T write no 0x1A (e.g. pipe it through tr -d '\\032')");
-  }
+  return hidden;
+}
 
-  // A LOG.T that lists no station, or none of the list: one cause, told
-  // once, in place of a line per partner.
+// A 0x1A with text after it: the run reads LOG.T only up to it. The
+// partners found only after it are named here, once.
+void assessEndOfData(const StationFile& f, const std::vector<std::string>& hidden, Findings& out) {
+  if (f.endOfDataLine == 0 || !f.textAfterEnd) return;
+  std::string text = lineRef(kLogFileName, f.endOfDataLine) +
+                     " holds the byte 0x1A, where the run's reading of LOG.T ends: the " +
+                     std::to_string(f.bytesAfterEnd) + " byte(s) after it are never read";
+  if (!hidden.empty()) {
+    std::string names;
+    for (std::size_t k = 0; k < hidden.size() && k < 10; ++k) names += (k == 0 ? "" : ", ") + quoted(hidden[k]);
+    if (hidden.size() > 10) names += ", ...";
+    text += ", so " + std::to_string(hidden.size()) + " partner(s) found only after it get no message (" + names +
+            ")";
+  }
+  add(out, hidden.empty() ? Level::warning : Level::problem,
+      text + "; let the STATUS.BAT step that writes LOG.T write no 0x1A (e.g. pipe it through tr -d '\\032')");
+}
+
+// A LOG.T that lists no station, or none of the list: one cause, told
+// once, in place of a line per partner. True when it is told.
+bool assessNoPartnerFound(const LogScan& log, const PartnerList& list, const std::vector<std::string>& hidden,
+                          Findings& out) {
   const std::string_view periodStart = log.line6.size() >= 44 ? std::string_view(log.line6).substr(39, 5) : "";
   const std::string_view periodEnd = log.line6.size() >= 49 ? std::string_view(log.line6).substr(48, 5) : "";
   bool anyFound = false;
@@ -472,12 +487,19 @@ void assessLog(const LogScan& log, const PartnerList& list, Findings& out) {
             ") but none of the " + std::to_string(partnerCount) + " partner(s) of STATUS.2SA (" + partners +
             "), so no partner gets a message; are they the partners of this station?");
   }
+  return oneCause;
+}
 
+// Each partner on its own: not in LOG.T (and the line it may have meant),
+// the figures of a longer callsign taken, its message file's name. Those
+// `toldOnce` covers, and those found only after a 0x1A, are passed over.
+void assessEachPartner(const LogScan& log, const PartnerList& list, bool toldOnce, Findings& out) {
+  const StationFile& f = log.file;
   for (std::size_t i = 0; i < list.lines.size(); ++i) {
     const PartnerLine& p = list.lines[i];
     if (!list.isPartner(p)) continue;
     const LogMatch& m = log.matches[i];
-    if (oneCause && m.nearLine == 0) continue;  // told above
+    if (toldOnce && m.nearLine == 0) continue;  // told above
     const std::string where = lineRef(kListName, p.lineNumber) + ": partner " + quoted(p.text);
     if (m.line == 0 && i < log.afterEnd.size() && log.afterEnd[i] != 0 && f.endOfDataLine != 0) continue;
     if (m.line == 0) {
@@ -498,6 +520,20 @@ void assessLog(const LogScan& log, const PartnerList& list, Findings& out) {
     }
     assessMessageField(where, p.text, Level::warning, out);
   }
+}
+
+}  // namespace
+
+void assessLog(const LogScan& log, const PartnerList& list, Findings& out) {
+  if (!log.file.present) return;  // the run's own failure says so
+  if (assessEmptyLog(log.file, out)) return;
+  assessFileBytes(log.file, kLogFileName, "", out);
+  assessInterpreterMessage(log, out);
+  assessHeader(log, out);
+  const std::vector<std::string> hidden = partnersAfterTheEnd(log, list);
+  assessEndOfData(log.file, hidden, out);
+  const bool toldOnce = assessNoPartnerFound(log, list, hidden, out);
+  assessEachPartner(log, list, toldOnce, out);
 }
 
 }  // namespace corvelan

@@ -20,6 +20,7 @@
 #include "shell/answers.h"
 #include "shell/console.h"
 #include "shell/prompt.h"
+#include "shell/switches.h"
 
 namespace corvelan::shell {
 
@@ -77,102 +78,118 @@ void onOff(const CommandLine& command, std::string_view name, bool& setting) {
   }
 }
 
-}  // namespace
-
-void choose(CommandContext& c, const CommandLine& command) {
+// What CHOICE's switches ask for.
+struct ChoiceOptions {
   std::string keys = "YN";
   bool showKeys = true, caseMatters = false, timed = false;
   char fallback = 0;
   int seconds = 0;
-  std::string_view rest = command.text;
-  const auto bad = [&](std::string_view text) {
-    refuse(text, failure::illegalFunctionCall);
-    c.setErrorLevel(255);
-  };
-  // The switches, up to the first word that is none: the text.
-  for (;;) {
-    while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
-    if (rest.size() < 2 || rest.front() != '/') break;
-    std::size_t end = 1;
-    while (end < rest.size() && !isBlank(rest[end]) && rest[end] != '/') ++end;
-    const std::string_view word = rest.substr(0, end);
-    rest.remove_prefix(end);
-    std::string_view value = word.substr(2);
-    if (!value.empty() && value.front() == ':') value.remove_prefix(1);
-    switch (upperCase(word[1])) {
-      case 'C':
-        if (value.empty()) return bad(message::choiceKeys);
-        keys = std::string(value);
-        break;
-      case 'N':
-        showKeys = false;
-        break;
-      case 'S':
-        caseMatters = true;
-        break;
-      case 'T': {
-        const std::size_t comma = value.find(',');
-        const std::string_view digits = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
-        if (comma != 1 || digits.empty() || digits.size() > 2 ||
-            digits.find_first_not_of("0123456789") != std::string_view::npos) {
-          return bad(message::choiceTimeout);
-        }
-        timed = true;
-        fallback = value[0];
-        seconds = std::stoi(std::string(digits));
-        break;
+  std::string refusal;  // the message of a wrong switch
+};
+
+// The switches of CHOICE, each a letter and the rest of its word: DOS's
+// CHOICE looks at the letter of /N and /S alone ("/NX" is /N).
+constexpr Switch kChoiceSwitches[] = {{'C', true}, {'N', true}, {'S', true}, {'T', true}};
+
+// Takes the switches at the start of the text into `options` (its keys in
+// upper case unless /S); the text after them.
+std::string_view takeChoiceSwitches(std::string_view text, ChoiceOptions& options) {
+  TakenWords taken;
+  const std::string_view rest = takeLeadingSwitches(text, {kChoiceSwitches}, taken);
+  for (const SwitchWord& w : taken.words) {
+    const std::string_view value = w.value;
+    if (w.letter == 'C') {
+      if (value.empty()) {
+        options.refusal = message::choiceKeys;
+        return rest;
       }
-      default:
-        return bad(std::string(message::choiceInvalidSwitch) + std::string(word));
+      options.keys = value;
+    } else if (w.letter == 'N') {
+      options.showKeys = false;
+    } else if (w.letter == 'S') {
+      options.caseMatters = true;
+    } else if (w.letter == 'T') {
+      // c,nn: the choice, then at most two digits of seconds.
+      const std::size_t comma = value.find(',');
+      const std::string_view digits = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+      if (comma != 1 || digits.empty() || digits.size() > 2 ||
+          digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        options.refusal = message::choiceTimeout;
+        return rest;
+      }
+      options.timed = true;
+      options.fallback = value[0];
+      options.seconds = std::stoi(std::string(digits));
     }
   }
-  if (!caseMatters) {
-    for (char& c : keys) c = upperCase(c);
-    fallback = upperCase(fallback);
+  if (!taken.refused.empty()) {
+    options.refusal = std::string(message::choiceInvalidSwitch) + taken.refused;
+    return rest;
   }
-  if (timed && keys.find(fallback) == std::string::npos) return bad(message::choiceDefault);
-  // The text, without one pair of quotes around it.
-  std::string text(rest);
-  while (!text.empty() && isBlank(text.back())) text.pop_back();
-  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
-  std::string prompt = text;
-  if (showKeys) {
+  if (!options.caseMatters) {
+    for (char& k : options.keys) k = upperCase(k);
+    options.fallback = upperCase(options.fallback);
+  }
+  if (options.timed && options.keys.find(options.fallback) == std::string::npos) options.refusal = message::choiceDefault;
+  return rest;
+}
+
+// The text, without one pair of quotes around it, then the keys ("[Y,N]?")
+// unless /N.
+std::string choicePrompt(std::string_view rest, const ChoiceOptions& options) {
+  std::string prompt(rest);
+  while (!prompt.empty() && isBlank(prompt.back())) prompt.pop_back();
+  if (prompt.size() >= 2 && prompt.front() == '"' && prompt.back() == '"') prompt = prompt.substr(1, prompt.size() - 2);
+  if (options.showKeys) {
     prompt += '[';
-    for (std::size_t i = 0; i < keys.size(); ++i) {
+    for (std::size_t i = 0; i < options.keys.size(); ++i) {
       if (i > 0) prompt += ',';
-      prompt += keys[i];
+      prompt += options.keys[i];
     }
     prompt += "]?";
   }
-  char chosen = timed ? fallback : keys.front();
-  const int timeoutMs = timed ? seconds * 1000 : -1;
+  return prompt;
+}
+
+// Shows the prompt and takes the key chosen: on a terminal a key typed (a
+// wrong one beeps); from a pipe or a file its bytes one at a time, each one
+// that is no key (the CR LF after "ECHO N|") passed over in silence. The
+// end of the input or of the time leaves the default.
+char readChoice(const ChoiceOptions& options, std::string prompt) {
+  const auto asKey = [&](int byte) {
+    return options.caseMatters ? static_cast<char>(byte) : upperCase(static_cast<char>(byte));
+  };
+  const int timeoutMs = options.timed ? options.seconds * 1000 : -1;
   if (isatty(STDIN_FILENO) == 1) {
     for (;;) {
       const int key = readKey(prompt, timeoutMs);
       prompt.clear();
       if (key < 0) break;  // the time ran out, or the input ended
-      const char c = caseMatters ? static_cast<char>(key) : upperCase(static_cast<char>(key));
-      if (keys.find(c) != std::string::npos) {
-        chosen = c;
-        break;
-      }
+      if (options.keys.find(asKey(key)) != std::string::npos) return asKey(key);
       writeOut("\a");  // not one of the keys
     }
   } else {
-    // A pipe or a file: its bytes one at a time, each one that is no key
-    // (the CR LF after "ECHO N|") passed over in silence; its end leaves
-    // the default.
     writeOut(prompt);
     for (int byte; (byte = readInputByte(timeoutMs)) >= 0;) {
-      const char c = caseMatters ? static_cast<char>(byte) : upperCase(static_cast<char>(byte));
-      if (keys.find(c) != std::string::npos) {
-        chosen = c;
-        break;
-      }
+      if (options.keys.find(asKey(byte)) != std::string::npos) return asKey(byte);
     }
   }
+  return options.timed ? options.fallback : options.keys.front();
+}
+
+}  // namespace
+
+void choose(CommandContext& c, const CommandLine& command) {
+  ChoiceOptions options;
+  const std::string_view text = takeChoiceSwitches(command.text, options);
+  if (!options.refusal.empty()) {
+    refuse(options.refusal, failure::illegalFunctionCall);
+    c.setErrorLevel(255);
+    return;
+  }
+  const char chosen = readChoice(options, choicePrompt(text, options));
   say(std::string(1, chosen));
-  c.setErrorLevel(static_cast<int>(keys.find(chosen)) + 1);
+  c.setErrorLevel(static_cast<int>(options.keys.find(chosen)) + 1);
 }
 
 void pause(CommandContext&, const CommandLine&) {

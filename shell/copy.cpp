@@ -25,6 +25,7 @@
 #include "dos/uniquefd.h"
 #include "shell/console.h"
 #include "shell/filenames.h"
+#include "shell/switches.h"
 #include "shell/targetname.h"
 
 namespace corvelan::shell {
@@ -50,25 +51,29 @@ struct CopyCommand {
   CopyMode last = CopyMode::unset;           // in force at the end of the line
 };
 
-// The switches COPY accepts and passes over.
-bool isIgnoredSwitch(std::string_view a) { return sameWord(a, "/V") || sameWord(a, "/Y") || sameWord(a, "/-Y"); }
+// /A and /B apply to the name before them and to every name after them up
+// to the next switch; /V, /Y and /-Y are accepted and passed over. Another
+// word that starts with "/" is a name.
+constexpr Switch kCopySwitches[] = {{'A'}, {'B'}, {'V'}, {'Y', false, true}};
 
 std::vector<std::string> splitAtPlus(const std::string& item);
 
 // The names of the command with their modes: blanks around "+" do not
-// separate them, so "A + B C" is the same as "A+B C". /A or /B applies to
-// the name before it and to every name after it up to the next switch.
+// separate them, so "A + B C" is the same as "A+B C". The table gives the
+// switches in their places; the "+" between names, which no table can
+// say, is taken here.
 CopyCommand copyItems(const std::vector<std::string>& arguments) {
   CopyCommand command;
   std::vector<std::vector<CopyName>>& items = command.items;
   bool joinNext = false;
-  for (const std::string& a : arguments) {
-    if (sameWord(a, "/A") || sameWord(a, "/B")) {
-      command.last = sameWord(a, "/A") ? CopyMode::ascii : CopyMode::binary;
+  for (const SwitchWord& w : takeSwitches(arguments, {kCopySwitches, false, true}).words) {
+    if (w.isSwitch && (w.letter == 'A' || w.letter == 'B')) {
+      command.last = w.letter == 'A' ? CopyMode::ascii : CopyMode::binary;
       if (!joinNext && !items.empty() && !items.back().empty()) items.back().back().mode = command.last;
       continue;
     }
-    if (isIgnoredSwitch(a)) continue;
+    if (w.isSwitch) continue;
+    const std::string& a = w.text;
     if (items.empty() || !(joinNext || a.front() == '+')) items.emplace_back();
     for (std::string& name : splitAtPlus(a)) items.back().push_back({std::move(name), command.last});
     joinNext = a.back() == '+';

@@ -31,6 +31,7 @@
 #include "shell/answers.h"
 #include "shell/console.h"
 #include "shell/expansion.h"
+#include "shell/switches.h"
 
 namespace corvelan::shell {
 
@@ -92,50 +93,54 @@ struct DirOptions {
   std::vector<std::string> names;
 };
 
-// Takes the switches and names of one word ("/W/P", "*.TXT/B") into
-// `options`; false, after the message, for a switch DIR does not know.
-bool takeWord(std::string_view word, DirOptions& options) {
-  while (!word.empty()) {
-    std::size_t end = word.find('/', 1);
-    if (end == std::string_view::npos) end = word.size();
-    const std::string_view piece = word.substr(0, end);
-    word.remove_prefix(end);
-    if (piece.front() != '/') {
-      options.names.emplace_back(piece);
+// The switches of DIR: a word may hold several, and a name before them
+// ("/W/P", "*.TXT/B"); each may be turned off ("/-W").
+constexpr Switch kDirSwitches[] = {{'W', false, true}, {'B', false, true}, {'S', false, true}, {'P', false, true},
+                                   {'L', false, true}, {'O', true, true},  {'A', true, true}};
+
+// Whether every letter of `value` is one of `letters` (either case).
+bool allOf(std::string_view value, std::string_view letters) {
+  for (char c : value) {
+    if (letters.find(upperCase(c)) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+// Takes the switches and names of the words into `options`, in their
+// order (so a later word overrides an earlier one); false, after the
+// message, for a switch DIR does not know.
+bool takeWords(std::span<const std::string> words, DirOptions& options) {
+  const TakenWords taken = takeSwitches(words, {kDirSwitches, true});
+  for (const SwitchWord& w : taken.words) {
+    if (!w.isSwitch) {
+      options.names.push_back(w.text);
       continue;
     }
-    std::string_view s = piece.substr(1);
-    const bool off = !s.empty() && s.front() == '-';
-    if (off) s.remove_prefix(1);
-    const char letter = s.empty() ? '\0' : upperCase(s.front());
-    std::string_view value = s.empty() ? s : s.substr(1);
-    if (!value.empty() && value.front() == ':') value.remove_prefix(1);
-    const bool plain = value.empty() && s.size() == 1;
     bool known = true;
-    switch (letter) {
-      case 'W': options.wide = !off, known = plain; break;
-      case 'B': options.bare = !off, known = plain; break;
-      case 'S': options.subdirectories = !off, known = plain; break;
-      case 'P': options.pause = !off, known = plain; break;
-      case 'L': options.lower = !off, known = plain; break;
+    switch (w.letter) {
+      case 'W': options.wide = !w.off; break;
+      case 'B': options.bare = !w.off; break;
+      case 'S': options.subdirectories = !w.off; break;
+      case 'P': options.pause = !w.off; break;
+      case 'L': options.lower = !w.off; break;
       case 'O':
-        options.order = off ? std::string() : value.empty() ? std::string("GN") : std::string(value);
-        for (char c : options.order) known = known && std::string_view("NEDSG-").find(upperCase(c)) != std::string_view::npos;
-        known = known && !(off && !value.empty());
+        options.order = w.off ? std::string() : w.value.empty() ? std::string("GN") : w.value;
+        known = allOf(options.order, "NEDSG-") && !(w.off && !w.value.empty());
         break;
       case 'A':
-        options.attributes = off ? std::string() : value.empty() ? std::string("*") : std::string(value);
-        for (char c : value) known = known && std::string_view("DRHSA-").find(upperCase(c)) != std::string_view::npos;
-        known = known && !(off && !value.empty());
+        options.attributes = w.off ? std::string() : w.value.empty() ? std::string("*") : w.value;
+        known = allOf(w.value, "DRHSA-") && !(w.off && !w.value.empty());
         break;
-      default: known = false;
+      default: break;
     }
     if (!known) {
-      refuse(std::string(message::invalidSwitch) + std::string(piece), failure::illegalFunctionCall);
+      refuse(std::string(message::invalidSwitch) + w.text, failure::illegalFunctionCall);
       return false;
     }
   }
-  return true;
+  if (taken.refused.empty()) return true;
+  refuse(std::string(message::invalidSwitch) + taken.refused, failure::illegalFunctionCall);
+  return false;
 }
 
 // Whether the entry has every attribute the letters ask for.
@@ -236,14 +241,9 @@ void listDirectory(CommandContext& c, const CommandLine& command) {
   std::string preset;
   if (environmentValue(c.environment, settings::kDirectorySwitches, preset)) {
     // DIRCMD's switches come first, so the line's own override them.
-    CommandLine presetLine = parseCommandLine("DIR " + preset);
-    for (const std::string& a : presetLine.arguments) {
-      if (!takeWord(a, options)) return;
-    }
+    if (!takeWords(parseCommandLine("DIR " + preset).arguments, options)) return;
   }
-  for (const std::string& a : command.arguments) {
-    if (!takeWord(a, options)) return;
-  }
+  if (!takeWords(command.arguments, options)) return;
   if (options.names.size() > 1) {
     refuseExtraParameter(options.names[1]);
     return;

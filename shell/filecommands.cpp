@@ -11,6 +11,7 @@
 #include "dos/uniquefd.h"
 #include "shell/answers.h"
 #include "shell/console.h"
+#include "shell/switches.h"
 #include "shell/targetname.h"
 
 namespace corvelan::shell {
@@ -72,19 +73,14 @@ std::string filledComponent(const std::string& component) {
 
 void deleteFiles(CommandContext& c, const CommandLine& command) {
   // /P asks before each file; any other switch is refused.
-  bool each = false;
-  std::vector<std::string> names;
-  for (const std::string& a : command.arguments) {
-    if (a.size() >= 2 && a[0] == '/') {
-      if (!sameWord(a, "/P")) {
-        refuse(std::string(message::invalidSwitch) + a, failure::illegalFunctionCall);
-        return;
-      }
-      each = true;
-    } else {
-      names.push_back(a);
-    }
+  static constexpr Switch kSwitches[] = {{'P'}};
+  const TakenWords taken = takeSwitches(command.arguments, {kSwitches});
+  if (!taken.refused.empty()) {
+    refuse(std::string(message::invalidSwitch) + taken.refused, failure::illegalFunctionCall);
+    return;
   }
+  const bool each = taken.has('P');
+  const std::vector<std::string> names = taken.names();
   if (names.empty()) {
     refuse(message::parameterMissing, failure::illegalFunctionCall);
     return;

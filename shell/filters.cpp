@@ -18,6 +18,7 @@
 #include "shell/answers.h"
 #include "shell/console.h"
 #include "shell/filenames.h"
+#include "shell/switches.h"
 
 namespace corvelan::shell {
 
@@ -176,6 +177,8 @@ void findText(CommandContext& c, const CommandLine& command) {
   bool invert = false, count = false, numbers = false, ignoreCase = false, haveText = false;
   std::string wanted;
   std::vector<std::string> names;
+  // The words of the text, not the arguments: the quoted text is one word
+  // with its blanks, which no table of switches can say.
   for (const std::string& word : quotedWords(command.text)) {
     if (word.front() == '"') {
       if (haveText) {
@@ -192,22 +195,17 @@ void findText(CommandContext& c, const CommandLine& command) {
       continue;
     }
     if (word.front() == '/') {
-      for (std::size_t i = 0; i < word.size(); i += 2) {
-        const char letter = i + 1 < word.size() && word[i] == '/' ? upperCase(word[i + 1]) : '\0';
-        if (letter == 'V') {
-          invert = true;
-        } else if (letter == 'C') {
-          count = true;
-        } else if (letter == 'N') {
-          numbers = true;
-        } else if (letter == 'I') {
-          ignoreCase = true;
-        } else {
-          refuse(message::findInvalidSwitch, failure::illegalFunctionCall);
-          c.setErrorLevel(2);
-          return;
-        }
+      static constexpr Switch kSwitches[] = {{'V'}, {'C'}, {'N'}, {'I'}};
+      const TakenWords taken = takeSwitches(std::span(&word, 1), {kSwitches, true});
+      if (!taken.refused.empty()) {
+        refuse(message::findInvalidSwitch, failure::illegalFunctionCall);
+        c.setErrorLevel(2);
+        return;
       }
+      invert = invert || taken.has('V');
+      count = count || taken.has('C');
+      numbers = numbers || taken.has('N');
+      ignoreCase = ignoreCase || taken.has('I');
       continue;
     }
     if (!haveText) break;
@@ -266,13 +264,16 @@ void sortLines(CommandContext& c, const CommandLine& command) {
   bool reverse = false;
   std::size_t column = 1;
   std::vector<std::string> names;
+  static constexpr Switch kSwitches[] = {{'R'}};
   for (const std::string& a : command.arguments) {
+    SwitchWord w;
     if (a.front() != '/') {
       names.push_back(a);
-    } else if (sameWord(a, "/R")) {
+    } else if (takeSwitch(a, {kSwitches}, w)) {
       reverse = true;
     } else if (a.size() > 2 && a[1] == '+' && a.find_first_not_of("0123456789", 2) == std::string::npos &&
                a.size() < 8 && std::stoul(a.substr(2)) > 0) {
+      // /+n, a column number after a "+", is no letter of the table.
       column = std::stoul(a.substr(2));
     } else {
       refuse(std::string(message::invalidSwitch) + a, failure::illegalFunctionCall);

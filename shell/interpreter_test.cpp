@@ -476,6 +476,7 @@ TEST(Interpreter, DosProgramsBatchFilesUse) {
       {{}, "CHOICE", {}, "[Y,N]?Y\n", 1},
       {{}, "CHOICE /T:X,5", {}, "CHOICE: Timeout default not in specified (or default) choices.\n", 255},
       {{}, "CHOICE /C", {}, "CHOICE: invalid choice switch syntax. Expected form: /C[:]choices\n", 255},
+      {{}, "CHOICE / X", {}, "CHOICE: invalid switch - /\n", 255},
       // A key on a pipe or in a file chooses; other bytes are passed over.
       {{}, "ECHO N| CHOICE /C:YN", {}, "[Y,N]?N\n", 2},
       {{}, "ECHO xb| CHOICE /C:abc", {}, "[A,B,C]?B\n", 2},

@@ -21,13 +21,12 @@
 #include "shell/answers.h"
 #include "shell/console.h"
 #include "shell/filenames.h"
+#include "shell/switches.h"
 #include "shell/copy.h"
 
 namespace corvelan::shell {
 
 namespace {
-
-bool isSwitch(std::string_view a) { return a.size() >= 2 && a.front() == '/'; }
 
 std::string withSeparator(std::string text) {
   if (text.empty() || !dos::isNameSeparator(text.back())) text += '\\';
@@ -117,16 +116,15 @@ bool parseDate(std::string_view text, std::time_t& when) {
 }  // namespace
 
 void moveFiles(CommandContext& c, const CommandLine& command) {
-  std::vector<std::string> names;
-  for (const std::string& a : command.arguments) {
-    if (sameWord(a, "/Y") || sameWord(a, "/-Y")) continue;  // it never asks
-    if (isSwitch(a)) {
-      refuse(std::string(message::invalidSwitch) + a, failure::illegalFunctionCall);
-      c.setErrorLevel(1);
-      return;
-    }
-    names.push_back(a);
+  // /Y and /-Y: it never asks.
+  static constexpr Switch kSwitches[] = {{'Y', false, true}};
+  const TakenWords taken = takeSwitches(command.arguments, {kSwitches});
+  if (!taken.refused.empty()) {
+    refuse(std::string(message::invalidSwitch) + taken.refused, failure::illegalFunctionCall);
+    c.setErrorLevel(1);
+    return;
   }
+  std::vector<std::string> names = taken.names();
   if (names.size() < 2) {
     refuse(message::parameterMissing, failure::illegalFunctionCall);
     c.setErrorLevel(1);
@@ -233,38 +231,30 @@ void moveFiles(CommandContext& c, const CommandLine& command) {
 }
 
 void copyTree(CommandContext& c, const CommandLine& command) {
-  bool recurse = false, empties = false, eachFile = false, waitFirst = false, since = false;
+  // /V, /Y, /-Y: nothing to do; /A, /M: every file has its archive bit.
+  static constexpr Switch kSwitches[] = {{'S'}, {'E'}, {'P'}, {'W'}, {'V'}, {'Y', false, true}, {'A'}, {'M'},
+                                         {'D', true}};
+  const TakenWords taken = takeSwitches(command.arguments, {kSwitches});
+  bool since = false;
   std::time_t sinceTime = 0;
-  std::vector<std::string> names;
-  for (const std::string& a : command.arguments) {
-    if (!isSwitch(a)) {
-      names.push_back(a);
-      continue;
-    }
-    const char letter = upperCase(a[1]);
-    if (a.size() == 2 && letter == 'S') {
-      recurse = true;
-    } else if (a.size() == 2 && letter == 'E') {
-      empties = true;
-    } else if (a.size() == 2 && letter == 'P') {
-      eachFile = true;
-    } else if (a.size() == 2 && letter == 'W') {
-      waitFirst = true;
-    } else if ((a.size() == 2 && (letter == 'V' || letter == 'Y' || letter == 'A' || letter == 'M')) ||
-               sameWord(a, "/-Y")) {
-      // /V, /Y, /-Y: nothing to do; /A, /M: every file has its archive bit
-    } else if (letter == 'D' && a.size() > 3 && a[2] == ':' && parseDate(std::string_view(a).substr(3), sinceTime)) {
-      since = true;
-    } else if (letter == 'D') {
+  for (const SwitchWord& w : taken.words) {
+    if (!w.isSwitch || w.letter != 'D') continue;
+    // The date of /D follows a ':'.
+    if (!w.colon || !parseDate(w.value, sinceTime)) {
       refuse(message::invalidDate, failure::illegalFunctionCall);
       c.setErrorLevel(4);
       return;
-    } else {
-      refuse(std::string(message::invalidSwitch) + a, failure::illegalFunctionCall);
-      c.setErrorLevel(4);
-      return;
     }
+    since = true;
   }
+  if (!taken.refused.empty()) {
+    refuse(std::string(message::invalidSwitch) + taken.refused, failure::illegalFunctionCall);
+    c.setErrorLevel(4);
+    return;
+  }
+  const bool recurse = taken.has('S'), eachFile = taken.has('P'), waitFirst = taken.has('W');
+  bool empties = taken.has('E');
+  const std::vector<std::string> names = taken.names();
   empties = empties && recurse;
   if (names.empty() || names.size() > 2) {
     refuse(message::invalidParameterCount, failure::illegalFunctionCall);
@@ -441,18 +431,14 @@ void copyTree(CommandContext& c, const CommandLine& command) {
 }
 
 void deleteTree(CommandContext& c, const CommandLine& command) {
-  bool quiet = false;
-  std::vector<std::string> names;
-  for (const std::string& a : command.arguments) {
-    if (sameWord(a, "/Y")) {
-      quiet = true;
-    } else if (isSwitch(a)) {
-      refuse(std::string(message::invalidSwitch) + a, failure::illegalFunctionCall);
-      return;
-    } else {
-      names.push_back(a);
-    }
+  static constexpr Switch kSwitches[] = {{'Y'}};
+  const TakenWords taken = takeSwitches(command.arguments, {kSwitches});
+  if (!taken.refused.empty()) {
+    refuse(std::string(message::invalidSwitch) + taken.refused, failure::illegalFunctionCall);
+    return;
   }
+  const bool quiet = taken.has('Y');
+  const std::vector<std::string> names = taken.names();
   if (names.empty()) {
     refuse(message::parameterMissing, failure::illegalFunctionCall);
     return;

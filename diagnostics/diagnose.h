@@ -19,6 +19,9 @@ namespace corvelan {
 
 enum class Level { ok, warning, problem };
 
+// What the sysop's checks find, in words at a level. A check that cannot
+// read something says so as a finding, or leaves it to the run's own
+// failure, and goes on: nothing here stops a run or throws past its caller.
 struct Finding {
   Level level;
   std::string text;

@@ -17,12 +17,12 @@ std::string directoryOf(const std::string& path) {
 
 }  // namespace
 
-int removeLeftTemporaries(FileSystem& fs, const std::string& directory) {
+int removeLeftTemporaries(FileSystem& fs, const std::string& directory, std::string_view prefix) {
   std::vector<HostEntry> entries;
   if (fs.listDirectory(directory, entries) < 0) return 0;
   int removed = 0;
   for (const HostEntry& e : entries) {
-    if (e.type != HostEntry::Type::regular || !e.name.starts_with(kCopyTemporaryPrefix)) continue;
+    if (e.type != HostEntry::Type::regular || !e.name.starts_with(prefix)) continue;
     const std::string path = directory + "/" + e.name;
     if (fs.isSymbolicLink(path) != 0) continue;
     const UniqueFd held(fs, fs.lockExclusive(path));

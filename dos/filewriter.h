@@ -22,9 +22,10 @@ namespace corvelan::dos {
 inline constexpr std::string_view kCopyTemporaryPrefix = ".corvelan-copy.";
 
 // Removes the temporaries that writers ended before their end left in
-// `directory`: only ours, by their name, and only those whose lock no
-// running writer holds. The number removed.
-int removeLeftTemporaries(FileSystem& fs, const std::string& directory);
+// `directory`: only ours, by their name (`prefix`: the writer's), and only
+// those whose lock no running writer holds. The number removed.
+int removeLeftTemporaries(FileSystem& fs, const std::string& directory,
+                          std::string_view prefix = kCopyTemporaryPrefix);
 
 // What writeFile returns when `fill` refused: the caller knows why.
 inline constexpr int kFillRefused = 1;

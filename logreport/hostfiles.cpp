@@ -1,6 +1,7 @@
 #include "logreport/hostfiles.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/stop.h"
 #include "base/text.h"
 
 namespace corvelan::logreport {
@@ -132,7 +134,24 @@ std::string pathInAnyCase(const std::string& path) {
   return path;
 }
 
-bool readStationFile(const std::string& path, std::size_t limit, std::string& text, std::string& error) {
+namespace {
+
+FileIdentity identityOf(const struct stat& st) {
+  FileIdentity id;
+  id.device = st.st_dev;
+  id.inode = st.st_ino;
+  id.size = st.st_size;
+  id.modifiedSeconds = st.st_mtim.tv_sec;
+  id.modifiedNanoseconds = st.st_mtim.tv_nsec;
+  id.changedSeconds = st.st_ctim.tv_sec;
+  id.changedNanoseconds = st.st_ctim.tv_nsec;
+  return id;
+}
+
+}  // namespace
+
+bool readStationFile(const std::string& path, std::size_t limit, std::string& text, std::string& error,
+                     FileIdentity* identity) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     error = errno == ELOOP ? "a symbolic link, not rewritten (name the file it leads to)" : std::strerror(errno);
@@ -140,6 +159,7 @@ bool readStationFile(const std::string& path, std::size_t limit, std::string& te
   }
   struct stat st;
   bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= limit;
+  if (read && identity != nullptr) *identity = identityOf(st);
   error = read ? std::string() : "not a regular file, or too large";
   char buffer[65536];
   for (ssize_t got; read && (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
@@ -155,35 +175,56 @@ bool readStationFile(const std::string& path, std::size_t limit, std::string& te
   return read;
 }
 
-bool replaceStationFile(const std::string& path, const std::string& text, std::string& error) {
+Replaced replaceStationFile(const std::string& path, const std::string& text, std::string& error,
+                            const FileIdentity* read, const std::function<void()>& beforeCompare) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     error = std::strerror(errno);
-    return false;
+    return Replaced::refused;
   }
-  // Beside it, under a name no DOS name reaches.
+  // Beside it, under a name no DOS name reaches, locked from the start: a
+  // run's cleaning removes only the temporaries it can lock.
   const std::string directory = directoryOf(path);
-  std::string temporary = directory + "/.corvelan-title.XXXXXX";
+  std::string temporary = directory + "/" + std::string(kTitleTemporaryPrefix) + "XXXXXX";
   const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (out < 0) {
     error = std::string("no file can be made beside it: ") + std::strerror(errno);
-    return false;
+    return Replaced::refused;
   }
+  const auto drop = [&](Replaced outcome) {
+    ::unlink(temporary.c_str());
+    ::close(out);
+    return outcome;
+  };
+  ::flock(out, LOCK_EX);
+  if (stopSignal() != 0) return drop(Replaced::stopped);
   const bool owned = ::fchown(out, st.st_uid, st.st_gid) == 0 || st.st_uid == ::geteuid();
   const bool written = owned && ::fchmod(out, st.st_mode & 07777) == 0 && writeAll(out, text) && ::fsync(out) == 0;
-  const int writeError = errno;
-  const bool closed = ::close(out) == 0;
-  if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = std::string("not rewritten: ") + std::strerror(written && closed ? errno : writeError);
-    ::unlink(temporary.c_str());
-    return false;
+  if (!written) {
+    error = std::string("not rewritten: ") + std::strerror(errno);
+    return drop(Replaced::refused);
   }
+  if (beforeCompare) beforeCompare();
+  if (stopSignal() != 0) return drop(Replaced::stopped);
+  // An edit since the reading wins: what remains is the instant between
+  // this look and the rename.
+  struct stat now;
+  if (read != nullptr && (::lstat(path.c_str(), &now) != 0 || !S_ISREG(now.st_mode) || identityOf(now) != *read)) {
+    return drop(Replaced::changed);
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    error = std::string("not rewritten: ") + std::strerror(errno);
+    return drop(Replaced::refused);
+  }
+  // The lock goes with the name: held until the rename, so no cleaning
+  // takes the file for a left one.
+  ::close(out);
   const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
-  return true;
+  return Replaced::yes;
 }
 
 }  // namespace corvelan::logreport

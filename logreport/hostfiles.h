@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -66,13 +67,44 @@ bool writeReport(const std::string& path, const std::string& text, std::string& 
 // name is the same but for case (as the DOS layer finds a name).
 std::string pathInAnyCase(const std::string& path);
 
+// What tells a file from the same name given another file, or the same file
+// written since: its device and inode, its size and its times of change.
+struct FileIdentity {
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
+  std::int64_t changedSeconds = 0, changedNanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // A station file read whole, refused when it is a link or no regular file
-// (or larger than `limit`); `error` tells why.
-bool readStationFile(const std::string& path, std::size_t limit, std::string& text, std::string& error);
+// (or larger than `limit`); `error` tells why. `identity` is the file's as
+// it was when the reading began.
+bool readStationFile(const std::string& path, std::size_t limit, std::string& text, std::string& error,
+                     FileIdentity* identity = nullptr);
+
+// The name the temporary of a station file's replacement begins with, in
+// the file's own directory (no DOS name reaches a host name with a leading
+// dot). Its writer holds an exclusive lock (flock) on it while it is there,
+// so that one a stopped writer left is told from one being written.
+inline constexpr std::string_view kTitleTemporaryPrefix = ".corvelan-title.";
+
+enum class Replaced {
+  yes,        // the file has the new bytes
+  changed,    // it is no longer the file that was read: left as it is
+  stopped,    // a stop (SIGTERM, SIGHUP) was noted: left as it was
+  refused,    // a host call failed: left as it was, `error` tells why
+};
 
 // The file at `path` replaced in one step by `text`: a new file beside it,
 // with its owner and mode, synced, renamed over it, the directory synced.
-// The file is as it was when this fails; `error` tells why.
-bool replaceStationFile(const std::string& path, const std::string& text, std::string& error);
+// Just before the rename the file at `path` is compared with `read` (when
+// given): when its identity differs, someone wrote it since it was read,
+// and it is left as they left it. `beforeCompare`, when given, runs once the
+// new file is written, before the last look for a stop and that
+// comparison. Whatever the outcome but `yes`, no temporary is
+// left and the file is as it was.
+Replaced replaceStationFile(const std::string& path, const std::string& text, std::string& error,
+                            const FileIdentity* read = nullptr, const std::function<void()>& beforeCompare = {});
 
 }  // namespace corvelan::logreport

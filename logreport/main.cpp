@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/environmentsettings.h"
+#include "base/stop.h"
 #include "base/version.h"
 #include "logreport/config.h"
 #include "logreport/hostfiles.h"
@@ -119,6 +120,9 @@ int main(int argc, char** argv) {
       " damaged line(s) skipped");
   if (!writeOutput(options.outputPath, report)) return kFailed;
   // The title's number and suffix for this period, once its report exists.
+  // A stop from now on is noted, so that no temporary of the rewriting
+  // stays behind: the program ends by that signal once it is tidy.
+  if (!options.numberFile.empty() || !options.suffixFile.empty()) corvelan::catchStopSignals();
   bool titled = true;
   for (const auto& [file, part] : {std::pair{options.numberFile, TitlePart::number},
                                    std::pair{options.suffixFile, TitlePart::suffix}}) {
@@ -130,5 +134,6 @@ int main(int argc, char** argv) {
       titled = false;
     }
   }
+  if (corvelan::stopSignal() != 0) corvelan::endBySignal(corvelan::stopSignal());
   return titled ? 0 : kFailed;
 }

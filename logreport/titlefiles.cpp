@@ -49,21 +49,39 @@ std::string withTitlePart(std::string_view text, TitlePart part, std::string_vie
 }
 
 bool writeTitlePart(const std::string& given, TitlePart part, const std::string& value, bool& changed,
-                    std::string& error) {
+                    std::string& error, const std::function<void()>& beforeCompare) {
   changed = false;
   const std::string path = pathInAnyCase(given);
-  std::string text, why;
-  if (!readStationFile(path, kLargest, text, why)) {
-    error = path + ": " + why;
-    return false;
+  for (int attempt = 1; attempt <= kTitleAttempts; ++attempt) {
+    std::string text, why;
+    FileIdentity read;
+    if (!readStationFile(path, kLargest, text, why, &read)) {
+      error = path + ": " + why;
+      return false;
+    }
+    const std::string updated = withTitlePart(text, part, value, why);
+    if (updated.empty()) {
+      error = path + ": " + why;
+      return false;
+    }
+    if (updated == text) return true;
+    switch (replaceStationFile(path, updated, why, &read, beforeCompare)) {
+      case Replaced::yes:
+        changed = true;
+        return true;
+      case Replaced::changed:
+        continue;  // written meanwhile: read what it holds now
+      case Replaced::stopped:
+        error = path + ": stopped by a signal before it was rewritten, left as it was";
+        return false;
+      case Replaced::refused:
+        error = path + ": " + why;
+        return false;
+    }
   }
-  const std::string updated = withTitlePart(text, part, value, why);
-  if (updated.empty() || (updated != text && !replaceStationFile(path, updated, why))) {
-    error = path + ": " + why;
-    return false;
-  }
-  changed = updated != text;
-  return true;
+  error = path + ": changed by another writer while it was being rewritten, " + std::to_string(kTitleAttempts) +
+          " times: left as that writer left it";
+  return false;
 }
 
 }  // namespace corvelan::logreport

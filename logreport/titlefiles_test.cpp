@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "base/stop.h"
 #include "testsupport/temp_directory.h"
 
 namespace corvelan::logreport {
@@ -103,6 +107,75 @@ TEST(TitleFiles, FileReplacedWholeKeepingItsModeOrLeftAlone) {
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 3u);  // STATUS.BAT, LINK.BAT, STATUS.2SA
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> namesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(directory)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// An edit of the sysop between the reading and the rename is never
+// replaced: the file is read again and numbered as it then is; one that
+// keeps changing is left as its writer left it after kTitleAttempts reads.
+TEST(TitleFiles, AnEditWhileItIsRewrittenIsKept) {
+  struct Case {
+    int edits;  // made before the look at the file, one per attempt from the first
+    bool set;
+    std::string after;
+  };
+  const Case cases[] = {
+      {0, true, "@ECHO OFF\r\nREM Reporte 11\r\n"},
+      {1, true, "@ECHO OFF\r\nREM edit 1\r\nREM Reporte 11\r\n"},
+      {kTitleAttempts - 1, true, "@ECHO OFF\r\nREM edit " + std::to_string(kTitleAttempts - 1) + "\r\nREM Reporte 11\r\n"},
+      {kTitleAttempts, false, "@ECHO OFF\r\nREM edit " + std::to_string(kTitleAttempts) + "\r\nREM Reporte 10\r\n"},
+      {kTitleAttempts + 5, false, "@ECHO OFF\r\nREM edit " + std::to_string(kTitleAttempts) + "\r\nREM Reporte 10\r\n"},
+  };
+  for (const Case& c : cases) {
+    TempDirectory dir("titlefiles");
+    const std::string batch = dir.path("STATUS.BAT");
+    writeFile(batch, "@ECHO OFF\r\nREM Reporte 10\r\n");
+    int looks = 0;
+    const auto sysop = [&] {
+      if (++looks > c.edits) return;
+      // An editor that writes the file in place, as a sysop's does.
+      writeFile(batch, "@ECHO OFF\r\nREM edit " + std::to_string(looks) + "\r\nREM Reporte 10\r\n");
+    };
+    bool changed = false;
+    std::string error;
+    EXPECT_EQ(writeTitlePart(batch, TitlePart::number, "11", changed, error, sysop), c.set) << c.edits << ": " << error;
+    EXPECT_EQ(changed, c.set);
+    EXPECT_EQ(looks, std::min(c.edits + 1, kTitleAttempts)) << c.edits;
+    EXPECT_EQ(readFile(batch), c.after) << c.edits;
+    EXPECT_EQ(error.find("changed by another writer") != std::string::npos, !c.set) << error;
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"STATUS.BAT"});
+  }
+}
+
+// A stop (SIGTERM, SIGHUP) noted while the new file is written: no
+// temporary stays, and the file is as it was.
+TEST(TitleFiles, AStopLeavesNoTemporary) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    TempDirectory dir("titlefiles");
+    const std::string batch = dir.path("STATUS.BAT");
+    writeFile(batch, "@ECHO OFF\r\nREM Reporte 10\r\n");
+    // In a child of its own: a noted stop stays noted for the process.
+    const pid_t pid = fork();
+    if (pid == 0) {
+      catchStopSignals();
+      bool changed = false;
+      std::string error;
+      const bool set = writeTitlePart(batch, TitlePart::number, "11", changed, error, [signal] { ::raise(signal); });
+      _exit(!set && error.find("stopped by a signal") != std::string::npos ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << signal;
+    EXPECT_EQ(readFile(batch), "@ECHO OFF\r\nREM Reporte 10\r\n");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"STATUS.BAT"});
+  }
 }
 
 }  // namespace

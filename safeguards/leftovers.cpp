@@ -15,7 +15,9 @@
 #include "dos/hosterrors.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"
+#include "dos/filewriter.h"
 #include "dos/uniquefd.h"
+#include "logreport/hostfiles.h"
 #include "safeguards/handoffs.h"
 #include "safeguards/safeguards.h"
 #include "safeguards/stationstate.h"
@@ -222,6 +224,9 @@ std::string keptReportAdvice(const KeptReport& r, const std::string& bbsHostDire
 void Safeguards::keepLeftovers() {
   dos::HostName stats;
   if (!hostPathOf(kStatsDirectory, stats) || !stats.exists || stats.type != dos::HostEntry::Type::directory) return;
+  // What a stopped renumbering of STATUS.BAT or STATUS.2SA left: no writer
+  // holds its lock, as the station is this run's.
+  dos::removeLeftTemporaries(fs_, stats.path, logreport::kTitleTemporaryPrefix);
   std::vector<dos::FoundFile> found, more;
   filesMatching(std::string(kStatsDirectory) + "\\*.PMI", found);
   filesMatching(std::string(kStatsDirectory) + "\\*.IN", more);

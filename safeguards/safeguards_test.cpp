@@ -13,6 +13,8 @@
 #include <map>
 
 #include "base/failure.h"
+#include "dos/uniquefd.h"
+#include "logreport/hostfiles.h"
 #include "safeguards/leftovers.h"
 #include "safeguards/stationstate.h"
 #include "testsupport/fake_filesystem.h"
@@ -392,6 +394,26 @@ TEST_F(SafeguardsTest, ARunTellsTheFiveNewestKeptReportsAndCountsTheRest) {
     EXPECT_EQ(told.find("kept/2026-01-01-080000") != std::string::npos, count == 5) << told;
     EXPECT_EQ(told.find("1 older report(s) kept") != std::string::npos, count == 6) << told;
   }
+}
+
+// The temporary of a renumbering of STATUS.BAT or STATUS.2SA that was
+// stopped (kill -9) is removed before stage 1; one whose writer still holds
+// its lock is left to it.
+TEST_F(SafeguardsTest, ARenumberingThatWasStoppedLeavesNoTemporary) {
+  const std::string left = kStats + "/" + std::string(logreport::kTitleTemporaryPrefix) + "Ab12Cd";
+  const std::string live = kStats + "/" + std::string(logreport::kTitleTemporaryPrefix) + "Ef34Gh";
+  const std::string copy = kStats + "/.corvelan-copy.Ij56Kl";
+  memory.write(kStats + "/STATUS.BAT", "@ECHO OFF\r\nREM 07\r\n");
+  memory.write(left, "@ECHO OFF\r\nREM 0");
+  memory.write(live, "@ECHO OFF\r\nREM 08\r\n");
+  memory.write(copy, "not a title's");
+  const dos::UniqueFd held(memory, memory.lockExclusive(live));
+  ASSERT_TRUE(held);
+  ASSERT_EQ(lockStation(), 0) << told;
+  EXPECT_FALSE(memory.exists(left));
+  EXPECT_TRUE(memory.exists(live));
+  EXPECT_TRUE(memory.exists(copy));
+  EXPECT_EQ(memory.read(kStats + "/STATUS.BAT"), "@ECHO OFF\r\nREM 07\r\n");
 }
 
 TEST_F(SafeguardsTest, LeftoversReachTheDiskBeforeTheRunGoesOn) {

@@ -116,6 +116,19 @@ TEST_F(RunTest, NoPartnerFoundEndsAfterTheTableHeader) {
   EXPECT_NE(station.find("FBB/STATS", "LOG.WRI"), "");
 }
 
+// A renumbering of STATUS.BAT killed before its rename left its temporary
+// beside it; the next run removes it before stage 1 and runs as before.
+TEST_F(RunTest, ALeftTemporaryOfTheRenumberingIsRemoved) {
+  standardStation();
+  station.write("FBB/STATS/.corvelan-title.Ab12Cd", dosText("@ECHO OFF\nREM Reporte 0"));
+  station.write("FBB/STATS/.corvelan-title.Ef34Gh", "");
+  const Station::Result r = station.run();
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_FALSE(station.exists("FBB/STATS/.corvelan-title.Ab12Cd"));
+  EXPECT_FALSE(station.exists("FBB/STATS/.corvelan-title.Ef34Gh"));
+  EXPECT_NE(station.find("FBB", "MAIL.IN"), "");
+}
+
 TEST_F(RunTest, EmptyLogTakesTheShortRoad) {
   station.write("FBB/STATS/STATUS.BAT", dosText("@ECHO OFF\nREM nothing logged 07\n"));
   station.write("FBB/STATS/LOG.T", "");

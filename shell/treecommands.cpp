@@ -113,6 +113,249 @@ bool parseDate(std::string_view text, std::time_t& when) {
   return when != -1;
 }
 
+// What XCOPY's switches and names ask for.
+struct TreeCopyOptions {
+  bool recurse = false, empties = false, eachFile = false, waitFirst = false, since = false;
+  std::time_t sinceTime = 0;
+  std::vector<std::string> names;  // the source, and the destination if given
+};
+
+// A refusal of XCOPY's command line: errorlevel 4.
+void refuseTreeCopy(CommandContext& c, std::string_view text) {
+  refuse(text, failure::illegalFunctionCall);
+  c.setErrorLevel(4);
+}
+
+// /V, /Y, /-Y: nothing to do; /A, /M: every file has its archive bit.
+bool takeTreeCopySwitches(CommandContext& c, const CommandLine& command, TreeCopyOptions& options) {
+  static constexpr Switch kSwitches[] = {{'S'}, {'E'}, {'P'}, {'W'}, {'V'}, {'Y', false, true}, {'A'}, {'M'},
+                                         {'D', true}};
+  const TakenWords taken = takeSwitches(command.arguments, {kSwitches});
+  for (const SwitchWord& w : taken.words) {
+    if (!w.isSwitch || w.letter != 'D') continue;
+    // The date of /D follows a ':'.
+    if (!w.colon || !parseDate(w.value, options.sinceTime)) {
+      refuseTreeCopy(c, message::invalidDate);
+      return false;
+    }
+    options.since = true;
+  }
+  if (!taken.refused.empty()) {
+    refuseTreeCopy(c, std::string(message::invalidSwitch) + taken.refused);
+    return false;
+  }
+  options.recurse = taken.has('S');
+  options.empties = taken.has('E') && options.recurse;
+  options.eachFile = taken.has('P');
+  options.waitFirst = taken.has('W');
+  options.names = taken.names();
+  if (options.names.empty() || options.names.size() > 2) {
+    refuseTreeCopy(c, message::invalidParameterCount);
+    return false;
+  }
+  return true;
+}
+
+// The source: a pattern in a directory; a directory alone stands for all
+// its files.
+struct TreeSource {
+  std::string typed;    // as typed, a directory with its "\"
+  std::string pattern;  // the last component
+  std::string folder;   // the qualified directory, with its "\"
+  std::string host;     // its host directory
+  bool many = false;    // a wildcard, a directory or /S: the destination is a directory
+};
+
+bool findTreeSource(CommandContext& c, const TreeCopyOptions& options, TreeSource& source) {
+  dos::QualifiedName q;
+  if (!c.qualify(options.names[0], q, message::fileNotFound)) {
+    c.setErrorLevel(4);
+    return false;
+  }
+  source.typed = options.names[0];
+  source.many = q.hasWildcard || options.recurse;
+  dos::HostName host;
+  if (!q.hasWildcard && dos::resolveHostName(c.fs, c.drives, q, host) == 0 && host.exists &&
+      host.type == dos::HostEntry::Type::directory) {
+    source.typed = withSeparator(source.typed);
+    if (!c.qualify(withSeparator(q.text) + "*.*", q, message::fileNotFound)) return false;
+    source.many = true;
+  }
+  source.pattern = q.components().back();
+  source.folder = folderOf(q);
+  if (dos::resolveParentDirectory(c.fs, c.drives, q, source.host) < 0) {
+    refuse(message::pathNotFound, failure::pathNotFound, q.text);
+    c.setErrorLevel(4);
+    return false;
+  }
+  return true;
+}
+
+// The destination: a directory that is there or that a "\" at its end
+// names, else the question DOS asks (no answer: a directory for several
+// files, a file for one).
+struct TreeTarget {
+  dos::QualifiedName name;
+  dos::HostName host;
+  bool toDirectory = false;
+};
+
+bool findTreeTarget(CommandContext& c, const TreeCopyOptions& options, const TreeSource& source, TreeTarget& target) {
+  std::string name = options.names.size() == 2 ? options.names[1] : std::string();
+  const bool endsInSeparator = !name.empty() && dos::isNameSeparator(name.back());
+  if (endsInSeparator && name.size() > 1 && name[name.size() - 2] != ':') name.pop_back();
+  if (!c.qualify(name, target.name, message::invalidName)) {
+    c.setErrorLevel(4);
+    return false;
+  }
+  if (target.name.hasWildcard || dos::resolveHostName(c.fs, c.drives, target.name, target.host) < 0) {
+    refuse(message::pathNotFound, failure::pathNotFound, target.name.text);
+    c.setErrorLevel(4);
+    return false;
+  }
+  target.toDirectory = target.host.exists && target.host.type == dos::HostEntry::Type::directory;
+  if (!target.host.exists) {
+    if (endsInSeparator) {
+      target.toDirectory = true;
+    } else {
+      const char answer = ask("Does " + options.names[1] +
+                                  " specify a file name\r\nor directory name on the target\r\n(F = file, D = directory)?",
+                              "FD");
+      target.toDirectory = answer == 0 ? source.many : answer == 'D';
+    }
+  }
+  if (target.toDirectory && options.recurse) {
+    // Into itself, also when it is yet to be made: the copies would be
+    // copied again.
+    std::string resolvedSource;
+    const std::string resolvedTarget = resolvedAsFarAsThere(c.fs, target.host.path);
+    if (c.fs.resolvePath(source.host, resolvedSource) == 0 &&
+        (resolvedTarget == resolvedSource || resolvedTarget.starts_with(resolvedSource + "/"))) {
+      refuseTreeCopy(c, message::cyclicCopy);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The copy of the source's directories, one after the other, into their
+// places below the destination.
+class TreeCopy {
+ public:
+  TreeCopy(CommandContext& c, const TreeCopyOptions& options, const TreeSource& source, const TreeTarget& target)
+      : c_(c), options_(options), source_(source), target_(target) {}
+
+  // One directory of the source (relative: "" or "SUB\DEEP\"), then with
+  // /S those below it.
+  void copyFolder(const std::string& relative, int depth) {
+    dos::QualifiedName here;
+    std::vector<dos::FoundFile> files;
+    if (dos::qualifyNameOrRefuse(source_.folder + relative + source_.pattern, c_.drives, here) != 0 ||
+        dos::findFiles(c_.fs, c_.drives, here, files) < 0 || !firstVisit(here)) {
+      return;
+    }
+    // The destination folder of this one is made when it first gets a
+    // file (or at once with /E).
+    bool folderMade = !target_.toDirectory || relative.empty() ? target_.host.exists || !target_.toDirectory : false;
+    if (options_.empties) folderMade = makeFolder(relative, folderMade);
+    for (const dos::FoundFile& f : files) copyFile(f, relative, folderMade);
+    if (options_.recurse && depth < 32) {
+      for (const std::string& below : subdirectories(relative)) copyFolder(relative + below + "\\", depth + 1);
+    }
+  }
+
+  std::size_t copied = 0;
+  bool writeFailed = false, foundAny = false;
+
+ private:
+  // Whether the directory of `here` is copied the first time: one that
+  // links reach again (a loop, or two links to one) is copied once.
+  bool firstVisit(const dos::QualifiedName& here) {
+    std::string host;
+    dos::EntryStatus st;
+    if (dos::resolveParentDirectory(c_.fs, c_.drives, here, host) < 0 || c_.fs.entryStatus(host, st) != 0) return false;
+    return copiedFolders_.insert({st.device, st.inode}).second;
+  }
+
+  void copyFile(const dos::FoundFile& f, const std::string& relative, bool& folderMade) {
+    dos::EntryStatus st;
+    if (options_.since && (c_.fs.entryStatus(f.hostPath, st) != 0 || st.modified < options_.sinceTime)) return;
+    foundAny = true;
+    const std::string shown = typedDirectory(source_.typed) + relative + f.dosName;
+    // The question names the file; without it the name is said.
+    if (!options_.eachFile) {
+      say(shown);
+    } else if (!askYesNo(shown + " (Y/N)?")) {
+      return;
+    }
+    folderMade = makeFolder(relative, folderMade);
+    if (!folderMade) {
+      writeFailed = true;
+      return;
+    }
+    dos::QualifiedName q;
+    dos::HostName to;
+    const std::string toText =
+        target_.toDirectory ? withSeparator(target_.name.text) + relative + f.dosName : target_.name.text;
+    if (!c_.qualify(toText, q, message::invalidName) || dos::resolveHostName(c_.fs, c_.drives, q, to) < 0 ||
+        !copyInto(c_, {f}, {false}, to, q.text, false)) {
+      writeFailed = true;
+      return;
+    }
+    ++copied;
+  }
+
+  // Makes each missing directory of the destination down to `relative`,
+  // unless it is made already; whether it is there.
+  bool makeFolder(const std::string& relative, bool made) {
+    if (made) return true;
+    std::vector<std::string> steps{withSeparator(target_.name.text)};
+    std::string part;
+    for (char ch : relative) {
+      if (dos::isNameSeparator(ch)) {
+        steps.push_back(steps.back() + part + "\\");
+        part.clear();
+      } else {
+        part += ch;
+      }
+    }
+    for (const std::string& step : steps) {
+      dos::QualifiedName q;
+      dos::HostName h;
+      if (dos::qualifyNameOrRefuse(step.size() > 3 ? step.substr(0, step.size() - 1) : step, c_.drives, q) != 0 ||
+          dos::resolveHostName(c_.fs, c_.drives, q, h) < 0) {
+        refuse(message::cannotMakeDirectory, failure::pathFileAccessError, step);
+        return false;
+      }
+      if (!h.exists && c_.fs.createDirectory(h.path) < 0) {
+        refuse(message::cannotMakeDirectory, failure::pathFileAccessError, q.text);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The DOS names of the directories in the source directory `relative`.
+  std::vector<std::string> subdirectories(const std::string& relative) {
+    std::vector<std::string> names;
+    dos::QualifiedName every;
+    std::vector<dos::FoundFile> below;
+    if (dos::qualifyNameOrRefuse(source_.folder + relative + "*.*", c_.drives, every) == 0 &&
+        dos::findFiles(c_.fs, c_.drives, every, below, true) == 0) {
+      for (const dos::FoundFile& d : below) {
+        if (d.type == dos::HostEntry::Type::directory) names.push_back(d.dosName);
+      }
+    }
+    return names;
+  }
+
+  CommandContext& c_;
+  const TreeCopyOptions& options_;
+  const TreeSource& source_;
+  const TreeTarget& target_;
+  std::set<std::pair<std::uint64_t, std::uint64_t>> copiedFolders_;
+};
+
 }  // namespace
 
 void moveFiles(CommandContext& c, const CommandLine& command) {
@@ -231,203 +474,25 @@ void moveFiles(CommandContext& c, const CommandLine& command) {
 }
 
 void copyTree(CommandContext& c, const CommandLine& command) {
-  // /V, /Y, /-Y: nothing to do; /A, /M: every file has its archive bit.
-  static constexpr Switch kSwitches[] = {{'S'}, {'E'}, {'P'}, {'W'}, {'V'}, {'Y', false, true}, {'A'}, {'M'},
-                                         {'D', true}};
-  const TakenWords taken = takeSwitches(command.arguments, {kSwitches});
-  bool since = false;
-  std::time_t sinceTime = 0;
-  for (const SwitchWord& w : taken.words) {
-    if (!w.isSwitch || w.letter != 'D') continue;
-    // The date of /D follows a ':'.
-    if (!w.colon || !parseDate(w.value, sinceTime)) {
-      refuse(message::invalidDate, failure::illegalFunctionCall);
-      c.setErrorLevel(4);
-      return;
-    }
-    since = true;
-  }
-  if (!taken.refused.empty()) {
-    refuse(std::string(message::invalidSwitch) + taken.refused, failure::illegalFunctionCall);
-    c.setErrorLevel(4);
+  TreeCopyOptions options;
+  TreeSource source;
+  TreeTarget target;
+  if (!takeTreeCopySwitches(c, command, options) || !findTreeSource(c, options, source) ||
+      !findTreeTarget(c, options, source, target)) {
     return;
   }
-  const bool recurse = taken.has('S'), eachFile = taken.has('P'), waitFirst = taken.has('W');
-  bool empties = taken.has('E');
-  const std::vector<std::string> names = taken.names();
-  empties = empties && recurse;
-  if (names.empty() || names.size() > 2) {
-    refuse(message::invalidParameterCount, failure::illegalFunctionCall);
-    c.setErrorLevel(4);
-    return;
-  }
-  // The source: a pattern in a directory; a directory alone stands for
-  // all its files.
-  dos::QualifiedName source;
-  if (!c.qualify(names[0], source, message::fileNotFound)) {
-    c.setErrorLevel(4);
-    return;
-  }
-  std::string typed = names[0];
-  dos::HostName host;
-  bool many = source.hasWildcard || recurse;
-  if (!source.hasWildcard && dos::resolveHostName(c.fs, c.drives, source, host) == 0 && host.exists &&
-      host.type == dos::HostEntry::Type::directory) {
-    typed = withSeparator(typed);
-    if (!c.qualify(withSeparator(source.text) + "*.*", source, message::fileNotFound)) return;
-    many = true;
-  }
-  const std::string pattern = source.components().back();
-  const std::string sourceFolder = folderOf(source);
-  std::string sourceHost;
-  if (dos::resolveParentDirectory(c.fs, c.drives, source, sourceHost) < 0) {
-    refuse(message::pathNotFound, failure::pathNotFound, source.text);
-    c.setErrorLevel(4);
-    return;
-  }
-
-  // The destination: a directory that is there or that a "\" at its end
-  // names, else the question DOS asks (no answer: a directory for several
-  // files, a file for one).
-  std::string destinationName = names.size() == 2 ? names[1] : std::string();
-  const bool endsInSeparator = !destinationName.empty() && dos::isNameSeparator(destinationName.back());
-  if (endsInSeparator && destinationName.size() > 1 && destinationName[destinationName.size() - 2] != ':') {
-    destinationName.pop_back();
-  }
-  dos::QualifiedName destination;
-  if (!c.qualify(destinationName, destination, message::invalidName)) {
-    c.setErrorLevel(4);
-    return;
-  }
-  dos::HostName target;
-  if (destination.hasWildcard || dos::resolveHostName(c.fs, c.drives, destination, target) < 0) {
-    refuse(message::pathNotFound, failure::pathNotFound, destination.text);
-    c.setErrorLevel(4);
-    return;
-  }
-  bool toDirectory = target.exists && target.type == dos::HostEntry::Type::directory;
-  if (!target.exists) {
-    if (endsInSeparator) {
-      toDirectory = true;
-    } else {
-      const char answer = ask("Does " + names[1] + " specify a file name\r\nor directory name on the target\r\n(F = file, D = directory)?", "FD");
-      toDirectory = answer == 0 ? many : answer == 'D';
-    }
-  }
-  if (toDirectory && recurse) {
-    // Into itself, also when it is yet to be made: the copies would be
-    // copied again.
-    std::string resolvedSource;
-    const std::string resolvedTarget = resolvedAsFarAsThere(c.fs, target.path);
-    if (c.fs.resolvePath(sourceHost, resolvedSource) == 0 &&
-        (resolvedTarget == resolvedSource || resolvedTarget.starts_with(resolvedSource + "/"))) {
-      refuse(message::cyclicCopy, failure::illegalFunctionCall);
-      c.setErrorLevel(4);
-      return;
-    }
-  }
-  if (waitFirst) {
+  if (options.waitFirst) {
     readKey(message::pressToBeginCopying);
     say("");
   }
   say(message::readingSource);
-
-  std::size_t copied = 0;
-  bool writeFailed = false, foundAny = false;
-  // Source directories copied already: one that links reach again (a loop,
-  // or two links to one) is copied once.
-  std::set<std::pair<std::uint64_t, std::uint64_t>> copiedFolders;
-  // One directory of the source (relative: "" or "SUB\DEEP\") into its
-  // place below the destination.
-  const auto copyFolder = [&](auto& self, const std::string& relative, int depth) -> void {
-    dos::QualifiedName here;
-    std::vector<dos::FoundFile> files;
-    if (dos::qualifyNameOrRefuse(sourceFolder + relative + pattern, c.drives, here) != 0 ||
-        dos::findFiles(c.fs, c.drives, here, files) < 0) {
-      return;
-    }
-    std::string hereHost;
-    dos::EntryStatus st;
-    if (dos::resolveParentDirectory(c.fs, c.drives, here, hereHost) < 0 || c.fs.entryStatus(hereHost, st) != 0) return;
-    const auto key = std::make_pair(st.device, st.inode);
-    if (!copiedFolders.insert(key).second) return;
-    // The destination folder of this one, made when it first gets a file
-    // (or at once with /E).
-    const std::string folderText = toDirectory ? withSeparator(destination.text) + relative : std::string();
-    bool folderMade = !toDirectory || relative.empty() ? target.exists || !toDirectory : false;
-    const auto makeFolder = [&]() -> bool {
-      if (folderMade) return true;
-      // Each missing component from the top down.
-      std::string text = withSeparator(destination.text);
-      std::vector<std::string> parts;
-      std::string part;
-      for (char c : relative) {
-        if (dos::isNameSeparator(c)) {
-          parts.push_back(part);
-          part.clear();
-        } else {
-          part += c;
-        }
-      }
-      std::vector<std::string> steps{text};
-      for (const std::string& p : parts) steps.push_back(steps.back() + p + "\\");
-      for (const std::string& step : steps) {
-        dos::QualifiedName q;
-        dos::HostName h;
-        if (dos::qualifyNameOrRefuse(step.size() > 3 ? step.substr(0, step.size() - 1) : step, c.drives, q) != 0 ||
-            dos::resolveHostName(c.fs, c.drives, q, h) < 0) {
-          refuse(message::cannotMakeDirectory, failure::pathFileAccessError, step);
-          return false;
-        }
-        if (!h.exists && c.fs.createDirectory(h.path) < 0) {
-          refuse(message::cannotMakeDirectory, failure::pathFileAccessError, q.text);
-          return false;
-        }
-      }
-      folderMade = true;
-      return true;
-    };
-    if (empties) makeFolder();
-    for (const dos::FoundFile& f : files) {
-      dos::EntryStatus fst;
-      if (since && (c.fs.entryStatus(f.hostPath, fst) != 0 || fst.modified < sinceTime)) continue;
-      foundAny = true;
-      const std::string shown = typedDirectory(typed) + relative + f.dosName;
-      // The question names the file; without it the name is said.
-      if (!eachFile) {
-        say(shown);
-      } else if (!askYesNo(shown + " (Y/N)?")) {
-        continue;
-      }
-      if (!makeFolder()) {
-        writeFailed = true;
-        continue;
-      }
-      dos::QualifiedName q;
-      dos::HostName to;
-      const std::string toText = toDirectory ? folderText + f.dosName : destination.text;
-      if (!c.qualify(toText, q, message::invalidName) || dos::resolveHostName(c.fs, c.drives, q, to) < 0 ||
-          !copyInto(c, {f}, {false}, to, q.text, false)) {
-        writeFailed = true;
-        continue;
-      }
-      ++copied;
-    }
-    if (recurse && depth < 32) {
-      dos::QualifiedName every;
-      std::vector<dos::FoundFile> below;
-      if (dos::qualifyNameOrRefuse(sourceFolder + relative + "*.*", c.drives, every) == 0 &&
-          dos::findFiles(c.fs, c.drives, every, below, true) == 0) {
-        for (const dos::FoundFile& d : below) {
-          if (d.type == dos::HostEntry::Type::directory) self(self, relative + d.dosName + "\\", depth + 1);
-        }
-      }
-    }
-  };
-  copyFolder(copyFolder, "", 0);
-  if (!foundAny) refuse(std::string(message::fileNotFound) + " - " + upperCased(names[0]), failure::fileNotFound);
-  say(countLine(copied, "File(s) copied"));
-  c.setErrorLevel(writeFailed ? 5 : foundAny ? 0 : 1);
+  TreeCopy copy(c, options, source, target);
+  copy.copyFolder("", 0);
+  if (!copy.foundAny) {
+    refuse(std::string(message::fileNotFound) + " - " + upperCased(options.names[0]), failure::fileNotFound);
+  }
+  say(countLine(copy.copied, "File(s) copied"));
+  c.setErrorLevel(copy.writeFailed ? 5 : copy.foundAny ? 0 : 1);
 }
 
 void deleteTree(CommandContext& c, const CommandLine& command) {

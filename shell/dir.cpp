@@ -234,156 +234,205 @@ std::string directoryOf(const std::string& text, const std::string& last) {
   return directory;
 }
 
-}  // namespace
-
-void listDirectory(CommandContext& c, const CommandLine& command) {
-  DirOptions options;
+// DIRCMD's switches, then the line's own, which override them; false
+// after the refusal.
+bool takeDirOptions(CommandContext& c, const CommandLine& command, DirOptions& options) {
   std::string preset;
-  if (environmentValue(c.environment, settings::kDirectorySwitches, preset)) {
-    // DIRCMD's switches come first, so the line's own override them.
-    if (!takeWords(parseCommandLine("DIR " + preset).arguments, options)) return;
+  if (environmentValue(c.environment, settings::kDirectorySwitches, preset) &&
+      !takeWords(parseCommandLine("DIR " + preset).arguments, options)) {
+    return false;
   }
-  if (!takeWords(command.arguments, options)) return;
+  if (!takeWords(command.arguments, options)) return false;
   if (options.names.size() > 1) {
     refuseExtraParameter(options.names[1]);
-    return;
+    return false;
   }
-  dos::QualifiedName q;
-  if (!c.qualify(options.names.empty() ? std::string() : options.names[0], q, message::fileNotFound)) return;
-  // A directory lists all its entries; a name without extension lists
-  // every extension of it.
+  return true;
+}
+
+// The name listed, qualified: a directory lists all its entries; a name
+// without extension lists every extension of it.
+bool listedName(CommandContext& c, const DirOptions& options, dos::QualifiedName& q) {
+  if (!c.qualify(options.names.empty() ? std::string() : options.names[0], q, message::fileNotFound)) return false;
   dos::HostName host;
   if (!q.hasWildcard && dos::resolveHostName(c.fs, c.drives, q, host) == 0 && host.exists &&
       host.type == dos::HostEntry::Type::directory) {
     const bool separated = dos::isNameSeparator(q.text.back());
-    if (!c.qualify(q.text + (separated ? "*.*" : "\\*.*"), q, message::fileNotFound)) return;
-  } else if (q.components().back().find('.') == std::string::npos) {
-    if (!c.qualify(q.text + ".*", q, message::fileNotFound)) return;
+    return c.qualify(q.text + (separated ? "*.*" : "\\*.*"), q, message::fileNotFound);
   }
-  const std::string pattern = q.components().back();
-  const bool all = pattern == "*.*" || pattern == "*";
+  if (q.components().back().find('.') == std::string::npos) return c.qualify(q.text + ".*", q, message::fileNotFound);
+  return true;
+}
 
-  std::vector<std::string> lines;
-  if (!options.bare) {
-    lines.emplace_back();
-    lines.push_back(std::string(" Volume in drive ") + q.drive + " has no label");
-  }
-  std::size_t totalCount = 0, listedDirectories = 0;
-  unsigned long long totalBytes = 0;
-  std::string firstHostDirectory;
-  // Directories listed already: through links a directory may be reached
-  // again (a loop, or two links to one), and is listed once.
-  std::set<std::pair<std::uint64_t, std::uint64_t>> listed;
-  bool failedToRead = false;
+// "C:\FBB\" and "C:\FBB" alike, with one "\" at the end.
+std::string withBackslash(const std::string& directory) {
+  return directory.back() == '\\' ? directory : directory + "\\";
+}
+
+// The lines of a listing, gathered directory by directory.
+class Listing {
+ public:
+  Listing(CommandContext& c, const DirOptions& options, const std::string& pattern)
+      : c_(c), options_(options), pattern_(pattern), all_(pattern == "*.*" || pattern == "*") {}
 
   // One directory: its matching entries, then (with /S) its subdirectories.
-  const auto visit = [&](auto& self, const std::string& directoryText, int depth) -> void {
+  void visit(const std::string& directoryText, int depth) {
     dos::QualifiedName here;
-    if (dos::qualifyNameOrRefuse(directoryText + (directoryText.back() == '\\' ? "" : "\\") + pattern, c.drives, here) != 0) {
-      return;
-    }
+    if (dos::qualifyNameOrRefuse(withBackslash(directoryText) + pattern_, c_.drives, here) != 0) return;
     std::string hostDirectory;
     std::vector<dos::FoundFile> found;
-    if (dos::resolveParentDirectory(c.fs, c.drives, here, hostDirectory) < 0 ||
-        dos::findFiles(c.fs, c.drives, here, found, true) < 0) {
+    if (dos::resolveParentDirectory(c_.fs, c_.drives, here, hostDirectory) < 0 ||
+        dos::findFiles(c_.fs, c_.drives, here, found, true) < 0) {
       failedToRead = true;
       return;
     }
-    if (firstHostDirectory.empty()) firstHostDirectory = hostDirectory;
+    if (firstHostDirectory_.empty()) firstHostDirectory_ = hostDirectory;
     dos::EntryStatus st;
-    if (c.fs.entryStatus(hostDirectory, st) != 0) return;
-    const auto key = std::make_pair(st.device, st.inode);
-    if (!listed.insert(key).second) return;
-    std::vector<Entry> entries;
-    if (all && here.components().size() > 1) {
-      for (const char* dot : {".", ".."}) entries.push_back({dot, true, false, 0, static_cast<std::time_t>(st.modified)});
-    }
-    for (const dos::FoundFile& f : found) {
-      dos::EntryStatus fst;
-      if (c.fs.entryStatus(f.hostPath, fst) != 0) continue;
-      const bool directory = f.type == dos::HostEntry::Type::directory;
-      entries.push_back({f.dosName, directory, (fst.mode & S_IWUSR) == 0, directory ? 0 : fst.size,
-                         static_cast<std::time_t>(fst.modified)});
-    }
-    std::erase_if(entries, [&](const Entry& e) {
-      return !hasAttributes(e, options.attributes) || (options.bare && (e.name == "." || e.name == ".."));
-    });
-    sortEntries(entries, options.order);
+    if (c_.fs.entryStatus(hostDirectory, st) != 0 || !listed_.insert({st.device, st.inode}).second) return;
+    std::vector<Entry> entries = entriesOf(here, found, st);
     const std::string shownDirectory = directoryOf(here.text, here.components().back());
-    if (!entries.empty()) {
-      std::size_t count = 0;
-      unsigned long long bytes = 0;
-      for (const Entry& e : entries) {
-        ++count;
-        if (!e.directory) bytes += e.size;
-      }
-      if (options.bare) {
-        const std::string prefix = options.subdirectories ? shownDirectory + (shownDirectory.back() == '\\' ? "" : "\\") : "";
-        for (const Entry& e : entries) lines.push_back(options.lower ? lowerCased(prefix + e.name) : prefix + e.name);
-      } else {
-        if (listedDirectories > 0) lines.emplace_back();
-        lines.push_back(" Directory of " + shownDirectory);
-        lines.emplace_back();
-        if (options.wide) {
-          wideLines(entries, options.lower, lines);
-        } else {
-          for (const Entry& e : entries) lines.push_back(entryLine(e, options.lower));
-        }
-        if (options.subdirectories) lines.push_back(countText(count, bytes));
-      }
-      ++listedDirectories;
-      totalCount += count;
-      totalBytes += bytes;
+    if (!entries.empty()) addDirectory(shownDirectory, entries);
+    if (options_.subdirectories && depth < 32) {
+      for (const std::string& below : subdirectories(directoryText)) visit(withBackslash(shownDirectory) + below, depth + 1);
     }
-    if (options.subdirectories && depth < 32) {
-      dos::QualifiedName every;
-      std::vector<dos::FoundFile> below;
-      if (dos::qualifyNameOrRefuse(directoryText + (directoryText.back() == '\\' ? "" : "\\") + "*.*", c.drives, every) == 0 &&
-          dos::findFiles(c.fs, c.drives, every, below, true) == 0) {
-        for (const dos::FoundFile& f : below) {
-          if (f.type == dos::HostEntry::Type::directory) {
-            self(self, shownDirectory + (shownDirectory.back() == '\\' ? "" : "\\") + f.dosName, depth + 1);
-          }
-        }
-      }
-    }
-  };
-  visit(visit, directoryOf(q.text, pattern), 0);
-
-  if (totalCount == 0) {
-    if (!options.bare) {
-      // The head, then the refusal, as DOS shows it for a directory that is there.
-      if (!failedToRead) lines.push_back(" Directory of " + directoryOf(q.text, pattern));
-      lines.emplace_back();
-      for (const std::string& l : lines) say(l);
-    }
-    refuse(message::fileNotFound, failure::fileNotFound, q.text);
-    return;
   }
-  if (!options.bare) {
-    if (options.subdirectories) {
+
+  // The count and bytes of all, and the bytes free.
+  void addTotals() {
+    if (options_.subdirectories) {
       lines.emplace_back();
       lines.push_back("Total files listed:");
     }
-    lines.push_back(countText(totalCount, totalBytes));
+    lines.push_back(countText(totalCount, totalBytes_));
     std::uint64_t free = 0;
-    c.fs.freeSpace(firstHostDirectory, free);
+    c_.fs.freeSpace(firstHostDirectory_, free);
     lines.push_back(padLeft(grouped(free), 32) + " bytes free");
   }
-  // A pause each screenful, when someone is there to go on.
-  const bool paging = options.pause && interactive();
+
+  std::vector<std::string> lines;
+  std::size_t totalCount = 0;
+  bool failedToRead = false;
+
+ private:
+  // The entries the switches let through, in their order; "." and ".."
+  // for every entry of a directory below the root.
+  std::vector<Entry> entriesOf(const dos::QualifiedName& here, const std::vector<dos::FoundFile>& found,
+                               const dos::EntryStatus& directory) {
+    std::vector<Entry> entries;
+    if (all_ && here.components().size() > 1) {
+      for (const char* dot : {".", ".."}) entries.push_back({dot, true, false, 0, static_cast<std::time_t>(directory.modified)});
+    }
+    for (const dos::FoundFile& f : found) {
+      dos::EntryStatus fst;
+      if (c_.fs.entryStatus(f.hostPath, fst) != 0) continue;
+      const bool isDirectory = f.type == dos::HostEntry::Type::directory;
+      entries.push_back({f.dosName, isDirectory, (fst.mode & S_IWUSR) == 0, isDirectory ? 0 : fst.size,
+                         static_cast<std::time_t>(fst.modified)});
+    }
+    std::erase_if(entries, [&](const Entry& e) {
+      return !hasAttributes(e, options_.attributes) || (options_.bare && (e.name == "." || e.name == ".."));
+    });
+    sortEntries(entries, options_.order);
+    return entries;
+  }
+
+  // The lines of one directory: bare names, or its head, its entries and
+  // (with /S) its count.
+  void addDirectory(const std::string& shownDirectory, const std::vector<Entry>& entries) {
+    std::size_t count = 0;
+    unsigned long long bytes = 0;
+    for (const Entry& e : entries) {
+      ++count;
+      if (!e.directory) bytes += e.size;
+    }
+    if (options_.bare) {
+      const std::string prefix = options_.subdirectories ? withBackslash(shownDirectory) : "";
+      for (const Entry& e : entries) lines.push_back(options_.lower ? lowerCased(prefix + e.name) : prefix + e.name);
+    } else {
+      if (listedDirectories_ > 0) lines.emplace_back();
+      lines.push_back(" Directory of " + shownDirectory);
+      lines.emplace_back();
+      if (options_.wide) {
+        wideLines(entries, options_.lower, lines);
+      } else {
+        for (const Entry& e : entries) lines.push_back(entryLine(e, options_.lower));
+      }
+      if (options_.subdirectories) lines.push_back(countText(count, bytes));
+    }
+    ++listedDirectories_;
+    totalCount += count;
+    totalBytes_ += bytes;
+  }
+
+  std::vector<std::string> subdirectories(const std::string& directoryText) {
+    std::vector<std::string> names;
+    dos::QualifiedName every;
+    std::vector<dos::FoundFile> below;
+    if (dos::qualifyNameOrRefuse(withBackslash(directoryText) + "*.*", c_.drives, every) == 0 &&
+        dos::findFiles(c_.fs, c_.drives, every, below, true) == 0) {
+      for (const dos::FoundFile& f : below) {
+        if (f.type == dos::HostEntry::Type::directory) names.push_back(f.dosName);
+      }
+    }
+    return names;
+  }
+
+  CommandContext& c_;
+  const DirOptions& options_;
+  const std::string pattern_;
+  const bool all_;
+  std::size_t listedDirectories_ = 0;
+  unsigned long long totalBytes_ = 0;
+  std::string firstHostDirectory_;
+  // Directories listed already: through links a directory may be reached
+  // again (a loop, or two links to one), and is listed once.
+  std::set<std::pair<std::uint64_t, std::uint64_t>> listed_;
+};
+
+// Says the lines, with a pause each screenful when /P asks and someone is
+// there to go on.
+void showLines(const std::vector<std::string>& lines, bool pause, const std::string& directory) {
+  const bool paging = pause && interactive();
   const std::size_t screen = static_cast<std::size_t>(terminalRows() - 2);
   std::size_t shown = 0;
   for (const std::string& l : lines) {
     if (paging && shown == screen) {
       readKey(message::pressAnyKey);
       say("");
-      say("(continuing " + directoryOf(q.text, pattern) + ")");
+      say("(continuing " + directory + ")");
       shown = 1;
     }
     say(l);
     ++shown;
   }
+}
+
+}  // namespace
+
+void listDirectory(CommandContext& c, const CommandLine& command) {
+  DirOptions options;
+  dos::QualifiedName q;
+  if (!takeDirOptions(c, command, options) || !listedName(c, options, q)) return;
+  const std::string pattern = q.components().back();
+  const std::string directory = directoryOf(q.text, pattern);
+  Listing listing(c, options, pattern);
+  if (!options.bare) {
+    listing.lines.emplace_back();
+    listing.lines.push_back(std::string(" Volume in drive ") + q.drive + " has no label");
+  }
+  listing.visit(directory, 0);
+  if (listing.totalCount == 0) {
+    if (!options.bare) {
+      // The head, then the refusal, as DOS shows it for a directory that is there.
+      if (!listing.failedToRead) listing.lines.push_back(" Directory of " + directory);
+      listing.lines.emplace_back();
+      for (const std::string& l : listing.lines) say(l);
+    }
+    refuse(message::fileNotFound, failure::fileNotFound, q.text);
+    return;
+  }
+  if (!options.bare) listing.addTotals();
+  showLines(listing.lines, options.pause, directory);
 }
 
 }  // namespace corvelan::shell

@@ -287,14 +287,7 @@ class HostFileSystem final : public FileSystem {
   int renameNoReplace(const std::string& from, const std::string& to) override {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return refusal();
-    // A new link fails on an existing name, whatever made it meanwhile.
-    if (::link(from.c_str(), to.c_str()) < 0) return refusal();
-    if (::unlink(from.c_str()) < 0) {
-      const int r = refusal();
-      ::unlink(to.c_str());
-      return r;
-    }
-    return 0;
+    return host::renameByLink(from, to);
   }
 
   int touchFile(const std::string& hostPath) override {

@@ -15,8 +15,10 @@
 #include <vector>
 #include <memory>
 
+#include "dos/hostcalls.h"
 #include "dos/uniquefd.h"
 #include "testsupport/memory_filesystem.h"
+#include "testsupport/temp_directory.h"
 #include "testsupport/temp_drive.h"
 
 namespace corvelan::dos {
@@ -206,6 +208,50 @@ TEST(PrivateDirectory, OnlyItsOwnerMayEnter) {
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(hostFileSystem().createPrivateDirectory(path), -EEXIST);
+}
+
+// A rename that replaces nothing, on the real disk: by the host's own call,
+// and by a new link and the old name's removal where the host has none; a
+// removal that fails takes the new link away again.
+TEST(RenameNoReplace, OntoANewNameOnlyAndTheFileAsItWasOtherwise) {
+  struct Case {
+    const char* what;
+    bool byLink;          // renameByLink instead of the file system's call
+    bool targetExists;
+    bool removalFails;    // the old name's removal is refused (EACCES)
+    int result;
+  };
+  const Case cases[] = {
+      {"onto a new name", false, false, false, 0},
+      {"onto an existing name", false, true, false, -EEXIST},
+      {"by link onto a new name", true, false, false, 0},
+      {"by link onto an existing name", true, true, false, -EEXIST},
+      {"by link, the old name kept", true, false, true, -EACCES},
+  };
+  host::LinkCalls refusedRemoval;
+  refusedRemoval.unlink = [](const char* path) {
+    if (std::string_view(path).ends_with("/from")) {
+      errno = EACCES;
+      return -1;
+    }
+    return ::unlink(path);
+  };
+  for (const Case& c : cases) {
+    testsupport::TempDirectory directory;
+    const std::string from = directory.path("from"), to = directory.path("to");
+    testsupport::writeFile(from, "moved");
+    if (c.targetExists) testsupport::writeFile(to, "there");
+    const int r = !c.byLink        ? hostFileSystem().renameNoReplace(from, to)
+                  : c.removalFails ? host::renameByLink(from, to, refusedRemoval)
+                                   : host::renameByLink(from, to);
+    EXPECT_EQ(r, c.result) << c.what;
+    const bool moved = r == 0;
+    EXPECT_EQ(testsupport::readFile(from), moved ? "<missing>" : "moved") << c.what;
+    EXPECT_EQ(testsupport::readFile(to), moved ? "moved" : c.targetExists ? "there" : "<missing>") << c.what;
+    struct stat st {};
+    ASSERT_EQ(::stat((moved ? to : from).c_str(), &st), 0) << c.what;
+    EXPECT_EQ(st.st_nlink, 1u) << c.what;  // one name for the file, never two
+  }
 }
 
 TEST(UniqueFd, ClosesOnceAndKeepsTheRefusal) {

@@ -26,4 +26,14 @@ int visitHostDirectory(const std::string& hostPath, EntryVisitor& visitor) {
   });
 }
 
+int renameByLink(const std::string& from, const std::string& to, const LinkCalls& calls) {
+  if (calls.link(from.c_str(), to.c_str()) < 0) return refusal();
+  if (calls.unlink(from.c_str()) < 0) {
+    const int r = refusal();
+    calls.unlink(to.c_str());
+    return r;
+  }
+  return 0;
+}
+
 }  // namespace corvelan::dos::host

@@ -58,4 +58,18 @@ int readEntries(int fd, Each each) {
 // Shows the entries of a directory to the visitor as readdir gives them.
 int visitHostDirectory(const std::string& hostPath, EntryVisitor& visitor);
 
+// The host calls a rename by a new link makes; a test gives others to make
+// one of them fail.
+struct LinkCalls {
+  int (*link)(const char* from, const char* to) = ::link;
+  int (*unlink)(const char* path) = ::unlink;
+};
+
+// Gives the file `from` the name `to` where the host has no rename that
+// refuses an existing name: a new link, which fails on an existing name
+// whatever made it meanwhile, then the old name removed. When the removal
+// fails, the new link is removed again, and the file keeps only its old
+// name. 0 or -errno.
+int renameByLink(const std::string& from, const std::string& to, const LinkCalls& calls = {});
+
 }  // namespace corvelan::dos::host

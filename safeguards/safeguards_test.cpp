@@ -167,6 +167,36 @@ TEST(HandoffWait, TheVariableWithinItsBounds) {
   }
 }
 
+// Each side of each bound, and what the sysop is told of a value outside.
+TEST(CommandTimeout, TheVariableWithinItsBounds) {
+  const std::string outside =
+      " is no whole number of seconds (1 to 999999); each command line may take 900 s\n";
+  struct Case {
+    std::vector<std::string> environment;
+    int seconds;
+    std::string told;  // after "corvelan: " and the setting
+  };
+  const Case cases[] = {
+      {{}, kDefaultCommandTimeout, ""},
+      {{"CORVELAN_COMMAND_TIMEOUT="}, kDefaultCommandTimeout, ""},
+      {{"CORVELAN_COMMAND_TIMEOUT=0"}, kDefaultCommandTimeout, outside},
+      {{"CORVELAN_COMMAND_TIMEOUT=1"}, 1, ""},
+      {{"CORVELAN_COMMAND_TIMEOUT=999999"}, 999999, ""},
+      {{"CORVELAN_COMMAND_TIMEOUT=1000000"}, kDefaultCommandTimeout, outside},
+      {{"CORVELAN_COMMAND_TIMEOUT=-1"}, kDefaultCommandTimeout, outside},
+      {{"CORVELAN_COMMAND_TIMEOUT=60s"}, kDefaultCommandTimeout, outside},
+      {{"CORVELAN_COMMAND_TIMEOUT= 60"}, kDefaultCommandTimeout, outside},
+      {{"CORVELAN_COMMAND_TIMEOUTX=60"}, kDefaultCommandTimeout, ""},  // another name
+  };
+  for (const Case& c : cases) {
+    const std::string setting = c.environment.empty() ? "" : c.environment[0];
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(commandTimeoutSeconds(c.environment), c.seconds) << setting;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.told.empty() ? "" : "corvelan: " + setting + c.told)
+        << setting;
+  }
+}
+
 TEST_F(SafeguardsTest, TheWaitForTheBbsEndsAtItsBound) {
   struct Case {
     int wait;        // seconds

@@ -330,7 +330,7 @@ void checkKeptReports(dos::FileSystem& fs, const dos::Drives& drives, Findings& 
   const std::string stats = directoryOf(fs, drives, kStats);
   if (stats.empty()) return;
   const std::string bbs = directoryOf(fs, drives, "C:\\FBB");
-  for (const KeptReport& r : keptReports(fs, stats)) add(out, Level::warning, keptReportAdvice(r, bbs));
+  for (const KeptReport& r : keptReports(fs, stats, bbs)) add(out, Level::warning, keptReportAdvice(r, bbs));
   // Leftovers that cannot be moved aside stop the run before stage 1.
   for (const std::string& folder : {station::stateDirectory(stats), station::keptDirectory(stats)}) {
     dos::EntryStatus status;

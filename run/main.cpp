@@ -173,7 +173,7 @@ int dryRun(const corvelan::Options& options, const corvelan::RunAs& runAs) {
       return kBadUsage;
     }
     if (!realStats.empty()) {
-      for (const KeptReport& r : keptReports(fs, realStats)) {
+      for (const KeptReport& r : keptReports(fs, realStats, hostPathOf(fs, real, "C:\\FBB"))) {
         tellSysop("warning: " + keptReportAdvice(r, hostPathOf(fs, real, "C:\\FBB")));
       }
     }

@@ -130,18 +130,107 @@ std::string keptFolderName(std::int64_t seconds) {
   return text;
 }
 
-std::vector<KeptReport> keptReports(dos::FileSystem& fs, const std::string& statsHostDirectory) {
+std::string_view keptLabel(KeptVerdict verdict) {
+  switch (verdict) {
+    case KeptVerdict::handedOver:
+    case KeptVerdict::waiting: return station::kHandedOverSuffix;
+    case KeptVerdict::superseded: return station::kSupersededSuffix;
+    case KeptVerdict::undecided: return station::kUndecidedSuffix;
+    default: return {};
+  }
+}
+
+namespace {
+
+// The name of a kept folder without the label it ends in.
+std::string withoutLabel(std::string_view name) {
+  for (const std::string_view label :
+       {station::kHandedOverSuffix, station::kSupersededSuffix, station::kUndecidedSuffix}) {
+    if (name.size() > label.size() && name.ends_with(label)) return std::string(name.substr(0, name.size() - label.size()));
+  }
+  return std::string(name);
+}
+
+}  // namespace
+
+bool sameReport(const HandOff& line, const MailContents& mail) {
+  if (!line.digest.empty()) return line.digest == mail.digest;
+  return line.title == mail.title && line.period == mail.period && line.messages == mail.messages &&
+         line.bytes == mail.bytes && line.partners == mail.partners;
+}
+
+KeptEvidence keptEvidence(dos::FileSystem& fs, const std::string& stats, const std::string& bbs) {
+  KeptEvidence e;
+  e.reading = readHandOffRecord(fs, stats, [&](const HandOff& h, std::int64_t line) {
+    if (h.state == HandOffState::reached || h.state == HandOffState::undecided) e.outcomes.emplace_back(line, h);
+  });
+  if (!e.reading.read()) e.recordProblem = recordProblem(e.reading, stats);
+  dos::EntryStatus waiting;
+  MailContents mail;
+  const std::string path = bbs + "/mail.in";
+  if (fs.entryStatus(path, waiting) == 0 && waiting.type == dos::HostEntry::Type::regular &&
+      readMailContents(fs, path, mail) == 0) {
+    e.waitingDigest = mail.digest;
+  }
+  return e;
+}
+
+KeptJudgement judgeKeptReport(const KeptReport& r, const KeptEvidence& e) {
+  KeptJudgement j;
+  const auto decided = [&](KeptVerdict verdict, const std::pair<std::int64_t, HandOff>* line) {
+    j.verdict = verdict;
+    if (line != nullptr) {
+      j.recordLine = line->first;
+      j.line = line->second;
+    }
+    return j;
+  };
+  if (r.error != 0) {
+    j.why = std::strerror(r.error);
+    return decided(KeptVerdict::unreadable, nullptr);
+  }
+  if (r.mailIn.empty()) return decided(r.incomplete.empty() ? KeptVerdict::wholeMessages : KeptVerdict::halfMessages, nullptr);
+  if (r.contents.digest.empty()) {
+    j.why = r.mailIn + " cannot be read";
+    return decided(KeptVerdict::unreadable, nullptr);
+  }
+  const std::pair<std::int64_t, HandOff>* undecided = nullptr;
+  const std::pair<std::int64_t, HandOff>* other = nullptr;
+  for (const auto& outcome : e.outcomes) {
+    const HandOff& h = outcome.second;
+    if (sameReport(h, r.contents)) {
+      if (h.state == HandOffState::reached) return decided(KeptVerdict::handedOver, &outcome);
+      undecided = &outcome;
+    } else if (h.state == HandOffState::reached && !h.title.empty() && h.title == r.contents.title &&
+               !h.period.empty() && h.period == r.contents.period &&
+               (h.year.empty() || r.year.empty() || h.year == r.year)) {
+      other = &outcome;  // the same title and period, another report
+    }
+  }
+  if (!e.waitingDigest.empty() && e.waitingDigest == r.contents.digest) return decided(KeptVerdict::waiting, nullptr);
+  if (!e.recordProblem.empty()) {
+    j.why = e.recordProblem;
+    return decided(KeptVerdict::unreadable, nullptr);
+  }
+  if (undecided != nullptr) return decided(KeptVerdict::undecided, undecided);
+  if (other != nullptr) return decided(KeptVerdict::superseded, other);
+  return decided(KeptVerdict::notHandedOver, nullptr);
+}
+
+std::vector<KeptReport> keptReports(dos::FileSystem& fs, const std::string& statsHostDirectory,
+                                    const std::string& bbsHostDirectory, const KeptEvidence* known) {
   std::vector<KeptReport> reports;
   std::vector<dos::HostEntry> folders;
   const std::string kept = station::keptDirectory(statsHostDirectory);
   if (fs.listDirectory(kept, folders) < 0) return reports;
   std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  bool anyMail = false;
   for (const dos::HostEntry& folder : folders) {
     if (folder.type != dos::HostEntry::Type::directory) continue;
     KeptReport r;
     r.name = folder.name;
+    r.base = withoutLabel(folder.name);
     r.folder = kept + "/" + folder.name;
-    r.handedOver = folder.name.ends_with(station::kHandedOverSuffix);
     std::vector<dos::HostEntry> files;
     if (const int listed = fs.listDirectory(r.folder, files); listed < 0 && listed != -ENOENT) {
       r.error = -listed;  // still a kept report, though what it holds cannot be told
@@ -161,14 +250,15 @@ std::vector<KeptReport> keptReports(dos::FileSystem& fs, const std::string& stat
       }
       if (hasExtension(f, "IN") && r.mailIn.empty()) {
         r.mailIn = f;
-        bool titleNext = false;
-        eachLine(fs, path, [&](std::string_view line) {
-          if (titleNext) r.title = std::string(line);
-          titleNext = false;
-          if (line.starts_with("SP ")) {
-            titleNext = r.messages++ == 0;
-          }
-        });
+        anyMail = true;
+        if (readMailContents(fs, path, r.contents) == 0) {
+          r.messages = r.contents.messages;
+          r.title = r.contents.subject;
+          dos::EntryStatus made;
+          if (fs.entryStatus(path, made) == 0) r.year = periodYear(r.contents.period, handOffTime(made.modified));
+        } else {
+          r.contents = MailContents{};
+        }
       } else if (hasExtension(f, "PMI")) {
         std::string last;
         eachLine(fs, path, [&](std::string_view line) {
@@ -179,30 +269,55 @@ std::vector<KeptReport> keptReports(dos::FileSystem& fs, const std::string& stat
     }
     reports.push_back(std::move(r));
   }
+  // The record and C:\FBB's mail.in are read only when a kept MAIL.IN is
+  // judged against them.
+  const KeptEvidence evidence =
+      known != nullptr ? *known : anyMail ? keptEvidence(fs, statsHostDirectory, bbsHostDirectory) : KeptEvidence{};
+  for (KeptReport& r : reports) r.judgement = judgeKeptReport(r, evidence);
   return reports;
 }
 
 std::string keptReportAdvice(const KeptReport& r, const std::string& bbsHostDirectory) {
   std::string text = "a report kept from an earlier run is in " + r.folder + ": ";
+  const std::string drop = "rm -r -- " + shellQuoted(r.folder);
   if (r.error != 0) {
     return text + "it cannot be read (" + std::strerror(r.error) + "), so what it holds is not known; to read it: " +
-           "chmod -R u+rwX " + shellQuoted(r.folder) + ". To drop it: rm -r -- " + shellQuoted(r.folder);
+           "chmod -R u+rwX " + shellQuoted(r.folder) + ". To drop it: " + drop;
   }
   if (!r.mailIn.empty()) {
     text += r.mailIn + " with " + std::to_string(r.messages) + " message(s)";
     if (!r.title.empty()) text += " \"" + shown(r.title) + "\"";
+    if (!r.contents.period.empty()) text += " for " + r.contents.period + (r.year.empty() ? "" : " " + r.year);
   } else {
     text += "no import file";
   }
   const std::size_t others = r.files.size() - (r.mailIn.empty() ? 0 : 1);
   if (others > 0) text += ", " + std::to_string(others) + " other file(s)";
   if (!r.incomplete.empty()) text += " (" + joined(r.incomplete) + ": no whole message, without its closing /EX)";
-  const std::string drop = "rm -r -- " + shellQuoted(r.folder);
-  if (r.handedOver) {
-    return text + "; it was handed over to the BBS already (a run stopped after its copy into C:\\FBB, before its "
-                  "deletes): do not send it again. Drop it: " + drop;
+  const KeptJudgement& j = r.judgement;
+  const std::string line = j.recordLine > 0 ? "line " + std::to_string(j.recordLine) + " of the record of hand-offs, " +
+                                                  j.line.when
+                                            : std::string();
+  switch (j.verdict) {
+    case KeptVerdict::handedOver:
+      return text + "; it was handed over to the BBS already (" + line + "): do not send it again. Drop it: " + drop;
+    case KeptVerdict::waiting:
+      return text + "; it was handed over to the BBS already: it is the mail.in " + bbsHostDirectory +
+             " holds, not yet taken by the BBS; do not send it again. Drop it: " + drop;
+    case KeptVerdict::superseded:
+      return text + "; another report of the same title and period, " + shown(j.line.title) + " for " +
+             j.line.period + ", reached the BBS (" + line + "): this one is not to be sent. Drop it: " + drop;
+    case KeptVerdict::unreadable:
+      return text + "; whether it was handed over cannot be told (" + j.why + "). To drop it: " + drop;
+    default:
+      break;
   }
-  text += "; no run sends it";
+  if (j.verdict == KeptVerdict::undecided) {
+    text += "; whether it reached the BBS cannot be told (" + line + "): look for the title \"" +
+            shown(r.contents.title) + "\" in the BBS's message list; when it is not there, hand it over";
+  } else {
+    text += "; no run sends it";
+  }
   const std::string target = bbsHostDirectory + "/mail.in";
   const std::string temporary = shellQuoted(target + ".new");
   std::string source;
@@ -234,22 +349,11 @@ void Safeguards::keepLeftovers() {
 
   dos::HostName bbs;
   const std::string bbsPath = hostPathOf(kBbsDirectory, bbs) ? bbs.path : std::string(kBbsDirectory);
+  // What C:\FBB holds is looked at before anything is moved: the BBS may
+  // take its mail.in meanwhile.
+  std::optional<KeptEvidence> evidence;
   if (!found.empty()) {
-    // Handed over already when C:\FBB still holds the same bytes, or when
-    // the last line of the record of hand-offs names the same messages.
-    bool handedOver = false;
-    dos::HostName waiting;
-    const bool bbsHolds = hostPathOf(std::string(kBbsDirectory) + "\\MAIL.IN", waiting) && waiting.exists;
-    const std::optional<HandOff> last = lastHandOff(fs_, stats.path);
-    for (const dos::FoundFile& f : found) {
-      if (f.dosName != "MAIL.IN") continue;
-      if (bbsHolds && sameFileBytes(fs_, f.hostPath, waiting.path)) handedOver = true;
-      MailContents contents;
-      if (last && readMailContents(fs_, f.hostPath, contents) == 0 && contents.messages == last->messages &&
-          contents.bytes == last->bytes && contents.partners == last->partners) {
-        handedOver = true;
-      }
-    }
+    evidence = keptEvidence(fs_, stats.path, bbsPath);
     const std::string state = station::stateDirectory(stats.path);
     const std::string kept = station::keptDirectory(stats.path);
     const auto refuse = [&](const std::string& path, int error) {
@@ -265,8 +369,7 @@ void Safeguards::keepLeftovers() {
     const std::string base = keptFolderName(clock_.wallSeconds());
     std::string folder;
     for (int n = 1;; ++n) {
-      folder = kept + "/" + base + (n > 1 ? "-" + std::to_string(n) : "") +
-               (handedOver ? std::string(station::kHandedOverSuffix) : std::string());
+      folder = kept + "/" + base + (n > 1 ? "-" + std::to_string(n) : "");
       const int r = fs_.createDirectory(folder);
       if (r == 0) break;
       if (r != -EEXIST || n == 100) refuse(folder, -r);
@@ -281,14 +384,56 @@ void Safeguards::keepLeftovers() {
     fs_.syncDirectory(folder);
     fs_.syncDirectory(stats.path);
   }
+  std::vector<KeptReport> reports = keptReports(fs_, stats.path, bbsPath, evidence ? &*evidence : nullptr);
+  relabelKeptReports(stats.path, reports);
   // A run's log stays readable: the newest are told, the rest counted.
-  const std::vector<KeptReport> reports = keptReports(fs_, stats.path);
   const std::size_t first = reports.size() > kKeptReportsTold ? reports.size() - kKeptReportsTold : 0;
   if (first > 0) {
     notice("warning: " + std::to_string(first) + " older report(s) kept from earlier runs in " +
            station::keptDirectory(stats.path) + "; corvelan --check lists them");
   }
   for (std::size_t i = first; i < reports.size(); ++i) notice("warning: " + keptReportAdvice(reports[i], bbsPath));
+}
+
+}  // namespace corvelan
+
+namespace corvelan {
+
+void Safeguards::relabelKeptReports(const std::string& stats, std::vector<KeptReport>& reports) {
+  const std::string kept = station::keptDirectory(stats);
+  bool renamed = false;
+  for (KeptReport& r : reports) {
+    const KeptJudgement& j = r.judgement;
+    if (j.verdict == KeptVerdict::unreadable) continue;  // nothing new is known of it
+    if (j.verdict == KeptVerdict::waiting) {
+      // Handed over, and the BBS will take it: the record says so, so that
+      // it stays known as handed over once C:\FBB no longer holds it.
+      HandOff h;
+      h.when = handOffTime(clock_.wallSeconds());
+      h.title = r.contents.title;
+      h.period = r.contents.period;
+      h.messages = r.contents.messages;
+      h.bytes = r.contents.bytes;
+      h.partners = r.contents.partners;
+      h.year = r.year;
+      h.digest = r.contents.digest;
+      if (const int wrote = appendHandOff(fs_, stats, h); wrote < 0) {
+        notice("the kept report in " + r.folder + " reached C:\\FBB, but its line in the record of hand-offs " +
+               station::handoffRecordPath(stats) + " cannot be written: " + std::strerror(-wrote));
+      }
+    }
+    const std::string name = r.base + std::string(keptLabel(j.verdict));
+    if (name == r.name) continue;
+    const std::string folder = kept + "/" + name;
+    if (const int moved = fs_.renameFile(r.folder, folder); moved < 0) {
+      notice("the kept report in " + r.folder + " cannot be renamed " + name + ": " + std::strerror(-moved));
+      continue;
+    }
+    r.folder = folder;
+    r.name = name;
+    renamed = true;
+  }
+  if (renamed) fs_.syncDirectory(kept);
 }
 
 }  // namespace corvelan

@@ -6,34 +6,82 @@
 // they were found, and told to the sysop on every run until the sysop hands
 // them over by hand or drops them.
 //
-// A kept MAIL.IN that is the one C:\FBB still holds, or the last one the
-// record of hand-offs names, was handed over already (a run stopped after
-// its copy into C:\FBB, before its deletes): its folder's name ends in
-// "-handed-over", and it is never offered for sending again.
+// Every kept set is judged again on every run from what its MAIL.IN is
+// (its identity: title, period with its year, digest; safeguards/handoffs.h),
+// against the record of hand-offs and the mail.in C:\FBB holds; its folder's
+// name ends in a label of that judgement ("-handed-over", "-superseded",
+// "-undecided"), renamed by a run when the judgement changes, and never
+// read back as the judgement. Count, size and partners decide nothing alone.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dos/filesystem.h"
+#include "safeguards/handoffs.h"
 #include "safeguards/stationstate.h"
 
 namespace corvelan {
 
+// What a kept set is judged to be.
+enum class KeptVerdict {
+  notHandedOver,  // its identity is neither in the record as reached nor in C:\FBB's mail.in
+  handedOver,     // the record has it as reached
+  waiting,        // it is the mail.in C:\FBB holds, which the BBS has not taken yet
+  superseded,     // another report of the same title and period reached the BBS
+  undecided,      // the record says that whether it reached the BBS cannot be told
+  wholeMessages,  // no MAIL.IN; message files, each ending with /EX
+  halfMessages,   // no MAIL.IN; a message file without its closing /EX (never sent)
+  unreadable,     // the folder cannot be listed, or the record cannot be read
+};
+
+struct KeptJudgement {
+  KeptVerdict verdict = KeptVerdict::notHandedOver;
+  std::int64_t recordLine = 0;  // the record's line that decided it (from 1); 0: none
+  HandOff line;                 // that line
+  std::string why;              // unreadable: what cannot be read
+};
+
 // One folder of the kept folder.
 struct KeptReport {
   std::string folder;              // host path
-  std::string name;                // its own name, e.g. 2026-12-26-083512
-  bool handedOver = false;
+  std::string name;                // its own name, e.g. 2026-12-26-083512-handed-over
+  std::string base;                // the name without its label, e.g. 2026-12-26-083512
   int error = 0;                   // errno when the folder cannot be listed
   std::vector<std::string> files;  // host names, in byte order
   std::string mailIn;              // host name of the kept import file; empty: none
   std::int64_t messages = 0;       // "SP " lines of that import file
-  std::string title;               // the line after its first "SP " line
+  std::string title;               // the line after its first "SP " line, as it is
+  MailContents contents;           // of the import file: its identity among them
+  std::string year;                // the year of its period, placed from the import file's time
   std::vector<std::string> complete;    // message files that end with /EX
   std::vector<std::string> incomplete;  // those that do not (a run that died writing them)
+  KeptJudgement judgement;
 };
+
+// The label a kept folder's name ends in for a verdict: "-handed-over"
+// (handed over, waiting), "-superseded", "-undecided", else empty.
+std::string_view keptLabel(KeptVerdict verdict);
+
+// What the kept sets are judged against: the record's lines of a
+// hand-off's outcome (reached, undecided), and the digest of C:\FBB's mail.in.
+struct KeptEvidence {
+  std::vector<std::pair<std::int64_t, HandOff>> outcomes;
+  RecordReading reading;
+  std::string recordProblem;  // the record cannot be read: why; nothing is judged handed over or not
+  std::string waitingDigest;  // empty: C:\FBB holds no mail.in
+};
+KeptEvidence keptEvidence(dos::FileSystem& fs, const std::string& statsHostDirectory,
+                          const std::string& bbsHostDirectory);
+// The judgement of one kept set.
+KeptJudgement judgeKeptReport(const KeptReport& report, const KeptEvidence& evidence);
+// True when a record line is the report of this import file: the same
+// digest, or, on a line without one, the same title, period, messages,
+// bytes and partners.
+bool sameReport(const HandOff& line, const MailContents& mail);
 
 // True when the two host files hold the same bytes.
 bool sameFileBytes(dos::FileSystem& fs, const std::string& a, const std::string& b);
@@ -42,8 +90,11 @@ bool sameFileBytes(dos::FileSystem& fs, const std::string& a, const std::string&
 // 2026-12-26-083512.
 std::string keptFolderName(std::int64_t seconds);
 
-// The kept reports of the stats directory (host path), oldest first.
-std::vector<KeptReport> keptReports(dos::FileSystem& fs, const std::string& statsHostDirectory);
+// The kept reports of the stats directory (host path), oldest first, each
+// judged against the record and the mail.in of the BBS directory
+// `bbsHostDirectory` (or against `evidence` read before).
+std::vector<KeptReport> keptReports(dos::FileSystem& fs, const std::string& statsHostDirectory,
+                                    const std::string& bbsHostDirectory, const KeptEvidence* evidence = nullptr);
 
 // What the sysop is told of one kept report: what it holds, and the
 // commands (host paths, quoted for the shell) to hand it over by hand into

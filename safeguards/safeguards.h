@@ -36,6 +36,7 @@
 #include "dos/uniquefd.h"
 #include "safeguards/clock.h"
 #include "safeguards/handoffs.h"
+#include "safeguards/leftovers.h"
 #include "safeguards/rootrun.h"
 #include "stage/run.h"
 
@@ -86,6 +87,9 @@ class Safeguards {
   // When they cannot be moved, the run stops at 0001:0000 before it changes
   // anything else.
   void keepLeftovers();
+  // Renames each kept folder whose label is not its judgement's, and
+  // records a kept report that C:\FBB holds as reached.
+  void relabelKeptReports(const std::string& statsHostDirectory, std::vector<KeptReport>& reports);
   // Before command line n of stage 1 (and after CD C:\FBB and
   // CD C:\FBB\STATS, with `after`): stops the run with "Path not found" at
   // 0001:001n when the run does not stand where it must (C:\FBB after line

@@ -13,8 +13,10 @@
 #include <map>
 
 #include "base/failure.h"
+#include "base/sha256.h"
 #include "dos/uniquefd.h"
 #include "logreport/hostfiles.h"
+#include "safeguards/handoffs.h"
 #include "safeguards/leftovers.h"
 #include "safeguards/stationstate.h"
 #include "testsupport/fake_filesystem.h"
@@ -355,31 +357,32 @@ TEST_F(SafeguardsTest, OneRunAtATime) {
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("another run holds the station"), std::string::npos);
 }
 
-// The leftovers: moved aside into a folder named for when they were found,
-// handed over already when C:\FBB holds the same bytes; a second folder of
-// the same second gets its own name.
+// The leftovers: moved aside into a folder named for when they were found
+// (a second folder of the same second gets its own name), and labelled
+// handed over when C:\FBB holds the same bytes.
 TEST_F(SafeguardsTest, LeftoversAreMovedAsideTogether) {
   struct Case {
-    std::string waiting;  // C:\FBB\mail.in; empty: none
+    std::string mail;     // the MAIL.IN left in the stats directory
+    bool waiting;         // C:\FBB holds the same bytes
     std::string folder;
   };
   const std::string name = keptFolderName(kWall);
   EXPECT_EQ(name, "2026-12-23-042640");
   const Case cases[] = {
-      {"", name},
-      {"an earlier report", name + "-2"},
-      {"SP EB0001\r\nold\r\n/EX\r\n", name + "-handed-over"},
+      {"SP EB0001\r\nold 1\r\n/EX\r\n", false, name},
+      {"SP EB0001\r\nold 2\r\n/EX\r\n", false, name + "-2"},
+      {"SP EB0001\r\nold 3\r\n/EX\r\n", true, name + "-3-handed-over"},
   };
   const std::string kept = station::keptDirectory(kStats);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
-    memory.write(kStats + "/MAIL.IN", "SP EB0001\r\nold\r\n/EX\r\n");
+    memory.write(kStats + "/MAIL.IN", c.mail);
     memory.write(kStats + "/EB0001.PMI", "SP EB0001\r\nold\r\n/EX\r\n");
     memory.write(kStats + "/eb0009.pmi", "SP EB0009\r\nhalf");
     memory.write(kStats + "/STATUS.BAT", "REM 07\r\n");
-    if (!c.waiting.empty()) memory.write(kBbs + "/mail.in", c.waiting);
+    if (c.waiting) memory.write(kBbs + "/mail.in", c.mail);
     EXPECT_EQ(lockStation(), 0) << told;
-    EXPECT_EQ(memory.read(kept + "/" + c.folder + "/MAIL.IN"), "SP EB0001\r\nold\r\n/EX\r\n");
+    EXPECT_EQ(memory.read(kept + "/" + c.folder + "/MAIL.IN"), c.mail);
     EXPECT_EQ(memory.read(kept + "/" + c.folder + "/eb0009.pmi"), "SP EB0009\r\nhalf");
     EXPECT_FALSE(memory.exists(kStats + "/MAIL.IN"));
     EXPECT_FALSE(memory.exists(kStats + "/EB0001.PMI"));
@@ -387,14 +390,119 @@ TEST_F(SafeguardsTest, LeftoversAreMovedAsideTogether) {
     EXPECT_NE(told.find("is in " + kept + "/" + c.folder + ": MAIL.IN with 1 message(s)"), std::string::npos) << told;
     memory.removeFile(kBbs + "/mail.in");
   }
-  const std::vector<KeptReport> reports = keptReports(memory, kStats);
+  // The one C:\FBB held is in the record now: still handed over once the BBS took it.
+  const std::vector<KeptReport> reports = keptReports(memory, kStats, kBbs);
   ASSERT_EQ(reports.size(), 3u);
-  EXPECT_EQ(reports[2].handedOver, true);
+  EXPECT_EQ(reports[2].judgement.verdict, KeptVerdict::handedOver);
+  EXPECT_EQ(reports[2].judgement.recordLine, 1);
+  EXPECT_EQ(reports[0].judgement.verdict, KeptVerdict::notHandedOver);
   EXPECT_EQ(reports[0].complete, std::vector<std::string>{"EB0001.PMI"});
   EXPECT_EQ(reports[0].incomplete, std::vector<std::string>{"eb0009.pmi"});
   EXPECT_EQ(keptReportAdvice(reports[2], kBbs).find("hand it over"), std::string::npos);
   EXPECT_NE(keptReportAdvice(reports[0], kBbs).find("cp -- '" + kept + "/" + name + "/MAIL.IN' '/c/FBB/mail.in.new'"),
             std::string::npos);
+}
+
+// Every kept set is judged again from what its MAIL.IN is, against the
+// record and C:\FBB's mail.in; its folder's label follows the judgement.
+// The reports are fixed-width: each has the size and the partners of the
+// others, so only the identity can tell them apart.
+TEST(KeptJudgement, EveryKeptSetIsJudgedFromItsIdentity) {
+  const auto report = [](std::string title, std::string period, char row) {
+    return "SP EA4ABC\r\nReporte N\xA7 " + title + " de CORVELAN\r\n    *    Fwd entre el: " + period.substr(0, 5) +
+           " y el " + period.substr(6) + "      *\r\n* EA4ABC " + std::string(1, row) + " *\r\n/EX\r\n";
+  };
+  const std::string mail = report("11/26", "01/11-30/11", '1');
+  const auto line = [&](std::string title, std::string period, const std::string& bytes, HandOffState state,
+                        bool digest) {
+    HandOff h;
+    h.when = "2026-12-01T00:30:05+0000";
+    h.title = std::move(title);
+    h.period = std::move(period);
+    h.messages = 1;
+    h.bytes = static_cast<std::int64_t>(bytes.size());
+    h.partners = {"EA4ABC"};
+    h.state = state;
+    if (digest) {
+      h.year = "2026";
+      h.digest = sha256Hex(bytes);
+    }
+    return handOffLine(h);
+  };
+  const std::string whole = "SP EA4ABC\r\nReporte\r\n/EX\r\n";
+  struct Case {
+    std::string what;
+    std::string folder;                    // the kept folder's name before the run
+    std::map<std::string, std::string> files;
+    std::string record;                    // the record of hand-offs; "/": a directory
+    std::string waiting;                   // C:\FBB's mail.in
+    KeptVerdict verdict;
+    std::string after;                     // the folder's name after the run
+    std::string told;
+  };
+  const std::string base = "2026-11-30-083000";
+  const Case cases[] = {
+      {"in the record as reached", base, {{"MAIL.IN", mail}},
+       line("10/26", "01/10-31/10", report("10/26", "01/10-31/10", '1'), HandOffState::reached, true) +
+           line("11/26", "01/11-30/11", mail, HandOffState::reached, true),
+       "", KeptVerdict::handedOver, base + "-handed-over", "handed over to the BBS already (line 2 of the record"},
+      // Judged waiting, and recorded as reached: handed over once the BBS takes it.
+      {"in C:\\FBB's mail.in", base, {{"MAIL.IN", mail}}, "", mail, KeptVerdict::handedOver, base + "-handed-over",
+       "it is the mail.in /c/FBB holds"},
+      {"in neither", base, {{"MAIL.IN", mail}}, line("10/26", "01/10-31/10", mail, HandOffState::reached, false), "",
+       KeptVerdict::notHandedOver, base, "no run sends it"},
+      {"the same size and partners under another title", base, {{"MAIL.IN", mail}},
+       line("12/26", "01/11-30/11", mail, HandOffState::reached, false), "", KeptVerdict::notHandedOver, base, "no run sends it"},
+      {"the same size and partners for another period", base, {{"MAIL.IN", mail}},
+       line("11/26", "01/10-31/10", mail, HandOffState::reached, false), "", KeptVerdict::notHandedOver, base, "no run sends it"},
+      {"an older line that agrees in everything", base, {{"MAIL.IN", mail}},
+       line("11/26", "01/11-30/11", mail, HandOffState::reached, false), "", KeptVerdict::handedOver, base + "-handed-over",
+       "handed over to the BBS already (line 1"},
+      {"another report of its title and period reached", base, {{"MAIL.IN", mail}},
+       line("11/26", "01/11-30/11", report("11/26", "01/11-30/11", '2'), HandOffState::reached, true), "",
+       KeptVerdict::superseded, base + "-superseded", "another report of the same title and period, 11/26 for 01/11-30/11"},
+      {"an undecided hand-off", base, {{"MAIL.IN", mail}}, line("11/26", "01/11-30/11", mail, HandOffState::undecided, true), "",
+       KeptVerdict::undecided, base + "-undecided", "look for the title \"11/26\" in the BBS's message list"},
+      {"an old -handed-over name, in neither", base + "-handed-over", {{"MAIL.IN", mail}}, "", "",
+       KeptVerdict::notHandedOver, base, "no run sends it"},
+      {"whole message files without MAIL.IN", base, {{"EA4ABC.PMI", whole}, {"EA1DEF.PMI", whole}}, "", "",
+       KeptVerdict::wholeMessages, base, "no import file"},
+      {"a half message file", base, {{"EA4ABC.PMI", whole}, {"EA1DEF.PMI", "SP EA1DEF\r\nRepo"}}, "", "",
+       KeptVerdict::halfMessages, base, "EA1DEF.PMI: no whole message"},
+      {"a record that is no regular file", base + "-handed-over", {{"MAIL.IN", mail}}, "/", "",
+       KeptVerdict::unreadable, base + "-handed-over", "is a directory, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::MemoryFileSystem memory;
+    FakeClock clock(memory, kWall);  // the kept files were made this December
+    memory.makeDirectory(kStats);
+    const std::string kept = station::keptDirectory(kStats);
+    for (const auto& [name, bytes] : c.files) memory.write(kept + "/" + c.folder + "/" + name, bytes);
+    if (c.record == "/") {
+      memory.makeDirectory(station::handoffRecordPath(kStats));
+    } else if (!c.record.empty()) {
+      memory.write(station::handoffRecordPath(kStats), c.record);
+    }
+    if (!c.waiting.empty()) memory.write(kBbs + "/mail.in", c.waiting);
+    const dos::Drives d = dos::Drives::fromEnvironment({"CORVELAN_DRIVE_C=/c"}, kStats, memory);
+    ChannelTable channels(memory, d);
+    Commands commands;
+    corvelan::Run run{channels, commands};
+    Safeguards safeguards(memory, d, 0, clock);
+    ::testing::internal::CaptureStderr();
+    safeguards.lockStation(run);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    const std::vector<KeptReport> reports = keptReports(memory, kStats, kBbs);
+    ASSERT_EQ(reports.size(), 1u) << told;
+    EXPECT_EQ(reports[0].judgement.verdict, c.verdict) << told;
+    EXPECT_EQ(reports[0].name, c.after) << told;
+    EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    if (!c.waiting.empty()) {
+      memory.removeFile(kBbs + "/mail.in");
+      EXPECT_EQ(keptReports(memory, kStats, kBbs)[0].judgement.verdict, KeptVerdict::handedOver);
+    }
+  }
 }
 
 // A kept folder that cannot be listed is still a kept report: told, not

@@ -8,8 +8,9 @@
 //                    stats directory, moved aside together before stage 1
 //                    (safeguards/leftovers.h): <when> is the local time they
 //                    were found, 2026-12-26-083512, then "-2", "-3", ... when
-//                    that folder exists, then "-handed-over" when they are a
-//                    report the BBS was handed already
+//                    that folder exists, then a label of what they were
+//                    judged to be on the last run: "-handed-over",
+//                    "-superseded", "-undecided" (safeguards/leftovers.h)
 //     handoffs       the record of hand-offs: lines appended, each in one
 //                    write and synced, never rewritten (safeguards/handoffs.h
 //                    reads and writes it). Each line is ten fields joined by
@@ -57,8 +58,12 @@ namespace corvelan::station {
 inline constexpr std::string_view kStateFolder = ".corvelan";
 inline constexpr std::string_view kKeptFolder = "kept";
 inline constexpr std::string_view kHandoffRecord = "handoffs";
-// The end of a kept folder's name whose report was handed over.
+// The labels a kept folder's name ends in: its report was handed over, was
+// superseded by another of the same title and period, or may have reached
+// the BBS (safeguards/leftovers.h). A label tells; it never decides.
 inline constexpr std::string_view kHandedOverSuffix = "-handed-over";
+inline constexpr std::string_view kSupersededSuffix = "-superseded";
+inline constexpr std::string_view kUndecidedSuffix = "-undecided";
 
 // The host paths, from the host path of the stats directory C:\FBB\STATS.
 inline std::string stateDirectory(std::string_view statsHostDirectory) {

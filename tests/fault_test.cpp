@@ -1378,8 +1378,10 @@ TEST(OneRunAtATime, ASecondRunChangesNothing) {
 
 // The message files of last period's report: its number 06, its partners
 // EB0001 and EB0009 (dropped from STATUS.2SA since).
-const std::string kOldMessage1 = "SP EB0001  \r\nReporte N\xA7 06/ de CORVELAN\r\nlast period's\r\n/EX\r\n";
-const std::string kOldMessage9 = "SP EB0009  \r\nReporte N\xA7 06/ de CORVELAN\r\nlast period's\r\n/EX\r\n";
+const std::string kOldMessage1 =
+    "SP EB0001  \r\nReporte N\xA7 06/ de CORVELAN\r\n    *    Fwd entre el: 01/11 y el 30/11      *\r\n/EX\r\n";
+const std::string kOldMessage9 =
+    "SP EB0009  \r\nReporte N\xA7 06/ de CORVELAN\r\n    *    Fwd entre el: 01/11 y el 30/11      *\r\n/EX\r\n";
 
 // Every kept file below the stats directory's kept folder, by its name
 // there, with its contents.

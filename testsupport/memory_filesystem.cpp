@@ -379,7 +379,22 @@ int MemoryFileSystem::replaceFile(const std::string& from, const std::string& to
   if (existing != nodes_.end() && existing->second->directory != node->directory) {
     return existing->second->directory ? -EISDIR : -ENOTDIR;
   }
-  if (node->directory) return -EINVAL;  // the tests move files only
+  if (node->directory) {
+    // A directory moves with everything below it, to a name no entry has.
+    const std::string source = normalized(from);
+    if (existing != nodes_.end()) return -EEXIST;
+    if (target.compare(0, source.size() + 1, source + "/") == 0) return -EINVAL;
+    std::vector<std::pair<std::string, std::shared_ptr<Node>>> moved;
+    moved.emplace_back(target, std::move(node));
+    nodes_.erase(source);
+    const std::string below = source + "/";
+    for (auto it = nodes_.lower_bound(below); it != nodes_.end() && it->first.starts_with(below);
+         it = nodes_.erase(it)) {
+      moved.emplace_back(target + it->first.substr(source.size()), std::move(it->second));
+    }
+    for (auto& [path, moving] : moved) nodes_[path] = std::move(moving);
+    return 0;
+  }
   nodes_.erase(normalized(from));
   nodes_[target] = std::move(node);
   return 0;

@@ -42,11 +42,7 @@ using testsupport::LimitedResult;
 using testsupport::LogPartner;
 using testsupport::Station;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+using testsupport::kSanitized;
 
 // tests/valgrind.sh runs the program under valgrind and says so; its memory
 // and time are then valgrind's.

@@ -13,6 +13,14 @@
 
 namespace corvelan::testsupport {
 
+// Built with AddressSanitizer: each step of a program is many times slower,
+// and its runtime must come first in the program's libraries.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 struct Limits {
   long long largestFile = -1;           // bytes; -1: no limit
   std::vector<int> capabilitiesDropped;  // e.g. CAP_DAC_OVERRIDE

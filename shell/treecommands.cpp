@@ -113,6 +113,120 @@ bool parseDate(std::string_view text, std::time_t& when) {
   return when != -1;
 }
 
+// The names of MOVE, the destination last; false after the refusal.
+bool takeMoveNames(const CommandLine& command, std::vector<std::string>& names) {
+  // /Y and /-Y: it never asks.
+  static constexpr Switch kSwitches[] = {{'Y', false, true}};
+  const TakenWords taken = takeSwitches(command.arguments, {kSwitches});
+  if (!taken.refused.empty()) {
+    refuse(std::string(message::invalidSwitch) + taken.refused, failure::illegalFunctionCall);
+    return false;
+  }
+  names = taken.names();
+  if (names.size() < 2) {
+    refuse(message::parameterMissing, failure::illegalFunctionCall);
+    return false;
+  }
+  return true;
+}
+
+struct MoveTarget {
+  dos::QualifiedName name;
+  dos::HostName host;
+  bool intoDirectory = false;
+};
+
+bool findMoveTarget(CommandContext& c, const std::string& name, MoveTarget& target) {
+  if (!c.qualify(name, target.name, message::invalidName)) return false;
+  if (target.name.hasWildcard || dos::resolveHostName(c.fs, c.drives, target.name, target.host) < 0) {
+    refuse(message::pathNotFound, failure::pathNotFound, target.name.text);
+    return false;
+  }
+  target.intoDirectory = target.host.exists && target.host.type == dos::HostEntry::Type::directory;
+  return true;
+}
+
+// A file a name or wildcard matches, or one directory to rename.
+struct MoveSource {
+  std::string text;  // qualified, as the line shows it
+  std::string hostPath;
+  std::string dosName;
+  bool directory = false;
+};
+
+// The sources of the names; `failed` when one matches nothing.
+std::vector<MoveSource> findMoveSources(CommandContext& c, const std::vector<std::string>& names, bool& failed) {
+  std::vector<MoveSource> sources;
+  for (const std::string& name : names) {
+    dos::QualifiedName q;
+    if (!c.qualify(name, q, message::fileNotFound)) {
+      failed = true;
+      continue;
+    }
+    if (!q.hasWildcard) {
+      dos::HostName host;
+      if (dos::resolveHostName(c.fs, c.drives, q, host) == 0 && host.exists &&
+          (host.type == dos::HostEntry::Type::regular || host.type == dos::HostEntry::Type::directory)) {
+        const std::string dosName = dos::componentDosName(q.components().back());
+        sources.push_back({folderOf(q) + dosName, host.path, dosName, host.type == dos::HostEntry::Type::directory});
+        continue;
+      }
+    }
+    std::vector<dos::FoundFile> found;
+    if (dos::findFiles(c.fs, c.drives, q, found) < 0 || found.empty()) {
+      refuse(std::string(message::fileNotFound) + " - " + name, failure::fileNotFound);
+      failed = true;
+      continue;
+    }
+    for (const dos::FoundFile& f : found) sources.push_back({folderOf(q) + f.dosName, f.hostPath, f.dosName, false});
+  }
+  return sources;
+}
+
+// Moves one source, says "a => b [ok]" or why not; false when it did not
+// move.
+bool moveOne(CommandContext& c, const MoveSource& s, const MoveTarget& target) {
+  dos::QualifiedName to = target.name;
+  dos::HostName there = target.host;
+  if (target.intoDirectory && (!c.qualify(withSeparator(target.name.text) + s.dosName, to, message::invalidName) ||
+                               dos::resolveHostName(c.fs, c.drives, to, there) < 0)) {
+    return false;
+  }
+  const std::string shown = lowerCased(s.text) + " => " + lowerCased(to.text);
+  if (there.exists && sameEntry(c.fs, s.hostPath, there.path)) {
+    say(shown + " [ok]");  // already there
+    return true;
+  }
+  int r = 0;
+  if (s.directory) {
+    // A directory is renamed, never put over another entry, nor while it
+    // is (or holds) the current directory of a drive.
+    r = there.exists ? -EEXIST
+        : c.fs.isSymbolicLink(s.hostPath) != 1 && holdsCurrentDirectory(c.fs, c.drives, s.hostPath)
+            ? -EACCES
+            : c.fs.renameFile(s.hostPath, there.path);
+  } else if (there.exists && there.type == dos::HostEntry::Type::directory && c.fs.isSymbolicLink(there.path) != 1) {
+    r = -EISDIR;
+  } else {
+    r = c.fs.replaceFile(s.hostPath, there.path);
+    if (r == -EXDEV) {
+      // Another file system: a copy, then the source goes.
+      if (!copyInto(c, {{s.dosName, s.hostPath, dos::HostEntry::Type::regular}}, {false}, there, to.text, false)) {
+        return false;
+      }
+      r = c.fs.removeFile(s.hostPath);
+    }
+  }
+  if (r < 0) {
+    const bool denied = r == -EACCES || r == -EPERM || r == -EROFS || r == -EEXIST || r == -EISDIR;
+    refuse(shown + (denied ? " [Access denied]" : " [Unable to move]"),
+           dos::failureForHostError(dos::HostOperation::openForWriting, -r));
+    return false;
+  }
+  say(shown + " [ok]");
+  return true;
+}
+
 // What XCOPY's switches and names ask for.
 struct TreeCopyOptions {
   bool recurse = false, empties = false, eachFile = false, waitFirst = false, since = false;
@@ -359,116 +473,22 @@ class TreeCopy {
 }  // namespace
 
 void moveFiles(CommandContext& c, const CommandLine& command) {
-  // /Y and /-Y: it never asks.
-  static constexpr Switch kSwitches[] = {{'Y', false, true}};
-  const TakenWords taken = takeSwitches(command.arguments, {kSwitches});
-  if (!taken.refused.empty()) {
-    refuse(std::string(message::invalidSwitch) + taken.refused, failure::illegalFunctionCall);
-    c.setErrorLevel(1);
-    return;
-  }
-  std::vector<std::string> names = taken.names();
-  if (names.size() < 2) {
-    refuse(message::parameterMissing, failure::illegalFunctionCall);
-    c.setErrorLevel(1);
-    return;
-  }
-  dos::QualifiedName destination;
-  if (!c.qualify(names.back(), destination, message::invalidName)) {
+  std::vector<std::string> names;
+  MoveTarget target;
+  if (!takeMoveNames(command, names) || !findMoveTarget(c, names.back(), target)) {
     c.setErrorLevel(1);
     return;
   }
   names.pop_back();
-  dos::HostName target;
-  if (destination.hasWildcard || dos::resolveHostName(c.fs, c.drives, destination, target) < 0) {
-    refuse(message::pathNotFound, failure::pathNotFound, destination.text);
-    c.setErrorLevel(1);
-    return;
-  }
-  const bool intoDirectory = target.exists && target.type == dos::HostEntry::Type::directory;
-
-  // The sources: files a name or wildcard matches, or one directory to
-  // rename.
-  struct Source {
-    std::string text;  // qualified, as the line shows it
-    std::string hostPath;
-    std::string dosName;
-    bool directory = false;
-  };
-  std::vector<Source> sources;
   bool failed = false;
-  for (const std::string& name : names) {
-    dos::QualifiedName q;
-    if (!c.qualify(name, q, message::fileNotFound)) {
-      failed = true;
-      continue;
-    }
-    if (!q.hasWildcard) {
-      dos::HostName host;
-      if (dos::resolveHostName(c.fs, c.drives, q, host) == 0 && host.exists &&
-          (host.type == dos::HostEntry::Type::regular || host.type == dos::HostEntry::Type::directory)) {
-        const std::string dosName = dos::componentDosName(q.components().back());
-        sources.push_back({folderOf(q) + dosName, host.path, dosName, host.type == dos::HostEntry::Type::directory});
-        continue;
-      }
-    }
-    std::vector<dos::FoundFile> found;
-    if (dos::findFiles(c.fs, c.drives, q, found) < 0 || found.empty()) {
-      refuse(std::string(message::fileNotFound) + " - " + name, failure::fileNotFound);
-      failed = true;
-      continue;
-    }
-    for (const dos::FoundFile& f : found) sources.push_back({folderOf(q) + f.dosName, f.hostPath, f.dosName, false});
-  }
-  if (!intoDirectory && sources.size() > 1) {
+  const std::vector<MoveSource> sources = findMoveSources(c, names, failed);
+  if (!target.intoDirectory && sources.size() > 1) {
     refuse(message::multipleToOne, failure::illegalFunctionCall);
     c.setErrorLevel(1);
     return;
   }
-  for (const Source& s : sources) {
-    dos::QualifiedName to = destination;
-    dos::HostName there = target;
-    if (intoDirectory) {
-      if (!c.qualify(withSeparator(destination.text) + s.dosName, to, message::invalidName) ||
-          dos::resolveHostName(c.fs, c.drives, to, there) < 0) {
-        failed = true;
-        continue;
-      }
-    }
-    const std::string shown = lowerCased(s.text) + " => " + lowerCased(to.text);
-    if (there.exists && sameEntry(c.fs, s.hostPath, there.path)) {
-      say(shown + " [ok]");  // already there
-      continue;
-    }
-    int r = 0;
-    if (s.directory) {
-      // A directory is renamed, never put over another entry, nor while it
-      // is (or holds) the current directory of a drive.
-      r = there.exists ? -EEXIST
-          : c.fs.isSymbolicLink(s.hostPath) != 1 && holdsCurrentDirectory(c.fs, c.drives, s.hostPath)
-              ? -EACCES
-              : c.fs.renameFile(s.hostPath, there.path);
-    } else if (there.exists && there.type == dos::HostEntry::Type::directory && c.fs.isSymbolicLink(there.path) != 1) {
-      r = -EISDIR;
-    } else {
-      r = c.fs.replaceFile(s.hostPath, there.path);
-      if (r == -EXDEV) {
-        // Another file system: a copy, then the source goes.
-        if (!copyInto(c, {{s.dosName, s.hostPath, dos::HostEntry::Type::regular}}, {false}, there, to.text, false)) {
-          failed = true;
-          continue;
-        }
-        r = c.fs.removeFile(s.hostPath);
-      }
-    }
-    if (r < 0) {
-      const bool denied = r == -EACCES || r == -EPERM || r == -EROFS || r == -EEXIST || r == -EISDIR;
-      refuse(shown + (denied ? " [Access denied]" : " [Unable to move]"),
-             dos::failureForHostError(dos::HostOperation::openForWriting, -r));
-      failed = true;
-      continue;
-    }
-    say(shown + " [ok]");
+  for (const MoveSource& s : sources) {
+    if (!moveOne(c, s, target)) failed = true;
   }
   c.setErrorLevel(failed ? 1 : 0);
 }

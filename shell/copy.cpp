@@ -291,74 +291,116 @@ void copyFiles(CommandContext& c, const CommandLine& command) {
 
 namespace {
 
-std::size_t copyNamed(CommandContext& c, const std::vector<std::string>& names, const std::vector<bool>& asciiNames,
-                      const std::string& destinationName, bool asciiTarget) {
-  // The sources, each wildcard's matches in name order; a directory stands
-  // for all its files. Each is listed by the directory it was named with
-  // and its own name when a wildcard or a directory chose it, or when
-  // several are joined.
-  std::vector<dos::FoundFile> sources;
+// The sources of a COPY: each wildcard's matches in name order; a
+// directory stands for all its files. Each is listed by the directory it
+// was named with and its own name when a wildcard or a directory chose it,
+// or when several are joined.
+struct CopySources {
+  std::vector<dos::FoundFile> files;
   std::vector<bool> ascii;
   std::vector<std::string> listed;
-  bool listNames = names.size() > 1;
+  bool listNames = false;
+
+  void say() const {
+    if (!listNames) return;
+    for (const std::string& n : listed) shell::say(n);
+  }
+};
+
+// False after the refusal.
+bool findCopySources(CommandContext& c, const std::vector<std::string>& names, const std::vector<bool>& asciiNames,
+                     CopySources& sources) {
+  sources.listNames = names.size() > 1;
   for (std::size_t n = 0; n < names.size(); ++n) {
     const std::string& name = names[n];
     const bool asciiSource = asciiNames[n];
     if (std::string device = deviceOf(name); !device.empty()) {
-      listed.push_back(device);
-      sources.push_back({std::move(device), std::string(), dos::HostEntry::Type::other});
-      ascii.push_back(true);
+      sources.listed.push_back(device);
+      sources.files.push_back({std::move(device), std::string(), dos::HostEntry::Type::other});
+      sources.ascii.push_back(true);
       continue;
     }
     dos::QualifiedName q;
-    if (!c.qualify(name, q, message::fileNotFound)) return 0;
+    if (!c.qualify(name, q, message::fileNotFound)) return false;
     std::string shownDirectory = typedDirectory(name);
     if (!q.hasWildcard) {
       dos::HostName host;
       const int r = dos::resolveHostName(c.fs, c.drives, q, host);
       if (r == 0 && host.exists && host.type == dos::HostEntry::Type::regular) {
-        sources.push_back({dos::componentDosName(q.components().back()), host.path, host.type});
-        ascii.push_back(asciiSource);
-        listed.push_back(shownDirectory + sources.back().dosName);
+        sources.files.push_back({dos::componentDosName(q.components().back()), host.path, host.type});
+        sources.ascii.push_back(asciiSource);
+        sources.listed.push_back(shownDirectory + sources.files.back().dosName);
         continue;
       }
       if (r < 0 || !host.exists || host.type != dos::HostEntry::Type::directory ||
           !c.qualify(directoryText(q, false) + "*.*", q, message::fileNotFound)) {
         refuse(std::string(message::fileNotFound) + " - " + name, failure::fileNotFound);
-        return 0;
+        return false;
       }
       shownDirectory = typedDirectory(name + "\\");
     }
-    listNames = true;
+    sources.listNames = true;
     std::vector<dos::FoundFile> found;
     const int searched = dos::findFiles(c.fs, c.drives, q, found);
     if (searched == -EACCES || searched == -EPERM) {
       // A directory this user may not read is no directory without files.
       refuse(message::accessDenied, failure::permissionDenied, name);
-      return 0;
+      return false;
     }
-    if (searched == 0) sources.insert(sources.end(), found.begin(), found.end());
-    ascii.resize(sources.size(), asciiSource);
-    for (const dos::FoundFile& f : found) listed.push_back(shownDirectory + f.dosName);
+    if (searched == 0) sources.files.insert(sources.files.end(), found.begin(), found.end());
+    sources.ascii.resize(sources.files.size(), asciiSource);
+    for (const dos::FoundFile& f : found) sources.listed.push_back(shownDirectory + f.dosName);
   }
-  if (sources.empty()) {
+  if (sources.files.empty()) {
     refuse(std::string(message::fileNotFound) + " - " + names[0], failure::fileNotFound);
-    return 0;
+    return false;
   }
+  return true;
+}
 
-  if (const std::string device = deviceOf(destinationName); !device.empty()) {
-    // Every source goes to the device, one after the other.
-    if (listNames) {
-      for (const std::string& n : listed) say(n);
+// Every source to the device, one after the other; the number of files made.
+std::size_t copyToDevice(CommandContext& c, const CopySources& sources, const std::string& device,
+                         const std::string& destinationName, bool asciiTarget) {
+  sources.say();
+  const dos::UniqueFd out(c.fs, c.devices.open(device, true));
+  const Refusal refusal = !out ? writeRefusal(-out.error())
+                               : appendSources(c.fs, c.devices, out.get(), sources.files, sources.ascii, asciiTarget);
+  if (refusal.text.empty()) return 1;
+  refuse(refusal.text, refusal.failure, destinationName);
+  return 0;
+}
+
+// Each source into the directory under the name the pattern gives it;
+// joined sources go into one file named after the first. The number of
+// files made.
+std::size_t copyIntoDirectory(CommandContext& c, const CopySources& sources, const std::string& directory,
+                              const std::string& pattern, bool joined, bool asciiTarget) {
+  if (joined) sources.say();
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i < (joined ? 1 : sources.files.size()); ++i) {
+    dos::QualifiedName q;
+    dos::HostName target;
+    if (!joined && sources.listNames) say(sources.listed[i]);
+    if (!c.qualify(directory + targetName(pattern, sources.files[i].dosName), q, message::invalidName)) continue;
+    if (dos::resolveHostName(c.fs, c.drives, q, target) < 0) {
+      refuse(message::pathNotFound, failure::pathNotFound, q.text);
+      return copied;
     }
-    const dos::UniqueFd out(c.fs, c.devices.open(device, true));
-    const Refusal refusal = !out ? writeRefusal(-out.error())
-                                 : appendSources(c.fs, c.devices, out.get(), sources, ascii, asciiTarget);
-    if (refusal.text.empty()) return 1;
-    refuse(refusal.text, refusal.failure, destinationName);
-    return 0;
+    if (joined ? copyInto(c, sources.files, sources.ascii, target, q.text, asciiTarget)
+               : copyInto(c, {sources.files[i]}, {sources.ascii[i]}, target, q.text, asciiTarget)) {
+      ++copied;
+    }
   }
+  return copied;
+}
 
+std::size_t copyNamed(CommandContext& c, const std::vector<std::string>& names, const std::vector<bool>& asciiNames,
+                      const std::string& destinationName, bool asciiTarget) {
+  CopySources sources;
+  if (!findCopySources(c, names, asciiNames, sources)) return 0;
+  if (const std::string device = deviceOf(destinationName); !device.empty()) {
+    return copyToDevice(c, sources, device, destinationName, asciiTarget);
+  }
   // The destination: a file, or a directory (also the current one when
   // none is named) that takes each file under its own name, or under the
   // name a wildcard destination gives it.
@@ -371,37 +413,13 @@ std::size_t copyNamed(CommandContext& c, const std::vector<std::string>& names, 
     refuse(message::pathNotFound, failure::pathNotFound, destination.text);
     return 0;
   }
-  const auto listAll = [&] {
-    if (listNames) {
-      for (const std::string& n : listed) say(n);
-    }
-  };
   const bool intoDirectory = host.exists && host.type == dos::HostEntry::Type::directory;
   if (!intoDirectory && !destination.hasWildcard) {
-    listAll();
-    return copyInto(c, sources, ascii, host, destination.text, asciiTarget) ? 1 : 0;
+    sources.say();
+    return copyInto(c, sources.files, sources.ascii, host, destination.text, asciiTarget) ? 1 : 0;
   }
-  const std::string directory = directoryText(destination, !intoDirectory);
-  const std::string pattern = intoDirectory ? "*.*" : destination.components().back();
-  // Files joined into a directory go into one file named after the first.
-  const bool joined = names.size() > 1;
-  if (joined) listAll();
-  std::size_t copied = 0;
-  for (std::size_t i = 0; i < (joined ? 1 : sources.size()); ++i) {
-    dos::QualifiedName q;
-    dos::HostName target;
-    if (!joined && listNames) say(listed[i]);
-    if (!c.qualify(directory + targetName(pattern, sources[i].dosName), q, message::invalidName)) continue;
-    if (dos::resolveHostName(c.fs, c.drives, q, target) < 0) {
-      refuse(message::pathNotFound, failure::pathNotFound, q.text);
-      return copied;
-    }
-    if (joined ? copyInto(c, sources, ascii, target, q.text, asciiTarget)
-               : copyInto(c, {sources[i]}, {ascii[i]}, target, q.text, asciiTarget)) {
-      ++copied;
-    }
-  }
-  return copied;
+  return copyIntoDirectory(c, sources, directoryText(destination, !intoDirectory),
+                           intoDirectory ? "*.*" : destination.components().back(), names.size() > 1, asciiTarget);
 }
 
 void touchFiles(CommandContext& c, const std::string& name) {

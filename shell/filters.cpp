@@ -171,93 +171,109 @@ bool readNamedFiles(CommandContext& c, const std::string& name,
   return ok;
 }
 
-}  // namespace
-
-void findText(CommandContext& c, const CommandLine& command) {
-  bool invert = false, count = false, numbers = false, ignoreCase = false, haveText = false;
+// What FIND is asked for.
+struct FindOptions {
+  bool invert = false, count = false, numbers = false, ignoreCase = false;
   std::string wanted;
   std::vector<std::string> names;
-  // The words of the text, not the arguments: the quoted text is one word
-  // with its blanks, which no table of switches can say.
-  for (const std::string& word : quotedWords(command.text)) {
-    if (word.front() == '"') {
-      if (haveText) {
-        names.push_back(word);
-        continue;
-      }
+  std::string_view refusal;
+};
+
+// The words of the text, not the arguments: the quoted text is one word
+// with its blanks, which no table of switches can say. False, with the
+// refusal, for a wrong switch or no text.
+bool takeFindWords(std::string_view text, FindOptions& options) {
+  static constexpr Switch kSwitches[] = {{'V'}, {'C'}, {'N'}, {'I'}};
+  bool haveText = false;
+  for (const std::string& word : quotedWords(text)) {
+    if (word.front() == '"' && !haveText) {
       // The text between the quotes, "" standing for one quote.
       const std::size_t close = word.size() > 1 && word.back() == '"' ? word.size() - 1 : word.size();
       for (std::size_t i = 1; i < close; ++i) {
-        wanted += word[i];
+        options.wanted += word[i];
         if (word[i] == '"') ++i;
       }
       haveText = true;
-      continue;
-    }
-    if (word.front() == '/') {
-      static constexpr Switch kSwitches[] = {{'V'}, {'C'}, {'N'}, {'I'}};
+    } else if (word.front() == '/') {
       const TakenWords taken = takeSwitches(std::span(&word, 1), {kSwitches, true});
       if (!taken.refused.empty()) {
-        refuse(message::findInvalidSwitch, failure::illegalFunctionCall);
-        c.setErrorLevel(2);
-        return;
+        options.refusal = message::findInvalidSwitch;
+        return false;
       }
-      invert = invert || taken.has('V');
-      count = count || taken.has('C');
-      numbers = numbers || taken.has('N');
-      ignoreCase = ignoreCase || taken.has('I');
-      continue;
+      options.invert = options.invert || taken.has('V');
+      options.count = options.count || taken.has('C');
+      options.numbers = options.numbers || taken.has('N');
+      options.ignoreCase = options.ignoreCase || taken.has('I');
+    } else if (haveText) {
+      options.names.push_back(word);
+    } else {
+      break;
     }
-    if (!haveText) break;
-    names.push_back(word);
   }
-  if (!haveText) {
-    refuse(message::findBadParameters, failure::illegalFunctionCall);
-    c.setErrorLevel(2);
-    return;
-  }
+  if (!haveText) options.refusal = message::findBadParameters;
+  return haveText;
+}
+
+// The search through one text after another: the lines shown (under the
+// name of each file) or counted.
+struct Search {
+  const FindOptions& options;
+  Output& out;
   bool anyFound = false;
   bool failed = false;
-  Output out;
-  const auto search = [&](const ReadBytes& read, const std::string& header) {
+
+  void through(const ReadBytes& read, const std::string& header) {
     std::size_t matches = 0;
     std::size_t number = 0;
-    if (!header.empty() && !count) {
+    if (!header.empty() && !options.count) {
       out.line("");
       out.line("---------- " + header);
     }
-    const bool read_ = forEachLine(read, [&](std::string_view line) {
+    const bool whole = forEachLine(read, [&](std::string_view line) {
       ++number;
-      if (containsText(line, wanted, ignoreCase) == invert) return;
+      if (containsText(line, options.wanted, options.ignoreCase) == options.invert) return;
       ++matches;
-      if (count) return;
-      if (numbers) {
+      if (options.count) return;
+      if (options.numbers) {
         out.line("[" + std::to_string(number) + "]" + std::string(line));
       } else {
         out.line(line);
       }
     });
-    if (!read_) {
+    if (!whole) {
       refuse(message::readError, failure::pathFileAccessError, header);
       failed = true;
     }
-    if (count) {
+    if (options.count) {
       if (!header.empty()) out.line("");
       out.line(header.empty() ? std::to_string(matches) : "---------- " + header + ": " + std::to_string(matches));
     }
     anyFound = anyFound || matches > 0;
-  };
-  if (names.empty()) {
-    search(readStandardInput, "");
+  }
+};
+
+}  // namespace
+
+void findText(CommandContext& c, const CommandLine& command) {
+  FindOptions options;
+  if (!takeFindWords(command.text, options)) {
+    refuse(options.refusal, failure::illegalFunctionCall);
+    c.setErrorLevel(2);
+    return;
+  }
+  Output out;
+  Search search{options, out};
+  if (options.names.empty()) {
+    search.through(readStandardInput, "");
   } else {
-    for (const std::string& name : names) {
+    for (const std::string& name : options.names) {
       out.flush();
-      if (!readNamedFiles(c, name, [&](const std::string& shown, const ReadBytes& read) { search(read, shown); })) {
-        failed = true;
+      if (!readNamedFiles(c, name, [&](const std::string& shown, const ReadBytes& read) { search.through(read, shown); })) {
+        search.failed = true;
       }
     }
   }
-  c.setErrorLevel(failed ? 2 : anyFound ? 0 : 1);
+  c.setErrorLevel(search.failed ? 2 : search.anyFound ? 0 : 1);
 }
 
 void sortLines(CommandContext& c, const CommandLine& command) {

@@ -6,6 +6,8 @@
 
 #include "base/configtext.h"
 #include "base/text.h"
+#include "diagnostics/check.h"
+#include "diagnostics/diagnose.h"
 #include "dos/uniquefd.h"
 #include "logreport/events.h"
 
@@ -209,6 +211,7 @@ ForwardFile readForwardFile(dos::FileSystem& fs, const std::string& forwardFile,
   ForwardReader reader(fs, configDirectory, out);
   reader.read(forwardFile, 0);
   reader.finish();
+  out.present = out.notes.empty() || !out.notes.front().starts_with(forwardFile + " cannot be read");
   return out;
 }
 
@@ -219,7 +222,10 @@ bool BbsRows::has(std::string_view callsign) const {
 BbsRows readBbsRows(dos::FileSystem& fs, const std::string& configDirectory) {
   BbsRows rows;
   rows.file = readBbsFile(fs, entryInAnyCase(fs, configDirectory, "bbs.sys"));
-  if (!rows.file.present) return rows;
+  if (!rows.file.present) {
+    for (int n = 1; n <= kBbsRows; ++n) rows.free.push_back(n);
+    return rows;
+  }
   std::vector<bool> taken(kBbsRows + 1, false);
   std::string_view left(rows.file.text);
   while (!left.empty()) {
@@ -235,10 +241,20 @@ BbsRows readBbsRows(dos::FileSystem& fs, const std::string& configDirectory) {
     rows.callsigns.push_back(call);
     if (number >= 1 && number <= kBbsRows) taken[static_cast<std::size_t>(number)] = true;
   }
-  for (int n = 1; n <= kBbsRows && rows.firstFree == 0; ++n) {
-    if (!taken[static_cast<std::size_t>(n)]) rows.firstFree = n;
+  for (int n = 1; n <= kBbsRows; ++n) {
+    if (!taken[static_cast<std::size_t>(n)]) rows.free.push_back(n);
   }
   return rows;
+}
+
+int RowsToAdd::rowFor(const std::string& blockCallsign) {
+  for (const auto& [call, row] : given_) {
+    if (call == blockCallsign) return row;
+  }
+  const int row = free_.empty() ? 0 : free_.front();
+  if (!free_.empty()) free_.erase(free_.begin());
+  given_.emplace_back(blockCallsign, row);
+  return row;
 }
 
 bool routeCovers(std::string_view pattern, std::string_view callsign) {
@@ -286,7 +302,7 @@ PartnerRoute routeOf(const ForwardFile& forward, const BbsRows& rows, std::strin
 }
 
 std::string routeProblem(const PartnerRoute& route, const BbsRows& rows, const std::string& forwardFile,
-                         std::string_view ownCallsign, std::string_view callsign, const std::string& partner) {
+                         std::string_view ownCallsign, std::string_view callsign, const std::string& partner, int row) {
   const std::string call(callsign);
   const std::string where = route.block == nullptr
                                 ? std::string()
@@ -306,20 +322,42 @@ std::string routeProblem(const PartnerRoute& route, const BbsRows& rows, const s
       return partner + ": its report never leaves the station: forward.sys routes it to a block that forwards into a "
              "file (" + where + ", P @); route " + call + " in its own block (A " + call + ", F " + call + ")";
     case PartnerRoute::Kind::noRow: {
-      const std::string row = rows.firstFree == 0 ? "NN " + route.block->callsign
-                                                  : (rows.firstFree < 10 ? "0" : "") + std::to_string(rows.firstFree) +
-                                                        " " + route.block->callsign;
+      const std::string line =
+          (row == 0 ? "NN" : (row < 10 ? "0" : "") + std::to_string(row)) + " " + route.block->callsign;
       const std::string file = rows.file.path;
       return partner + ": its report never leaves the station: forward.sys routes it to " + route.block->callsign +
              " (" + where + "), which has no numbered row in " + file +
              (rows.file.present ? std::string() : " (" + rows.file.why + ")") +
              ", so the BBS imports it, queues it for nobody and mails its sysop \"*** PING-PONG *** Duplicate reverse "
-             "forward\"; add the line  " + row + "  to " + file +
-             (rows.firstFree == 0 ? " (in a row of its own, NN a number no row has)" : " (its first free row)") +
+             "forward\"; add the line  " + line + "  to " + file +
+             (row == 0 ? " (in a row of its own, NN a number no row has)" : " (a free row)") +
              " and restart the BBS";
     }
   }
   return std::string();
+}
+
+BbsRouting readBbsRouting(dos::FileSystem& fs, const std::string& configPath) {
+  BbsRouting routing;
+  routing.conf = readBbsFile(fs, configPath);
+  if (!routing.conf.present) return routing;
+  const BbsConfig config = parseBbsConfig(routing.conf.text);
+  routing.ownCallsign = callsignOfValue(config.callsign);
+  const std::size_t slash = configPath.rfind('/');
+  const std::string directory = !config.configDirectory.empty() ? config.configDirectory
+                                : slash == std::string::npos    ? std::string(".")
+                                : slash == 0                    ? std::string("/")
+                                                                : configPath.substr(0, slash);
+  routing.forwardFile = entryInAnyCase(fs, directory, "forward.sys");
+  routing.forward = readForwardFile(fs, routing.forwardFile, directory);
+  routing.rows = readBbsRows(fs, directory);
+  return routing;
+}
+
+std::string messageCallsign(std::string_view partnerLine) {
+  const MessageField field = messageFieldOf(partnerLine);
+  if (!field.getsMessage || field.refusedByBbs || field.badFileName) return std::string();
+  return upperCased(trimmedLine(field.field));
 }
 
 std::string callsignOfValue(std::string_view value) { return logreport::baseCallsign(value.substr(0, value.find('.'))); }

@@ -53,6 +53,7 @@ struct ForwardBlock {
 };
 
 struct ForwardFile {
+  bool present = false;              // forward.sys itself was read
   std::vector<ForwardBlock> blocks;  // in the order the BBS reads them
   // Include files not read (missing, a loop, too deep), one line each.
   std::vector<std::string> notes;
@@ -70,7 +71,7 @@ ForwardFile readForwardFile(dos::FileSystem& fs, const std::string& forwardFile,
 struct BbsRows {
   BbsFile file;
   std::vector<std::string> callsigns;  // upper case, SSID removed
-  int firstFree = 0;                   // the first number 1-80 no row holds a callsign for; 0: none free
+  std::vector<int> free;               // the numbers 1-80 no row holds a callsign for, in order
   bool has(std::string_view callsign) const;
 };
 BbsRows readBbsRows(dos::FileSystem& fs, const std::string& configDirectory);
@@ -89,9 +90,39 @@ PartnerRoute routeOf(const ForwardFile& forward, const BbsRows& rows, std::strin
 
 // The problem of a route that does not leave, in words, naming what to
 // add where; empty for one that leaves. `partner` is how the partner is
-// named in the text ("STATUS.2SA line 3: partner EA1BBS").
+// named in the text ("STATUS.2SA line 3: partner EA1BBS"); `row` the
+// number of the bbs.sys row to add for a block without one (0: none free).
 std::string routeProblem(const PartnerRoute& route, const BbsRows& rows, const std::string& forwardFile,
-                         std::string_view ownCallsign, std::string_view callsign, const std::string& partner);
+                         std::string_view ownCallsign, std::string_view callsign, const std::string& partner, int row);
+
+// The bbs.sys row numbers to add for the blocks without one, each block
+// once, the free numbers in order.
+class RowsToAdd {
+ public:
+  explicit RowsToAdd(const BbsRows& rows) : free_(rows.free) {}
+  int rowFor(const std::string& blockCallsign);
+
+ private:
+  std::vector<int> free_;
+  std::vector<std::pair<std::string, int>> given_;
+};
+
+// The BBS's routing as its fbb.conf names it: the station's own
+// callsign, forward.sys (with its include files) and bbs.sys of its
+// configuration folder. `conf.present` false: fbb.conf not read.
+struct BbsRouting {
+  BbsFile conf;
+  std::string ownCallsign;
+  std::string forwardFile;
+  ForwardFile forward;
+  BbsRows rows;
+};
+BbsRouting readBbsRouting(dos::FileSystem& fs, const std::string& configPath);
+
+// The callsign the BBS gives a message addressed by a STATUS.2SA partner
+// line (its SP line's field, upper case), or empty when that line gets no
+// message the BBS takes.
+std::string messageCallsign(std::string_view partnerLine);
 
 // The station's callsign of an fbb.conf "callsign =" value (before the
 // first dot, SSID removed, upper case), and whether it is one: 3 to 6

@@ -521,6 +521,51 @@ void checkBbsConfig(dos::FileSystem& fs, const dos::Drives& drives, const std::s
       add(out, Level::ok, configPath + ": the BBS's log folder " + bbsLog + " is C:\\FBB\\SYSTEM\\LOG");
     }
     checkBbsAccess(fs, drives, config.dataDirectory, out);
+    if (config.dataDirectory.size() > kLongestBbsDataPath) {
+      add(out, Level::warning,
+          configPath + ": \"data = " + config.dataDirectory + "\" is " + std::to_string(config.dataDirectory.size()) +
+              " characters long: xfbbd 7.0.11 stops at its start with \"*** buffer overflow detected ***\" when "
+              "that path is longer than " + std::to_string(kLongestBbsDataPath) +
+              "; give the data folder a shorter path (a link to it will do) and set that path there");
+    }
+  }
+}
+
+// Whether each partner's report leaves the station: the BBS routes a
+// private message to it by the F line of a forward.sys block, and queues
+// it for that block's BBS only when the BBS has a numbered row in bbs.sys
+// (without one it mails its sysop a "PING-PONG" and the message stays).
+void checkPartnerRoutes(dos::FileSystem& fs, const std::string& configPath, const PartnerList& list, Findings& out) {
+  if (!list.file.present) return;
+  const BbsRouting routing = readBbsRouting(fs, configPath);
+  if (!routing.conf.present) return;  // said with fbb.conf
+  if (!routing.forward.present) {
+    add(out, Level::problem,
+        routing.forwardFile + " (forward.sys of " + configPath + ") cannot be read: the BBS routes no private message "
+        "to any partner, and no report leaves the station");
+    return;
+  }
+  std::size_t partners = 0;
+  bool refused = false;
+  RowsToAdd rows(routing.rows);
+  for (const PartnerLine& p : list.lines) {
+    const std::string callsign = list.isPartner(p) ? messageCallsign(p.text) : std::string();
+    if (callsign.empty()) continue;  // no message, or one the BBS refuses: said above
+    ++partners;
+    const PartnerRoute route = routeOf(routing.forward, routing.rows, routing.ownCallsign, callsign);
+    const std::string problem = routeProblem(route, routing.rows, routing.forwardFile, routing.ownCallsign, callsign,
+                                             "STATUS.2SA line " + std::to_string(p.lineNumber) + ": partner " +
+                                                 quoted(p.text),
+                                             route.kind == PartnerRoute::Kind::noRow ? rows.rowFor(route.block->callsign) : 0);
+    if (!problem.empty()) {
+      add(out, Level::problem, problem);
+      refused = true;
+    }
+  }
+  if (partners > 0 && !refused) {
+    add(out, Level::ok, "the " + std::to_string(partners) + " partner(s) of STATUS.2SA are routed by " +
+                            routing.forwardFile + " to a BBS with a row in " + routing.rows.file.path +
+                            ": their reports leave the station");
   }
 }
 
@@ -663,6 +708,7 @@ Findings checkStation(dos::FileSystem& fs, const std::vector<std::string>& envir
   checkKeptReports(fs, drives, out);
   const LogReportCall call = findLogReportCall(batch);
   checkBbsConfig(fs, drives, configPath, call, out);
+  checkPartnerRoutes(fs, configPath, list, out);
   checkNextTitle(fs, drives, batch, list, call, out);
   return out;
 }

@@ -27,6 +27,9 @@ class CheckTest : public ::testing::Test {
     fs.write("/c/FBB/STATS/STATUS.2SA", "EA4ABC\r\nEA1DEF\r\n94\r\n");
     fs.write("/c/FBB/SYSTEM/log/fbblog26.50", "log\r\n");
     config("callsign = EA4BBS.MAD.ESP.EU\ndata = /c/FBB/SYSTEM\nimport = /c/FBB/mail.in\n");
+    fs.write("/bbs/forward.sys", "A EA4ABC\n  F EA4ABC\n--------\n< fwd/ea1def\n");
+    fs.write("/bbs/fwd/ea1def", "A EA1DEF\n  P A\n  B EA1DEF\n  F EA1DEF\n--------\n");
+    fs.write("/bbs/bbs.sys", "# the BBSes forwarded to\n01 AMSAT\n02 EA4ABC\n03 EA1DEF\n04\n");
   }
   void batch(const std::string& logReportLine, const std::string& last = "REM Reporte 07") {
     fs.write("/c/FBB/STATS/STATUS.BAT", "@ECHO OFF\r\n" + logReportLine + "\r\nDEL FBBLOG??.*\r\n" + last + "\r\n");
@@ -298,6 +301,87 @@ TEST_F(CheckTest, TheNextTitleAgainstTheRecordOfHandOffs) {
                                             "report is made by corvelan-logreport --first 2026-01-01 --last 2026-10-31"),
             1u)
       << all(findings);
+}
+
+// Each partner's report leaves the station only when forward.sys routes a
+// private message to it (an F line) to a block whose BBS has a numbered
+// row in bbs.sys, and that is not the station's own.
+TEST_F(CheckTest, EveryPartnersReportLeavesTheStation) {
+  std::string taken;
+  for (int n = 1; n <= 80; ++n) taken += (n < 10 ? "0" : "") + std::to_string(n) + " X" + std::to_string(n) + "\n";
+  struct Case {
+    std::string name;
+    std::string forward;  // forward.sys; "-": none
+    std::string rows;     // bbs.sys; "-": none
+    std::vector<std::string> problems;
+  };
+  const std::string both = "A EA4ABC\nF EA4ABC\n--\nA EA1DEF\nF EA1DEF\n--\n";
+  const Case cases[] = {
+      {"each routed to its own row", both, "01 EA4ABC\n02 EA1DEF\n", {}},
+      {"one relayed by the other, a wildcard", "A EA4ABC\n  F EA4*\n  F ea1?ef\n--\n", "7 ea4abc-1\n", {}},
+      {"a row missing",
+       both,
+       "# rows\n01 EA4ABC\n02\n",
+       {"STATUS.2SA line 2: partner \"EA1DEF\": its report never leaves the station: forward.sys routes it to EA1DEF "
+        "(/bbs/forward.sys line 4 \"A EA1DEF\"), which has no numbered row in /bbs/bbs.sys, so the BBS imports it, "
+        "queues it for nobody and mails its sysop \"*** PING-PONG *** Duplicate reverse forward\"; add the line  02 "
+        "EA1DEF  to /bbs/bbs.sys (a free row) and restart the BBS"}},
+      {"no bbs.sys", both, "-",
+       {"STATUS.2SA line 1: partner \"EA4ABC\": its report never leaves the station: forward.sys routes it to EA4ABC "
+        "(/bbs/forward.sys line 1 \"A EA4ABC\"), which has no numbered row in /bbs/bbs.sys (cannot be read: No such "
+        "file or directory), so the BBS imports it",
+        "add the line  02 EA1DEF  to /bbs/bbs.sys (a free row)"}},
+      {"every row taken", both, taken + "02 EA4ABC\n",
+       {"add the line  NN EA1DEF  to /bbs/bbs.sys (in a row of its own, NN a number no row has)"}},
+      {"no F line", "A EA4ABC\nF EA4ABC\n--\nA EA1DEF\nB EA1DEF\n--\n", "01 EA4ABC\n02 EA1DEF\n",
+       {"STATUS.2SA line 2: partner \"EA1DEF\": its report never leaves the station: no F line of /bbs/forward.sys or "
+        "its include files routes a private message to EA1DEF; add  F EA1DEF  to its block (A EA1DEF)"}},
+      {"the first block that routes it decides", "A EA4BBS\nF EA1DEF\n--\n" + both, "01 EA4ABC\n02 EA1DEF\n03 EA4BBS\n",
+       {"partner \"EA1DEF\": its report never leaves the station: forward.sys routes it to the block of the station's "
+        "own callsign EA4BBS (/bbs/forward.sys line 1 \"A EA4BBS\")"}},
+      {"a block into a file", "A AMSAT\nP @\nF EA1DEF\n--\n" + both, "01 EA4ABC\n02 EA1DEF\n03 AMSAT\n",
+       {"forward.sys routes it to a block that forwards into a file (/bbs/forward.sys line 1 \"A AMSAT\", P @)"}},
+      {"no forward.sys", "-", "01 EA4ABC\n",
+       {"/bbs/forward.sys (forward.sys of /bbs/fbb.conf) cannot be read: the BBS routes no private message to any "
+        "partner, and no report leaves the station"}},
+  };
+  for (const Case& c : cases) {
+    if (c.forward == "-") {
+      fs.removeFile("/bbs/forward.sys");
+    } else {
+      fs.write("/bbs/forward.sys", c.forward);
+    }
+    if (c.rows == "-") {
+      fs.removeFile("/bbs/bbs.sys");
+    } else {
+      fs.write("/bbs/bbs.sys", c.rows);
+    }
+    const Findings findings = check();
+    EXPECT_EQ(count(findings, Level::problem, ""), c.problems.size()) << c.name << "\n" << all(findings);
+    for (const std::string& problem : c.problems) {
+      EXPECT_EQ(count(findings, Level::problem, problem), 1u) << c.name << "\n" << problem << "\n" << all(findings);
+    }
+    EXPECT_EQ(count(findings, Level::ok, "the 2 partner(s) of STATUS.2SA are routed by /bbs/forward.sys to a BBS with "
+                                         "a row in /bbs/bbs.sys: their reports leave the station"),
+              c.problems.empty() ? 1u : 0u)
+        << c.name << "\n" << all(findings);
+  }
+}
+
+// xfbbd stops at its start with a data folder path longer than 45
+// characters.
+TEST_F(CheckTest, ADataFolderPathTheBbsCannotStartWith) {
+  for (const std::size_t length : {45u, 46u}) {
+    const std::string data = "/c/FBB/SYSTEM/" + std::string(length - 15, 'd') + "/";
+    ASSERT_EQ(data.size(), length);
+    config("callsign = EA4BBS\ndata = " + data + "\nimport = /c/FBB/mail.in\n");
+    const Findings findings = check();
+    EXPECT_EQ(count(findings, Level::warning, "\"data = " + data + "\" is 46 characters long: xfbbd 7.0.11 stops at its "
+                                              "start with \"*** buffer overflow detected ***\" when that path is "
+                                              "longer than 45; give the data folder a shorter path"),
+              length == 46 ? 1u : 0u)
+        << all(findings);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "base/notice.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"
+#include "diagnostics/bbsfiles.h"
 #include "diagnostics/handoffrecord.h"
 #include "safeguards/stationstate.h"
 #include "stage/places.h"
@@ -18,6 +19,8 @@ namespace {
 // A run's warnings stay readable in a log: after this many, the rest are
 // counted.
 constexpr std::size_t kWarningsShown = 40;
+// Partners named in the warning of reports the BBS would keep; the rest counted.
+constexpr std::size_t kRouteNamesTold = 20;
 
 void tell(const Findings& findings) {
   std::size_t shown = 0, left = 0;
@@ -47,6 +50,7 @@ void RunReporter::beforeStage(const Run& run, Stage stage) {
     if (stage == Stage::partnerMessages) {
       countRecords();
       tellRecordFindings(run);
+      tellRouteFindings();
     }
     if (stage == Stage::finalCommands) countJoinedMessages();
   } catch (const std::exception&) {
@@ -133,6 +137,26 @@ void RunReporter::tellRecordFindings(const Run& run) {
   tell(findings);
 }
 
+void RunReporter::tellRouteFindings() {
+  if (messageCallsigns_.empty()) return;
+  const BbsRouting routing = readBbsRouting(fs_, bbsConfig_);
+  if (!routing.conf.present || !routing.forward.present) return;  // nothing to go by: --check says it
+  std::string kept;
+  std::size_t count = 0;
+  for (const std::string& callsign : messageCallsigns_) {
+    if (routeOf(routing.forward, routing.rows, routing.ownCallsign, callsign).kind == PartnerRoute::Kind::leaves) {
+      continue;
+    }
+    if (++count <= kRouteNamesTold) kept += (kept.empty() ? "" : " ") + callsign;
+  }
+  if (count == 0) return;
+  if (count > kRouteNamesTold) kept += " and " + std::to_string(count - kRouteNamesTold) + " more";
+  tellSysop("warning: the report would not leave the station for " + std::to_string(count) + " partner(s), " + kept +
+            ": " + routing.forwardFile + " routes it to no partner BBS with a numbered row in " + routing.rows.file.path +
+            " (its sign: the BBS mails its sysop \"*** PING-PONG *** Duplicate reverse forward\"); corvelan --check "
+            "names the lines to add");
+}
+
 std::vector<std::string> RunReporter::logFolderLogs() {
   std::vector<std::string> names;
   std::vector<dos::FoundFile> files;
@@ -151,6 +175,10 @@ void RunReporter::countRecords() {
     ++records_;
     if (record.size() >= 16 && record[15] >= '1' && record[15] <= '9') ++rows_;
     if (messageFieldOf(record.substr(0, 14)).getsMessage) ++recordsWithMessage_;
+    if (!bbsConfig_.empty()) {
+      std::string callsign = messageCallsign(record.substr(0, 14));
+      if (!callsign.empty()) messageCallsigns_.push_back(std::move(callsign));
+    }
   });
 }
 

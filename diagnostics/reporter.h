@@ -36,6 +36,9 @@ class RunReporter : public StageObserver {
     dryRun_ = true;
     shownHandOff_ = std::move(realHandOff);
   }
+  // The BBS's fbb.conf: before the messages are made, the partners whose
+  // report its routing would not let leave the station are named.
+  void setBbsConfig(std::string path) { bbsConfig_ = std::move(path); }
   // After atNormalEnd: the messages in C:\FBB\MAIL.IN, and its host path.
   std::int64_t messagesHandedOver() const { return handedOver_; }
   const std::string& handOffPath() const { return handOffPath_; }
@@ -50,6 +53,9 @@ class RunReporter : public StageObserver {
   // Before the messages are made: the title and period against the record
   // of hand-offs.
   void tellRecordFindings(const Run& run);
+  // Before the messages are made: the partners getting one whose report
+  // would not leave the station.
+  void tellRouteFindings();
   void countJoinedMessages();
   void takeJoinedCount();
 
@@ -72,6 +78,8 @@ class RunReporter : public StageObserver {
   bool logEmpty_ = false;
   bool noPartnerToldAlready_ = false;  // LOG.T's one warning for every partner
   bool logPresent_ = false;
+  std::string bbsConfig_;
+  std::vector<std::string> messageCallsigns_;  // of the records that get a message the BBS takes
   std::int64_t records_ = 0;
   std::int64_t recordsWithMessage_ = 0;
   std::int64_t rows_ = 0;

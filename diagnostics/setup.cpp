@@ -480,6 +480,18 @@ void tellNextSteps(dos::FileSystem& fs, const Plan& plan, const std::vector<std:
     tellSysop("next: the BBS must import the run's C:\\FBB\\MAIL.IN: in " + plan.configPath + " set the line  import = " +
               mailIn + "  (now " + (importPath.empty() ? "none" : importPath) + "), then restart the BBS");
   }
+  // Each partner's report leaves only by a forward.sys block whose BBS has
+  // a row in bbs.sys: what the sysop adds, the BBS's files being the BBS's.
+  RowsToAdd rows(plan.rows);
+  for (const std::string& partner : plan.partners) {
+    const std::string callsign = messageCallsign(partner);
+    if (callsign.empty()) continue;  // no message the BBS takes: said above
+    const PartnerRoute route = routeOf(plan.forward, plan.rows, plan.callsign, callsign);
+    const std::string problem =
+        routeProblem(route, plan.rows, plan.forwardFile, plan.callsign, callsign, "partner " + partner,
+                     route.kind == PartnerRoute::Kind::noRow ? rows.rowFor(route.block->callsign) : 0);
+    if (!problem.empty()) tellSysop("next: " + problem);
+  }
   const std::string drive = "CORVELAN_DRIVE_C=" + shellQuoted(plan.root);
   const std::string conf =
       bbsConfigPath("", environment) == plan.configPath ? "" : " --config " + shellQuoted(plan.configPath);

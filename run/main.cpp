@@ -77,6 +77,7 @@ JobResult runJob(bool quiet, const std::vector<std::string>& environment, corvel
     dos::FileSystem& fs;
   } stages(reporter, fs);
   if (dryRunHandOff != nullptr) reporter.setDryRun(*dryRunHandOff);
+  reporter.setBbsConfig(bbsConfigPath("", environment));
   WatchedCommands watched(commands, reporter);
   Run run{channels, watched};
   watched.watch(run);

@@ -25,8 +25,11 @@ void Station::writeStandardBatch(std::string_view reportNumberLine) const {
 
 Station::Result Station::run(const std::vector<std::string>& environment, std::string_view workingDirectory,
                              const std::vector<std::string>& arguments) const {
-  std::vector<std::string> env = {"CORVELAN_DRIVE_C=" + root(), "PATH=" + fs::absolute(buildDirectory()).string() +
-                                                                   ":/usr/local/bin:/usr/bin:/bin"};
+  // The BBS's configuration is the station's own fbb.conf (at the top of
+  // C:, often missing), never the machine's.
+  std::vector<std::string> env = {"CORVELAN_DRIVE_C=" + root(),
+                                  "PATH=" + fs::absolute(buildDirectory()).string() + ":/usr/local/bin:/usr/bin:/bin",
+                                  "FBBCONF=" + root() + "/fbb.conf"};
   for (const std::string& e : environment) {
     const std::string key = e.substr(0, e.find('=') + 1);
     auto same = std::find_if(env.begin(), env.end(), [&](const std::string& s) { return s.rfind(key, 0) == 0; });

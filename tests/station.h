@@ -20,9 +20,9 @@ class Station : public StationTree {
     std::string output;  // standard output
     std::string errors;  // standard error
   };
-  // Runs build/corvelan with C:\ as working directory and CORVELAN_DRIVE_C
-  // set; `environment` adds or replaces strings; `arguments` follow the
-  // program name.
+  // Runs build/corvelan with C:\ as working directory, CORVELAN_DRIVE_C
+  // set and FBBCONF naming fbb.conf at the top of C:; `environment` adds or
+  // replaces strings; `arguments` follow the program name.
   Result run(const std::vector<std::string>& environment = {}, std::string_view workingDirectory = "",
              const std::vector<std::string>& arguments = {}) const;
 };

@@ -238,6 +238,8 @@ TEST_F(SysopTest, CheckOnAGoodAndOnABrokenStation) {
   station.write("bbs/log/fbblog26.51", "log\r\n");
   station.write("fbb.conf", "# the BBS\ncallsign = EA4BBS\nimport = " + station.path("FBB/mail.in") +
                                 "\nData = " + station.path("bbs") + "\n");
+  station.write("forward.sys", "A EA4ABC\nF EA4ABC\nF EB1ZZZ\n--\n");
+  station.write("bbs.sys", "01 EA4ABC\n");
   station.remove("FBB/SYSTEM/LOG");
   ASSERT_EQ(symlink(station.path("bbs/log").c_str(), station.path("FBB/SYSTEM/LOG").c_str()), 0);
   const auto before = station.snapshot();
@@ -306,6 +308,8 @@ TEST_F(SysopTest, CheckWarnsWhereDosWouldReadTheStationOtherwise) {
   ASSERT_EQ(symlink(station.path("bbs/log").c_str(), station.path("FBB/SYSTEM/LOG").c_str()), 0);
   station.write("fbb.conf", "callsign = EA4BBS\nimport = " + station.path("FBB/mail.in") + "\ndata = " +
                                 station.path("bbs") + "\n");
+  station.write("forward.sys", "A EA4ABC\n F EA4ABC\n F COM1\n F LPT1\n--\n");
+  station.write("bbs.sys", "01 EA4ABC\n02\n");
   station.write("FBB/SYSTEM/LOG/FBBLOG.REP",
                 logReport("EA4BBS", "01/03", "31/03",
                           {{"EA4ABC", "7", "3000", "5", "456", "789"}, {"COM1", "2", "100", "1", "50", "60"}}));
@@ -517,8 +521,9 @@ TEST_F(SysopTest, SetupMakesTheStationAndKeepsWhatExists) {
   testsupport::writeFile(bbs + "/data/log/fbblog26.50", "");
   testsupport::writeFile(bbs + "/etc/fbb.conf", "callsign = EA4BBS.MAD.ESP.EU\ndata = " + bbs + "/data\nconfig = " + bbs +
                                                     "/etc\nimport = " + c + "/FBB/mail.in\n");
-  testsupport::writeFile(bbs + "/etc/forward.sys", "< fwd/ea1bbs\nA EA7XYZ\n--\n");
-  testsupport::writeFile(bbs + "/etc/fwd/ea1bbs", "A EA1BBS\n P A\n--------\n");
+  testsupport::writeFile(bbs + "/etc/forward.sys", "< fwd/ea1bbs\nA EA7XYZ\nF EA7XYZ\n--\n");
+  testsupport::writeFile(bbs + "/etc/fwd/ea1bbs", "A EA1BBS\n P A\n F EA1BBS\n--------\n");
+  testsupport::writeFile(bbs + "/etc/bbs.sys", "# the BBSes forwarded to\n01 EA1BBS\n02 EA7XYZ\n03\n");
   const std::string build = std::filesystem::absolute(buildDirectory()).string();
   const auto setup = [&](const std::vector<std::string>& environment) {
     return testsupport::runProgram({"/bin/sh", "-c", "umask 077 && exec \"$0\" --setup --config \"$1\"",
@@ -725,6 +730,49 @@ TEST_F(SysopTest, SetupTwiceAtOnceAndAFifoForConfiguration) {
       EXPECT_EQ(both.find(made), both.rfind(made)) << made << both;
     }
   }
+}
+
+// A report leaves the station only when forward.sys routes it to a BBS
+// with a numbered row in bbs.sys: the run warns before its hand-off,
+// naming the partners it would not leave for, and hands over the same
+// MAIL.IN either way; --setup names the row to add.
+TEST_F(SysopTest, TheRunNamesThePartnersWhoseReportWouldNotLeave) {
+  standardStation();
+  station.write("fbb.conf", "callsign = EA4BBS\ndata = " + station.path("bbs") + "\n");
+  station.write("forward.sys", "A EA4ABC\n  F EA4ABC\n--------\nA EB1ZZZ\n  F EB1ZZZ\n--------\n");
+  station.write("bbs.sys", "01 AMSAT\n02\n");
+  const std::vector<std::string> now = {"CORVELAN_HANDOFF_WAIT=0"};
+  Station::Result r = station.run(now);
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(r.errors.find("corvelan: warning: the report would not leave the station for 2 partner(s), EA4ABC "
+                          "EB1ZZZ: " + station.path("forward.sys") + " routes it to no partner BBS with a numbered row "
+                          "in " + station.path("bbs.sys") + " (its sign: the BBS mails its sysop \"*** PING-PONG *** "
+                          "Duplicate reverse forward\"); corvelan --check names the lines to add\n"),
+            std::string::npos)
+      << r.errors;
+  const std::string handedOver = station.read("FBB/mail.in");
+  ASSERT_NE(handedOver.find("SP EA4ABC"), std::string::npos) << handedOver;
+  station.remove("FBB/mail.in");
+  station.write("bbs.sys", "01 AMSAT\n02 EA4ABC\n03 EB1ZZZ\n");
+  r = station.run(now);
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.errors.find("would not leave"), std::string::npos) << r.errors;
+  EXPECT_EQ(station.read("FBB/mail.in"), handedOver);
+
+  // --setup on the BBS without the rows: the lines to add, numbered.
+  station.write("bbs.sys", "01 AMSAT\n02\n");
+  station.makeDirectory("bbs/log");
+  const Station::Result setup = station.run({"CORVELAN_DRIVE_C=" + station.path("new")}, "",
+                                            {"--setup", "--config", station.path("fbb.conf")});
+  EXPECT_EQ(setup.status, 0) << setup.errors;
+  for (const std::string row : {"add the line  02 EA4ABC  to ", "add the line  03 EB1ZZZ  to "}) {
+    EXPECT_NE(setup.errors.find(row), std::string::npos) << row << setup.errors;
+  }
+  EXPECT_NE(setup.errors.find("corvelan: next: partner EA4ABC: its report never leaves the station: forward.sys routes "
+                              "it to EA4ABC (" + station.path("forward.sys") + " line 1 \"A EA4ABC\"), which has no "
+                              "numbered row in " + station.path("bbs.sys")),
+            std::string::npos)
+      << setup.errors;
 }
 
 // A cause that costs every partner its message is told once, not once per

@@ -55,7 +55,7 @@ def test(build, root, daemon):
     board.write("forward.sys", "# The partners, one include file each\n< fwd/ea1bbs.fwd\n< FWD\\EA7XYZ.FWD\n"
                 "< fwd/amsat.fwd\n")
     board.write("fwd/ea1bbs.fwd", "A EA1BBS\n  P A\n  B EA1BBS\n  F EA1BBS\n--------\n")
-    board.write("fwd/ea7xyz.fwd", "A EA7XYZ\n  P A\n  B EA7XYZ\n-----------\n")
+    board.write("fwd/ea7xyz.fwd", "A EA7XYZ\n  P A\n  B EA7XYZ\n  F EA7XYZ\n-----------\n")
     board.write("fwd/amsat.fwd", "A AMSAT\n  P @\n  C %s/amsat.txt\n  B AMSAT\n--------\n" % root)
 
     # A week of the previous month: a session with each partner.

@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "base/environmentsettings.h"
 #include "dos/uniquefd.h"
 
 namespace corvelan {
@@ -169,7 +170,7 @@ bool makeScratchCopy(dos::FileSystem& fs, const dos::Drives& drives, const std::
     if (fs.entryStatus(path, status) == 0) left.insert({status.device, status.inode});
   }
   for (const std::string& e : environment) {
-    if (e.rfind("CORVELAN_DRIVE_", 0) != 0) copy.environment.push_back(e);
+    if (!e.starts_with(settings::kDrive)) copy.environment.push_back(e);
   }
   // First measured, then copied.
   for (const bool measure : {true, false}) {
@@ -183,7 +184,7 @@ bool makeScratchCopy(dos::FileSystem& fs, const dos::Drives& drives, const std::
         copy.top.clear();
         return false;
       }
-      if (!measure) copy.environment.push_back(std::string("CORVELAN_DRIVE_") + d + "=" + root);
+      if (!measure) copy.environment.push_back(std::string(settings::kDrive) + d + "=" + root);
     }
   }
   return true;

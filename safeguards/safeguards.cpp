@@ -117,6 +117,7 @@ void Safeguards::lockStation(Run& run) {
   const std::string& root = drives_.root('C');
   stationLock_ = dos::UniqueFd(fs_, fs_.lockExclusive(root));
   if (stationLock_) {
+    settleOpenHandOff();
     keepLeftovers();
     return;
   }
@@ -175,107 +176,87 @@ dos::CommandOutcome Safeguards::handOver(Run& run, std::string_view commandLine)
   std::vector<dos::FoundFile> mail;
   if (!filesMatching("*.IN", mail) || mail.empty()) return run.commands.runCommand(commandLine);  // nothing to hand over
 
-  // What the record will say of MAIL.IN, read meanwhile.
-  dos::HostName ownMail;
+  dos::HostName ours, bbs;
+  const bool made = hostPathOf(std::string(kStatsDirectory) + "\\MAIL.IN", ours) && ours.exists;
+  hostPathOf(kBbsDirectory, bbs);
+  reportTitle_ = run.context.reportNumber + "/" + trimLeadingBlanks(run.context.reportSuffix);
+  // What the record will say of MAIL.IN, read while the hand-off waits.
   std::optional<MailReading> reading;
-  if (hostPathOf(std::string(kStatsDirectory) + "\\MAIL.IN", ownMail) && ownMail.exists) {
-    reading.emplace(fs_, ownMail.path);
-  }
-
-  // The BBS's lock, held from the wait to the end of the command line.
-  struct HeldLock {
-    dos::FileSystem& fs;
-    std::string path;
-    void release() {
-      if (!path.empty()) fs.removeFile(std::exchange(path, std::string()));
-    }
-    ~HeldLock() { release(); }
-  } held{fs_, std::string()};
-  dos::HostName bbs;
-  if (hostPathOf(kBbsDirectory, bbs) && bbs.exists && bbs.type == dos::HostEntry::Type::directory) {
-    waitForTheBbs(bbs.path + "/mail.lck", held.path);
-  }
-  // The copy replaces nothing in C:\FBB: a mail.in another tool drops there
-  // meanwhile, without the lock, stays as it is.
-  const bool guarded = !held.path.empty();
-  const dos::CommandOutcome outcome =
-      guarded ? run.commands.runCommandWith(commandLine, {std::string(dos::kNoReplaceVariable) + "=" + bbs.path})
-              : run.commands.runCommand(commandLine);
-  if (outcome.failed()) {
-    held.release();
-    dos::HostName appeared;
-    if (guarded) {
-      if (hostPathOf(std::string(kBbsDirectory) + "\\MAIL.IN", appeared) && appeared.exists) {
-        dos::HostName ours;
-        if (hostPathOf(std::string(kStatsDirectory) + "\\MAIL.IN", ours) && ours.exists &&
-            sameFileBytes(fs_, ours.path, appeared.path)) {
-          // Stopped once the file had its place: the BBS has this report.
-          notice("the hand-off to the BBS stops: " + std::string(commandLine) + " did not complete (" + outcome.cause +
-                 "), but MAIL.IN had reached " + appeared.path + " already: do not hand it over again; the next run "
-                 "keeps MAIL.IN and the message files aside as a report handed over");
-          recordHandOff(run, reading);  // the BBS has it: a later run of the same title is warned
-          raiseFailure(outcome.failure);
-        }
-        stopHandOff(failure::permissionDenied,
-                    "a mail.in appeared in " + bbs.path + " while MAIL.IN was copied there (" + appeared.path +
-                        ", put there without the BBS's lock); it is taken for one the BBS has not imported yet, "
-                        "kept and not replaced",
-                    true);
-      }
-    }
-    stopHandOff(outcome.failure, std::string(commandLine) + " did not complete: " + outcome.cause, true);
-  }
-  handedOver_ = true;
-  if (!held.path.empty()) letTheBbsRead(bbs);
-  held.release();
-  recordHandOff(run, reading);
-  return outcome;
-}
-
-void Safeguards::recordHandOff(const Run& run, std::optional<MailReading>& reading) {
-  dos::HostName stats;
-  if (!reading || !hostPathOf(kStatsDirectory, stats)) {
-    return;  // no MAIL.IN of the run's own: nothing of its making was handed over
-  }
-  MailContents contents;
-  HandOff h;
-  h.when = handOffTime(clock_.wallSeconds());
-  h.title = run.context.reportNumber + "/" + trimLeadingBlanks(run.context.reportSuffix);
-  h.period = run.context.periodStart + "-" + run.context.periodEnd;
-  int result = reading->wait(contents);
-  if (result == 0) {
+  if (made) reading.emplace(fs_, ours.path);
+  const Identify identify = [&](HandOff& h) {
+    MailContents contents;
+    if (const int r = reading->wait(contents); r < 0) return r;
+    h.title = reportTitle_;
+    h.period = run.context.periodStart + "-" + run.context.periodEnd;
     h.messages = contents.messages;
     h.bytes = contents.bytes;
     h.partners = std::move(contents.partners);
     h.digest = std::move(contents.digest);
-    h.year = periodYear(h.period, h.when);
-    result = appendHandOff(fs_, stats.path, h);
+    return 0;
+  };
+  // The copy replaces nothing in C:\FBB: a mail.in another tool drops there
+  // meanwhile, without the lock, stays as it is. This run's MAIL.IN is
+  // written through the witness.
+  const Place place = [&](const std::string& target, const std::string& witness) {
+    if (target.empty()) return run.commands.runCommand(commandLine);
+    std::vector<std::string> settings = {std::string(dos::kNoReplaceVariable) + "=" + bbs.path};
+    if (!witness.empty()) {
+      settings.push_back(std::string(dos::kWriteThroughVariable) + "=" + target + witness.substr(witness.rfind('/')));
+    }
+    return run.commands.runCommandWith(commandLine, settings);
+  };
+  const HandOver done = handOverChecked(made ? ours.path : std::string(), identify, place);
+  const dos::CommandOutcome& outcome = done.outcome;
+  if (done.reached == HandOffState::reached) {
+    if (outcome.failed()) {
+      dos::HostName placed;
+      hostPathOf(std::string(kBbsDirectory) + "\\MAIL.IN", placed);
+      notice("the hand-off to the BBS stops: " + std::string(commandLine) + " did not complete (" + outcome.cause +
+             "), but MAIL.IN had reached " + placed.path + " already, and the record of hand-offs says so: do not "
+             "hand it over again; to finish the run: " + std::string(kRecoveryCommand));
+      raiseFailure(outcome.failure);
+    }
+    return outcome;
   }
-  if (result < 0) {
-    notice("the hand-off completed, but its line in the record of hand-offs " + station::handoffRecordPath(stats.path) +
-           " cannot be written: " + std::strerror(-result));
+  if (done.reached == HandOffState::undecided) {
+    stopHandOff(outcome.failed() ? outcome.failure : failure::pathFileAccessError,
+                "C:\\FBB (" + bbs.path + ") no longer holds the witness of this run's copy, nor its mail.in", true);
   }
+  if (!made && !outcome.failed()) return outcome;  // no MAIL.IN of this run's: nothing of its making to record
+  if (!done.reached && !outcome.failed()) {
+    // Placed, but its line could not be written: the next run decides it
+    // from the witness, which is gone.
+    return outcome;
+  }
+  dos::HostName appeared;
+  if (hostPathOf(std::string(kBbsDirectory) + "\\MAIL.IN", appeared) && appeared.exists) {
+    stopHandOff(failure::permissionDenied,
+                "a mail.in appeared in " + bbs.path + " while MAIL.IN was copied there (" + appeared.path +
+                    ", put there without the BBS's lock); it is taken for one the BBS has not imported yet, "
+                    "kept and not replaced",
+                true);
+  }
+  if (!outcome.failed()) {
+    stopHandOff(failure::pathFileAccessError, std::string(commandLine) + " placed no MAIL.IN in " + bbs.path, true);
+  }
+  stopHandOff(outcome.failure, std::string(commandLine) + " did not complete: " + outcome.cause, true);
 }
 
-void Safeguards::letTheBbsRead(const dos::HostName& bbs) {
-  dos::HostName mail;
+void Safeguards::letTheBbsRead(const std::string& bbs, const std::string& path) {
   dos::EntryStatus directory, file;
-  if (!hostPathOf(std::string(kBbsDirectory) + "\\MAIL.IN", mail) || !mail.exists ||
-      fs_.entryStatus(bbs.path, directory) != 0 || fs_.entryStatus(mail.path, file) != 0) {
-    return;
-  }
+  if (fs_.entryStatus(bbs, directory) != 0 || fs_.entryStatus(path, file) != 0) return;
   const std::uint32_t mode = file.mode | kOwnerAndGroupRead;
   if (file.group != directory.group || file.mode != mode) {
-    fs_.setGroupAndMode(mail.path, file.group != directory.group ? std::int64_t{directory.group} : -1, mode);
-    if (fs_.entryStatus(mail.path, file) != 0) return;
+    fs_.setGroupAndMode(path, file.group != directory.group ? std::int64_t{directory.group} : -1, mode);
+    if (fs_.entryStatus(path, file) != 0) return;
   }
   if (readableByOwnerAndGroup(file, directory)) return;
   const std::string user = dos::userName(directory.owner);
   const std::string group = dos::groupName(directory.group);
-  notice("C:\\FBB\\MAIL.IN (" + mail.path + ") cannot be made readable by the owner and the group of C:\\FBB, user " +
+  notice("C:\\FBB\\MAIL.IN (" + path + ") cannot be made readable by the owner and the group of C:\\FBB, user " +
          user + " and group " + group + " (it is mode " + octal(file.mode) + ", user " + dos::userName(file.owner) +
          ", group " + dos::groupName(file.group) + "): a BBS that runs as either cannot import it; as root: chgrp " +
-         shellQuoted(group) + " " + shellQuoted(mail.path) + " && chmod g+r " + shellQuoted(mail.path));
+         shellQuoted(group) + " " + shellQuoted(path) + " && chmod g+r " + shellQuoted(path));
 }
 
 void Safeguards::waitForTheBbs(const std::string& lock, std::string& held) {
@@ -373,37 +354,33 @@ void Safeguards::stopHandOff(int failure, const std::string& why, bool commandRa
 }
 
 std::string Safeguards::keptAdvice() {
-  dos::HostName stats, mail, bbs;
+  dos::HostName stats;
   const std::string statsPath = hostPathOf(kStatsDirectory, stats) ? stats.path : std::string(kStatsDirectory);
-  const std::string mailPath =
-      hostPathOf(std::string(kStatsDirectory) + "\\MAIL.IN", mail) ? mail.path : statsPath + "/mail.in";
-  const std::string bbsPath = hostPathOf(kBbsDirectory, bbs) ? bbs.path : std::string(kBbsDirectory);
-  // Copied under another name and linked to its own, so the BBS never
-  // takes half a file, and a mail.in it has not taken is never replaced.
-  const std::string temporary = shellQuoted(bbsPath + "/mail.in.new");
-  return "MAIL.IN and the message files are kept in " + statsPath + "; when the cause is mended and " + bbsPath +
-         " holds no mail.in, hand it over by hand (cp -- " + shellQuoted(mailPath) + " " + temporary + " && ln -- " +
-         temporary + " " + shellQuoted(bbsPath + "/mail.in") + " && rm -- " + temporary +
-         "), then delete the .pmi and .in files there";
+  return "MAIL.IN and the message files are kept in " + statsPath + "; once the cause is mended, run again: " +
+         std::string(kRecoveryCommand) + " (it keeps them aside, makes the report again and hands it over once)";
 }
 
 void Safeguards::tellWhatIsKept() {
-  dos::HostName stats, mail;
-  const std::string statsPath = hostPathOf(kStatsDirectory, stats) ? stats.path : std::string(kStatsDirectory);
-  if (handedOver_) {
-    notice("this run's MAIL.IN had reached the BBS in C:\\FBB before the stop; what is left in " + statsPath +
-           " is not to be handed over again");
+  const std::string report = reportTitle_.empty() ? std::string("this run's report") : "this run's report " + reportTitle_;
+  if (outcome_ == HandOffState::reached) {
+    notice(report + " had reached the BBS in C:\\FBB before the stop, and the record of hand-offs says so; to "
+           "finish the run: " + std::string(kRecoveryCommand) + " (it does not send that report again)");
     return;
   }
+  if (outcome_ == HandOffState::undecided) {
+    notice("whether " + report + " reached the BBS cannot be told (see above); " + std::string(kRecoveryCommand) +
+           " counts it as sent and finishes the run");
+    return;
+  }
+  dos::HostName mail;
   std::vector<dos::FoundFile> messages;
-  const bool made = hostPathOf(std::string(kStatsDirectory) + "\\MAIL.IN", mail) && mail.exists;
-  if (made) {
-    notice(keptAdvice());
+  if (hostPathOf(std::string(kStatsDirectory) + "\\MAIL.IN", mail) && mail.exists) {
+    notice("no report of this run reached the BBS; " + keptAdvice());
   } else if (filesMatching(std::string(kStatsDirectory) + "\\*.PMI", messages) && !messages.empty()) {
-    notice("the message files of this run are kept in " + statsPath +
-           "; no MAIL.IN was made of them: run it again to hand a report over");
+    notice("no report of this run reached the BBS; its message files are kept in the stats directory, no MAIL.IN "
+           "was made of them: to recover, run again: " + std::string(kRecoveryCommand));
   } else {
-    notice("no report of this run was handed over: run it again");
+    notice("no report of this run was handed over: to recover, run again: " + std::string(kRecoveryCommand));
   }
 }
 

@@ -9,9 +9,14 @@
 // - the hand-off keeps the BBS's import protocol: it waits for a mail.in
 //   still in C:\FBB to be taken (never replaces it) and holds the BBS's lock
 //   mail.lck, never empty and naming this run, while its own
-//   MAIL.IN is put in place (a mail.lck that names a run of ours that was
-//   killed is removed at once);
-//   its copy never replaces a mail.in that appears meanwhile either;
+//   MAIL.IN is put in place and until the record of hand-offs says whether
+//   it reached C:\FBB; its copy never replaces a mail.in that appears
+//   meanwhile either;
+// - a stop at any instant of the hand-off leaves the record able to say
+//   whether the BBS got the report: the steps and their witness in C:\FBB
+//   are in safeguards/handover.h. A hand-off a run that died left open is
+//   decided by the next run before stage 1, before it removes or moves
+//   anything (then a mail.lck of a run of ours that was killed is removed);
 // - only what this run made is handed over: the message and import files
 //   an earlier run left are moved aside before stage 1 (safeguards/leftovers.h);
 // - nothing is deleted outside the stats directory: the run stops when the
@@ -23,6 +28,8 @@
 //   (safeguards/rootrun.h).
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +74,10 @@ inline constexpr std::string_view kLogFolderRefusal =
     "directory, replace STATUS.BAT or STATUS.2SA, or follow a link out of the folder; nothing has been copied, "
     "remove them from the log folder";
 
+// The one command that recovers from a stopped run: it runs the job again
+// and sends no report that the record says reached the BBS.
+inline constexpr std::string_view kRecoveryCommand = "corvelan --once";
+
 class Safeguards {
  public:
   Safeguards(dos::FileSystem& fs, const dos::Drives& drives, int handoffWaitSeconds, Clock& clock = systemClock());
@@ -107,12 +118,38 @@ class Safeguards {
   // line just runs.
   dos::CommandOutcome handOver(Run& run, std::string_view commandLine);
 
+  // The checked hand-off of the MAIL.IN at the host path `mailIn` (empty:
+  // none of this run's own, nothing is recorded), as a run and
+  // `corvelan --hand-over` make it (safeguards/handover.h): the wait for
+  // the BBS and its lock, then `identify` gives the report's identity
+  // (title, period, year, digest, messages, bytes, partners; 0 or the
+  // negated errno), then the witness and the "about-to" line, then `place`
+  // puts the file at `target` (C:\FBB's mail.in) written through
+  // `witness` without replacing anything, then the outcome is recorded and
+  // the lock let go. A stop or failure while placing is settled the same
+  // way before it goes on. Without a C:\FBB directory, `place` runs with
+  // empty names and nothing is recorded. A step before the copy that fails
+  // stops the hand-off with its failure (RunError), nothing handed over.
+  using Identify = std::function<int(HandOff& identity)>;
+  using Place = std::function<dos::CommandOutcome(const std::string& target, const std::string& witness)>;
+  struct HandOver {
+    dos::CommandOutcome outcome;          // what `place` said
+    std::optional<HandOffState> reached;  // what is recorded; nothing when nothing could be
+  };
+  HandOver handOverChecked(const std::string& mailIn, const Identify& identify, const Place& place);
+  // Under the station's lock, before anything else: decides the hand-off
+  // the record leaves open (its last line an "about-to"), records its
+  // outcome, and removes what a stopped hand-off left in C:\FBB (witnesses,
+  // the lock of a run that was killed). An outcome that cannot be recorded
+  // stops the run with "Permission denied", nothing changed.
+  void settleOpenHandOff();
+
   // The descriptor of the station's lock, which the command lines keep
   // open; -1 when it is not held.
   int stationLockDescriptor() const { return stationLock_ ? stationLock_.get() : -1; }
-  // After a stop (base/stop.h): tells the sysop what of the report this run
-  // made is kept in the stats directory and how to hand it over, or that
-  // its MAIL.IN had reached the BBS already.
+  // After a stop (base/stop.h): tells the sysop whether the report this run
+  // made reached the BBS, as the record of hand-offs says, what is kept in
+  // the stats directory, and the one command that recovers.
   void tellWhatIsKept();
 
  private:
@@ -120,9 +157,12 @@ class Safeguards {
   bool hostPathOf(std::string_view dosName, dos::HostName& host);
   // The files a pattern matches, when it can be qualified and listed.
   bool filesMatching(std::string_view pattern, std::vector<dos::FoundFile>& files);
-  // After a hand-off that completed: its line in the record of hand-offs
-  // (safeguards/handoffs.h); a line that cannot be written is told.
-  void recordHandOff(const Run& run, std::optional<MailReading>& reading);
+  // Decides the open hand-off `aboutTo` from its witness and what C:\FBB
+  // holds (`mailIn`, the witness's inode when known), records the outcome
+  // in the stats directory `stats`, then removes the witness; nothing when
+  // it cannot be looked at or recorded (told).
+  std::optional<HandOffState> settleHandOff(const HandOff& aboutTo, const std::string& mailIn,
+                                            std::optional<std::uint64_t> placedInode, const std::string& stats);
   // Waits until C:\FBB holds no mail.in and this run holds `lock`, whose
   // path `held` gets as soon as it is made.
   void waitForTheBbs(const std::string& lock, std::string& held);
@@ -131,9 +171,10 @@ class Safeguards {
   // lock is taken then).
   int writeLockContent(const std::string& lock);
   std::string readLock(const std::string& lock);
-  // Under mail.lck, after the hand-off: C:\FBB's group and owner may read mail.in.
-  void letTheBbsRead(const dos::HostName& bbs);
-  // The pasteable hand-off by hand of what is kept in the stats directory.
+  // Under mail.lck: C:\FBB's (`bbs`) group and owner may read `file`, the
+  // witness and then the mail.in it became.
+  void letTheBbsRead(const std::string& bbs, const std::string& file);
+  // Where this run's report is kept, and the command that recovers.
   std::string keptAdvice();
   [[noreturn]] void stopHandOff(int failure, const std::string& why, bool commandRan = false);
 
@@ -142,7 +183,8 @@ class Safeguards {
   int waitSeconds_;
   Clock& clock_;
   dos::UniqueFd stationLock_;
-  bool handedOver_ = false;                  // the hand-off's command line completed
+  std::optional<HandOffState> outcome_;      // what the record says of this run's hand-off
+  std::string reportTitle_;                  // its title, once it is known
   bool refuseRoot_ = false;
   std::vector<std::string> environment_;     // for the root refusal
   RunAs runAs_;

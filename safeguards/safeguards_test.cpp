@@ -1,7 +1,7 @@
 // The safeguards on files in memory, with a clock that lets the waits pass
 // in no time: every bound on each side, every re-check after a lock with
 // the state changed in between, and the order in which what is moved aside
-// reaches the disk.
+// reaches the disk; what a run decides of a hand-off a stop left open.
 #include "safeguards/safeguards.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +14,11 @@
 
 #include "base/failure.h"
 #include "base/sha256.h"
+#include "base/stop.h"
 #include "dos/uniquefd.h"
 #include "logreport/hostfiles.h"
 #include "safeguards/handoffs.h"
+#include "safeguards/handover.h"
 #include "safeguards/leftovers.h"
 #include "safeguards/stationstate.h"
 #include "testsupport/fake_filesystem.h"
@@ -81,6 +83,26 @@ constexpr std::string_view kHandOffLine = "COPY *.IN C:\\FBB";
 const std::string kStats = "/c/FBB/STATS";
 const std::string kBbs = "/c/FBB";
 
+// Before stage 1 on `fs`: the station's lock, the open hand-off decided
+// and the leftovers; what the sysop is told goes to `told`. The failure it
+// stops with, or 0; the place in `place`.
+int startRun(dos::FileSystem& fs, const dos::Drives& d, CommandRunner& commands, Clock& clock, std::string& told,
+             FailurePlace* place = nullptr) {
+  ChannelTable channels(fs, d);
+  corvelan::Run run{channels, commands};
+  Safeguards safeguards(fs, d, 0, clock);
+  ::testing::internal::CaptureStderr();
+  int failed = 0;
+  try {
+    safeguards.lockStation(run);
+  } catch (const RunError& e) {
+    failed = e.failure().number;
+  }
+  told = ::testing::internal::GetCapturedStderr();
+  if (place != nullptr) *place = run.place;
+  return failed;
+}
+
 class SafeguardsTest : public ::testing::Test {
  protected:
   SafeguardsTest() {
@@ -100,7 +122,7 @@ class SafeguardsTest : public ::testing::Test {
       lockHeldDuringCopy = memory.exists(kBbs + "/mail.lck");
       lockDuringCopy = lockHeldDuringCopy ? memory.read(kBbs + "/mail.lck") : std::string();
       if (memory.exists(kBbs + "/mail.in")) return dos::CommandOutcome::failedWith(failure::pathFileAccessError, "");
-      memory.write(kBbs + "/mail.in", memory.read(kStats + "/MAIL.IN"));
+      placeAsTheCopyDoes();
       return dos::CommandOutcome::completed();
     };
     const dos::Drives d = drives();
@@ -118,25 +140,26 @@ class SafeguardsTest : public ::testing::Test {
     return failed;
   }
 
+  // What the interpreter's COPY does with this run's MAIL.IN: written
+  // through the witness the hand-off named for it, which then becomes
+  // C:\FBB's mail.in.
+  void placeAsTheCopyDoes() {
+    const std::string key = "CORVELAN_DOS_WRITE_THROUGH=" + kBbs + "/mail.in/";
+    for (const std::string& e : commands.environments.back()) {
+      if (!e.starts_with(key)) continue;
+      const std::string witness = kBbs + "/" + e.substr(key.size());
+      ASSERT_TRUE(memory.exists(witness)) << witness;
+      memory.write(witness, memory.read(kStats + "/MAIL.IN"));
+      ASSERT_EQ(memory.renameNoReplace(witness, kBbs + "/mail.in"), 0);
+      return;
+    }
+    memory.write(kBbs + "/mail.in", memory.read(kStats + "/MAIL.IN"));
+  }
+
   // Before stage 1: the station's lock and the leftovers; what the sysop
   // is told goes to `told`. The failure it stops with, or 0; the place in
   // `place`.
-  int lockStation() {
-    const dos::Drives d = drives();
-    ChannelTable channels(fs, d);
-    corvelan::Run run{channels, commands};
-    Safeguards safeguards(fs, d, 0, clock);
-    ::testing::internal::CaptureStderr();
-    int failed = 0;
-    try {
-      safeguards.lockStation(run);
-    } catch (const RunError& e) {
-      failed = e.failure().number;
-    }
-    told = ::testing::internal::GetCapturedStderr();
-    place = run.place;
-    return failed;
-  }
+  int lockStation() { return startRun(fs, drives(), commands, clock, told, &place); }
 
   testsupport::MemoryFileSystem memory;
   testsupport::FaultyFileSystem fs{memory};
@@ -312,7 +335,10 @@ TEST_F(SafeguardsTest, OurLockIsNeverEmptyAndAFailedWriteTakesNone) {
 TEST_F(SafeguardsTest, TheCopyIsToldToReplaceNothingAndAMailInThatAppearedIsKept) {
   EXPECT_EQ(handOver(0), 0) << told;
   ASSERT_EQ(commands.environments.size(), 1u);
-  EXPECT_EQ(commands.environments[0], std::vector<std::string>{"CORVELAN_DOS_NO_REPLACE=" + kBbs});
+  ASSERT_EQ(commands.environments[0].size(), 2u);
+  EXPECT_EQ(commands.environments[0][0], "CORVELAN_DOS_NO_REPLACE=" + kBbs);
+  EXPECT_EQ(commands.environments[0][1].rfind("CORVELAN_DOS_WRITE_THROUGH=" + kBbs + "/mail.in/.corvelan-handoff.", 0),
+            0u);
 
   // The interpreter finds a mail.in another tool put there without the lock.
   memory.removeFile(kBbs + "/mail.in");
@@ -337,6 +363,13 @@ TEST_F(SafeguardsTest, TheCopyIsToldToReplaceNothingAndAMailInThatAppearedIsKept
   EXPECT_EQ(memory.read(kBbs + "/mail.in"), "another tool's");
   EXPECT_EQ(memory.read(kStats + "/MAIL.IN"), "this run's");
   EXPECT_FALSE(memory.exists(kBbs + "/mail.lck"));
+  // Recorded as not reached, its witness gone with the lock.
+  const std::optional<HandOff> last = lastRecordLine(memory, kStats);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->state, HandOffState::notReached);
+  std::vector<dos::HostEntry> entries;
+  ASSERT_EQ(memory.listDirectory(kBbs, entries), 0);
+  EXPECT_EQ(entries.size(), 2u);  // STATS and the other tool's mail.in
 }
 
 TEST_F(SafeguardsTest, OneRunAtATime) {
@@ -634,6 +667,249 @@ TEST_F(SafeguardsTest, TheRunStopsWhereItDoesNotStandInTheStatsDirectory) {
     if (stopped) {
       EXPECT_NE(said.find("CORVELAN_DRIVE_C=/c"), std::string::npos) << said;
     }
+  }
+}
+
+// What a run decides of a hand-off an earlier run left open (the
+// record's last line "about to", nothing after it), for each state the
+// witness, C:\FBB's mail.in and the BBS's lock can be found in; and the
+// order in which a hand-off stopped while its copy is placed is settled.
+const std::string kWitness = kBbs + "/.corvelan-handoff.Ab12Cd";
+const std::string kReport = "SP EA4ABC\r\nReporte N\xA7 11/26 de CORVELAN\r\n/EX\r\n";
+
+HandOff aboutTo() {
+  HandOff h;
+  h.when = "2026-12-01T00:30:05+0000";
+  h.title = "11/26";
+  h.period = "01/11-30/11";
+  h.messages = 1;
+  h.bytes = static_cast<std::int64_t>(kReport.size());
+  h.partners = {"EA4ABC"};
+  h.state = HandOffState::aboutTo;
+  h.year = "2026";
+  h.digest = sha256Hex(kReport);
+  h.witness = kWitness;
+  return h;
+}
+
+// A lock of ours whose run is gone (it ran in another boot).
+std::string deadRunsLock() {
+  station::LockOwner owner;
+  owner.pid = 4242;
+  owner.start = 17;
+  owner.boot = "an-earlier-boot";
+  return station::lockContent(owner);
+}
+
+TEST(HandOverJudgement, FromWhatIsFound) {
+  struct Case {
+    bool witnessThere, mailIsTheReport, lockOfOurs;
+    HandOffState outcome;
+  };
+  const Case cases[] = {
+      {false, true, true, HandOffState::reached},      // renamed, not yet taken
+      {false, true, false, HandOffState::reached},
+      {true, true, true, HandOffState::reached},       // a second link of the mail.in placed
+      {true, true, false, HandOffState::reached},
+      {true, false, true, HandOffState::notReached},   // the copy not placed
+      {true, false, false, HandOffState::notReached},
+      {false, false, false, HandOffState::reached},    // the BBS passed an old lock and took it
+      {false, false, true, HandOffState::undecided},   // something else removed the witness or the mail.in
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(judgeHandOff({c.witnessThere, c.mailIsTheReport, c.lockOfOurs}), c.outcome)
+        << c.witnessThere << c.mailIsTheReport << c.lockOfOurs;
+  }
+}
+
+// A station in memory whose next run starts.
+struct Station {
+  Station() {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    memory.makeDirectory(kStats);
+  }
+
+  // The next run's start: the station's lock, then the open hand-off
+  // decided. The failure it stops with, or 0.
+  int startNextRun() {
+    return startRun(fs, dos::Drives::fromEnvironment({"CORVELAN_DRIVE_C=/c"}, kStats, memory), commands, clock, told);
+  }
+
+  void writeRecord(const std::vector<HandOff>& lines) {
+    std::string text;
+    for (const HandOff& h : lines) text += handOffLine(h);
+    memory.makeDirectory(kStats + "/.corvelan");
+    memory.write(kStats + "/.corvelan/handoffs", text);
+  }
+
+  std::optional<HandOff> last() { return lastRecordLine(memory, kStats); }
+
+  testsupport::MemoryFileSystem memory;
+  testsupport::FaultyFileSystem fs{memory};
+  FakeClock clock{memory, kWall};
+  Commands commands;
+  std::string told;
+};
+
+// Each state a dead run's hand-off can be found in, and what the next run
+// records, keeps and removes. The run's own MAIL.IN is in the stats
+// directory in each (it is kept aside afterwards, as any leftover).
+TEST(OpenHandOff, TheNextRunDecidesFromTheWitnessBeforeItRemovesAnything) {
+  enum class Mail { none, report, another };
+  enum class Lock { none, deadRuns, theBbss };
+  struct Case {
+    const char* what;
+    bool witness;
+    Mail mail;
+    Lock lock;
+    HandOffState recorded;
+    bool lockAfter;  // mail.lck still there afterwards
+    const char* said;
+  };
+  const Case cases[] = {
+      {"killed before the copy began", true, Mail::none, Lock::deadRuns, HandOffState::notReached, false,
+       "it had not reached the BBS"},
+      {"killed after the rename", false, Mail::report, Lock::deadRuns, HandOffState::reached, false,
+       "it had reached the BBS"},
+      {"placed by other means, the witness left", true, Mail::report, Lock::deadRuns, HandOffState::reached, false,
+       "recorded as reached"},
+      {"an hour later, the BBS took it", false, Mail::none, Lock::none, HandOffState::reached, false,
+       "recorded as reached"},
+      {"an hour later, the BBS took it and another came", false, Mail::another, Lock::none, HandOffState::reached,
+       false, "recorded as reached"},
+      {"an hour later, not placed", true, Mail::none, Lock::none, HandOffState::notReached, false,
+       "recorded as not reached"},
+      {"not placed, the BBS importing another", true, Mail::another, Lock::theBbss, HandOffState::notReached, true,
+       "recorded as not reached"},
+      {"the witness removed by hand", false, Mail::none, Lock::deadRuns, HandOffState::undecided, false,
+       "cannot be told"},
+      {"the mail.in replaced by hand", false, Mail::another, Lock::deadRuns, HandOffState::undecided, false,
+       "Look in the BBS's message list"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station s;
+    s.memory.write(kStats + "/MAIL.IN", kReport);
+    s.writeRecord({aboutTo()});
+    if (c.witness) s.memory.write(kWitness, c.mail == Mail::none ? "half a rep" : kReport);
+    if (c.mail == Mail::report) s.memory.write(kBbs + "/mail.in", kReport);
+    if (c.mail == Mail::another) s.memory.write(kBbs + "/mail.in", "SP EA1DEF\r\nanother tool's\r\n/EX\r\n");
+    if (c.lock == Lock::deadRuns) s.memory.write(kBbs + "/mail.lck", deadRunsLock());
+    if (c.lock == Lock::theBbss) s.memory.write(kBbs + "/mail.lck", "");
+    const std::string mailBefore = s.memory.read(kBbs + "/mail.in");
+
+    EXPECT_EQ(s.startNextRun(), 0) << s.told;
+    const std::optional<HandOff> line = s.last();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->state, c.recorded);
+    EXPECT_EQ(line->digest, aboutTo().digest);
+    EXPECT_EQ(line->witness, "");
+    EXPECT_NE(s.told.find(c.said), std::string::npos) << s.told;
+    EXPECT_FALSE(s.memory.exists(kWitness));
+    EXPECT_EQ(s.memory.exists(kBbs + "/mail.lck"), c.lockAfter);
+    EXPECT_EQ(s.memory.read(kBbs + "/mail.in"), mailBefore);
+    // The decision comes before the leftovers are kept aside.
+    const std::size_t decided = s.told.find("the hand-off of report 11/26 (01/11-30/11 2026)");
+    EXPECT_NE(decided, std::string::npos) << s.told;
+    EXPECT_LT(decided, s.told.find("kept from an earlier run")) << s.told;
+  }
+}
+
+// Where the next run cannot look, or cannot write what it decided, it
+// stops before it changes anything: the witness and the lock stay for the
+// run after it.
+TEST(OpenHandOff, WhatCannotBeDecidedOrRecordedStopsTheRunWithNothingChanged) {
+  struct Case {
+    const char* what;
+    FsCall call;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"the witness cannot be looked at", FsCall::entryStatus, ".corvelan-handoff.Ab12Cd"},
+      {"the record cannot be written", FsCall::openForOutput, "handoffs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station s;
+    s.memory.write(kStats + "/MAIL.IN", kReport);
+    s.writeRecord({aboutTo()});
+    s.memory.write(kWitness, "half");
+    s.memory.write(kBbs + "/mail.lck", deadRunsLock());
+    s.fs.inject(testsupport::Fault::refusing(c.call, EIO).on(c.path));
+    EXPECT_EQ(s.startNextRun(), failure::permissionDenied) << s.told;
+    EXPECT_EQ(s.last()->state, HandOffState::aboutTo);
+    EXPECT_TRUE(s.memory.exists(kWitness));
+    EXPECT_TRUE(s.memory.exists(kBbs + "/mail.lck"));
+    EXPECT_TRUE(s.memory.exists(kStats + "/MAIL.IN"));  // not kept aside yet
+    EXPECT_NE(s.told.find("stops before it changes anything"), std::string::npos) << s.told;
+  }
+}
+
+// A record whose last line is no open hand-off leaves the outcome alone;
+// what stopped hand-offs left in C:\FBB goes: a witness no open line
+// names, and a lock of a run that was killed. The BBS's lock stays.
+TEST(OpenHandOff, WithNoOpenHandOffOnlyWhatStoppedOnesLeftIsRemoved) {
+  HandOff reached = aboutTo();
+  reached.state = HandOffState::reached;
+  reached.witness.clear();
+  for (const bool bbsLock : {false, true}) {
+    SCOPED_TRACE(bbsLock);
+    Station s;
+    s.writeRecord({aboutTo(), reached});
+    s.memory.write(kWitness, "left after the line");
+    s.memory.write(kBbs + "/.corvelan-handoff.Zz99Yy", "");
+    s.memory.write(kBbs + "/mail.lck", bbsLock ? "" : deadRunsLock());
+    EXPECT_EQ(s.startNextRun(), 0) << s.told;
+    EXPECT_EQ(s.memory.read(kStats + "/.corvelan/handoffs"), handOffLine(aboutTo()) + handOffLine(reached));
+    EXPECT_FALSE(s.memory.exists(kWitness));
+    EXPECT_FALSE(s.memory.exists(kBbs + "/.corvelan-handoff.Zz99Yy"));
+    EXPECT_EQ(s.memory.exists(kBbs + "/mail.lck"), bbsLock);
+  }
+}
+
+// A run stopped while its copy is placed settles its hand-off before it
+// lets go of the BBS's lock: the outcome is on the disk first.
+TEST(OpenHandOff, AStopWhilePlacingIsRecordedBeforeTheLockGoes) {
+  for (const bool placed : {false, true}) {
+    SCOPED_TRACE(placed);
+    Station s;
+    s.memory.write(kStats + "/MAIL.IN", kReport);
+    const dos::Drives d = dos::Drives::fromEnvironment({"CORVELAN_DRIVE_C=/c"}, kStats, s.memory);
+    Safeguards safeguards(s.fs, d, 0, s.clock);
+    const Safeguards::Identify identify = [](HandOff& h) {
+      h = aboutTo();
+      h.witness.clear();
+      return 0;
+    };
+    std::string witness;
+    const Safeguards::Place place = [&](const std::string& target, const std::string& w) -> dos::CommandOutcome {
+      witness = w;
+      EXPECT_EQ(s.last()->state, HandOffState::aboutTo);
+      EXPECT_EQ(s.last()->witness, w);
+      EXPECT_TRUE(s.memory.exists(kBbs + "/mail.lck"));
+      if (placed) {
+        s.memory.write(w, kReport);
+        EXPECT_EQ(s.memory.renameNoReplace(w, target), 0);
+      }
+      throw RunStopped(SIGTERM, RunStopped::When::commandEnded);
+    };
+    ::testing::internal::CaptureStderr();
+    EXPECT_THROW(safeguards.handOverChecked(kStats + "/MAIL.IN", identify, place), RunStopped);
+    s.told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.last()->state, placed ? HandOffState::reached : HandOffState::notReached);
+    EXPECT_FALSE(s.memory.exists(witness));
+    EXPECT_FALSE(s.memory.exists(kBbs + "/mail.lck"));
+    EXPECT_EQ(s.memory.exists(kBbs + "/mail.in"), placed);
+    // The outcome's line is synced before the lock is removed.
+    std::size_t synced = 0, removed = 0, n = 0;
+    for (const auto& call : s.fs.trail()) {
+      ++n;
+      if (call.call == FsCall::sync && call.path.ends_with("handoffs")) synced = n;
+      if (call.call == FsCall::removeFile && call.path.ends_with("mail.lck")) removed = n;
+    }
+    EXPECT_GT(synced, 0u);
+    EXPECT_GT(removed, synced);
   }
 }
 

@@ -875,7 +875,7 @@ TEST(HandOff, ThatDoesNotCompleteStopsBeforeAnyDelete) {
     s.keepOutside();
     const LimitedResult r = s.run({}, {"COMSPEC=C:\\DOS\\WRAP.COM", "CORVELAN_HANDOFF_WAIT=100"});
     s.expectFailure(r, c.failure, kHandOff);
-    EXPECT_NE(r.errors.find("hand it over by hand"), std::string::npos) << c.what << "\n" << r.errors;
+    EXPECT_NE(r.errors.find("run again: corvelan --once"), std::string::npos) << c.what << "\n" << r.errors;
     // The copy ran and failed, or the run stopped before it at a mail.in it cannot replace.
     const bool copyRan = c.what == "disk full" || c.what == "interpreter killed";
     EXPECT_NE(r.errors.find(std::string("failed in stage 6, ") +
@@ -1004,10 +1004,11 @@ TEST(HandOff, StoppedAfterItsCopyIsNeverOfferedAgain) {
   interpreterWithHandOff(s, "cp mail.in ../mail.in && kill -KILL $$");
   LimitedResult r = s.run({}, {"COMSPEC=C:\\DOS\\WRAP.COM", "CORVELAN_HANDOFF_WAIT=0"});
   s.expectFailure(r, "Path/File access error", kHandOff);
-  EXPECT_NE(r.errors.find("had reached " + s.station.path("FBB/mail.in") + " already: do not hand it over again"),
+  EXPECT_NE(r.errors.find("had reached " + s.station.path("FBB/mail.in") +
+                          " already, and the record of hand-offs says so: do not hand it over again"),
             std::string::npos)
       << r.errors;
-  EXPECT_EQ(r.errors.find("hand it over by hand"), std::string::npos) << r.errors;
+  EXPECT_EQ(r.errors.find("run again"), std::string::npos) << r.errors;
   const std::string handed = s.station.read("FBB/mail.in");
   EXPECT_EQ(messagesOf(handed).size(), 2u);
 
@@ -1075,7 +1076,8 @@ TEST(Stop, WhileTheBbsLockIsHeld) {
                             " in stage 6, running command line 2, COPY *.IN C:\\FBB: that command line was ended"),
               std::string::npos)
         << r.errors;
-    EXPECT_NE(r.errors.find("hand it over by hand"), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("no report of this run reached the BBS"), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("run again: corvelan --once"), std::string::npos) << r.errors;
     s.expectNothingChangedOutside();
   }
 }
@@ -1448,7 +1450,7 @@ TEST(Leftovers, AnEarlierRunsReportIsKeptAsideNeverSentNeverLost) {
         << r.errors;
     if (c.handedOver || c.recorded) {
       EXPECT_NE(r.errors.find("handed over to the BBS already"), std::string::npos) << r.errors;
-      EXPECT_EQ(r.errors.find("hand it over by hand"), std::string::npos) << r.errors;
+      EXPECT_EQ(r.errors.find("run again"), std::string::npos) << r.errors;
     } else {
       EXPECT_NE(r.errors.find("hand it over by hand"), std::string::npos) << r.errors;
     }

@@ -93,14 +93,22 @@ TEST_F(RunTest, WholeJobHandsOneMessagePerPartnerToTheBbs) {
   EXPECT_EQ(station.list("FBB/STATS"),
             (std::vector<std::string>{".corvelan", "STATUS.2SA", "STATUS.BAT", "log.wri"}));
   EXPECT_EQ(station.read("FBB/STATS/log.wri"), station.read("FBB/SYSTEM/LOG/FBBLOG.REP"));
+  // Two lines: the hand-off about to place the copy, naming its witness in
+  // C:\FBB, and the copy reached. Each knows the report by its identity: the
+  // period's year, placed from the line's date, and the digest of the bytes
+  // the BBS got.
   const std::string record = station.read("FBB/STATS/.corvelan/handoffs");
-  const std::size_t tab = record.find('\t');
-  ASSERT_NE(tab, std::string::npos) << record;
-  // The line knows the report by its identity: the period's year, placed
-  // from the line's date, and the digest of the bytes the BBS got.
-  EXPECT_EQ(record.substr(tab), "\t07/94\t01/03-31/03\t2\t" + std::to_string(2 * (13 + title.size() + head.size())) +
-                                    "\tEA4ABC EB1ZZZ\treached\t" + periodYear("01/03-31/03", record) + "\t" +
-                                    sha256Hex(station.readDos("FBB", "MAIL.IN")) + "\t\n");
+  const std::size_t end = record.find('\n');
+  ASSERT_NE(end, std::string::npos) << record;
+  const std::string identity = "\t07/94\t01/03-31/03\t2\t" + std::to_string(2 * (13 + title.size() + head.size())) +
+                               "\tEA4ABC EB1ZZZ\t";
+  const std::string known = "\t" + periodYear("01/03-31/03", record) + "\t" + sha256Hex(station.readDos("FBB", "MAIL.IN"));
+  const std::string aboutTo = record.substr(0, end + 1), reached = record.substr(end + 1);
+  EXPECT_EQ(aboutTo.substr(aboutTo.find('\t')), identity + "about-to" + known + "\t" + station.path("FBB") + "/" +
+                                                     aboutTo.substr(aboutTo.rfind("/.corvelan-handoff.") + 1));
+  EXPECT_EQ(aboutTo.find("/.corvelan-handoff.") + 26, aboutTo.size());  // the name's six characters and its line end
+  EXPECT_EQ(reached.substr(reached.find('\t')), identity + "reached" + known + "\t\n");
+  EXPECT_EQ(station.list("FBB"), (std::vector<std::string>{"STATS", "SYSTEM", "mail.in"}));  // the witness became it
 }
 
 TEST_F(RunTest, NoPartnerFoundEndsAfterTheTableHeader) {

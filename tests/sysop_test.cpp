@@ -914,9 +914,10 @@ TEST_F(SysopTest, ReportsNumberThemselvesFromTheirPeriodAndTheRecordWarns) {
       EXPECT_EQ(r.errors.rfind(p.warning, 0), 0u) << r.errors;
       EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
     }
-    // One more line in the record for every hand-off.
+    // Two more lines in the record for every hand-off: about to, and reached.
     const std::string record = station.read("FBB/STATS/.corvelan/handoffs");
-    EXPECT_EQ(static_cast<std::size_t>(std::count(record.begin(), record.end(), '\n')), ++lines);
+    lines += 2;
+    EXPECT_EQ(static_cast<std::size_t>(std::count(record.begin(), record.end(), '\n')), lines);
   }
 }
 

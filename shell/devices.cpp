@@ -15,17 +15,19 @@ namespace corvelan::shell {
 
 namespace {
 
-constexpr std::string_view kDevices[] = {"NUL",  "CON",  "PRN",  "AUX",  "COM1", "COM2",
-                                         "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
+// PRN is LPT1, AUX is COM1.
+constexpr Device kDevices[] = {{"NUL", ""},         {"CON", ""},          {"PRN", "LPT1"},  {"AUX", "COM1"},
+                               {"COM1", "COM1"},    {"COM2", "COM2"},     {"COM3", "COM3"}, {"COM4", "COM4"},
+                               {"LPT1", "LPT1"},    {"LPT2", "LPT2"},     {"LPT3", "LPT3"}};
 
 // The sysop's host file for what is written to a printer or serial port.
 constexpr std::string_view kSinkPrefix = settings::kDevice;
 
-// PRN is LPT1, AUX is COM1.
 std::string_view portOf(std::string_view device) {
-  if (device == "PRN") return "LPT1";
-  if (device == "AUX") return "COM1";
-  return device;
+  for (const Device& d : kDevices) {
+    if (d.name == device) return d.port;
+  }
+  return {};
 }
 
 int copyOf(int fd) {
@@ -34,6 +36,8 @@ int copyOf(int fd) {
 }
 
 }  // namespace
+
+std::span<const Device> deviceTable() { return kDevices; }
 
 std::string_view withoutDeviceColon(std::string_view typedName) {
   if (typedName.size() > 1 && typedName.back() == ':' &&
@@ -51,8 +55,8 @@ std::string deviceOf(std::string_view typedName) {
   last = last.substr(0, last.find('.'));
   std::string upper;
   for (char c : last) upper += upperCase(c);
-  for (std::string_view d : kDevices) {
-    if (upper == d) return upper;
+  for (const Device& d : kDevices) {
+    if (upper == d.name) return upper;
   }
   return std::string();
 }
@@ -74,8 +78,9 @@ int Devices::open(std::string_view device, bool output) {
     return console < 0 ? -EBADF : copyOf(console);
   }
   std::string sink;
-  if (output && device != "NUL" &&
-      environmentValue(environment_, std::string(kSinkPrefix) + std::string(portOf(device)), sink) && !sink.empty()) {
+  if (const std::string_view port = portOf(device);
+      output && !port.empty() && environmentValue(environment_, std::string(kSinkPrefix) + std::string(port), sink) &&
+      !sink.empty()) {
     // A regular host file only: the file system refuses a device or a link.
     return fs_.openForOutput(sink, true);
   }

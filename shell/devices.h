@@ -16,6 +16,7 @@
 // SET cannot send a port's output to another host file.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,17 @@
 #include "dos/filesystem.h"
 
 namespace corvelan::shell {
+
+// A row of the device table.
+struct Device {
+  std::string_view name;  // upper case
+  // The port whose CORVELAN_DEVICE_ string names the host file written to
+  // ("LPT1" for PRN); empty for NUL and CON.
+  std::string_view port;
+};
+
+// Every device, NUL and CON first.
+std::span<const Device> deviceTable();
 
 // The device the typed name names, in upper case, PRN and AUX as they are
 // written ("PRN", "COM1"); empty when it is a file name.

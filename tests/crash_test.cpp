@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -26,6 +27,7 @@
 
 #include "tests/limited_run.h"
 #include "tests/station.h"
+#include "testsupport/bbs_standin.h"
 #include "testsupport/logt.h"
 #include "testsupport/temp_directory.h"
 
@@ -74,17 +76,8 @@ std::vector<Change> changesIn(std::string trail, const std::string& root) {
   return out;
 }
 
-// A line of MAIL.IN as the BBS reads it: without CR and trailing blanks.
-std::string withoutTrailingBlanks(std::string line) {
-  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-  return line;
-}
-
-// The BBS as it takes its import file: C:\FBB\mail.in is taken when no
-// mail.lck is there, or when the lock is over an hour old (the BBS breaks
-// a lock it has found over a mail.in for five minutes; at its start it
-// does nothing else with one). Taking: the messages' partners and titles
-// are counted, the lock it broke and mail.in deleted.
+// The BBS as it takes its import file (testsupport/bbs_standin.h), on the
+// station's C:\FBB.
 class BbsStandIn {
  public:
   explicit BbsStandIn(const Station& station) : station_(station) {}
@@ -92,44 +85,20 @@ class BbsStandIn {
   void look() {
     if (!station_.exists("FBB/mail.in")) return;
     struct stat lock {};
-    if (::lstat(station_.path("FBB/mail.lck").c_str(), &lock) == 0) {
-      if (lock.st_mtime > ::time(nullptr) - 3600) return;
-      station_.remove("FBB/mail.lck");
+    const bool locked = ::lstat(station_.path("FBB/mail.lck").c_str(), &lock) == 0;
+    if (!testsupport::bbsTakesMailIn(locked ? std::optional<std::int64_t>(lock.st_mtime) : std::nullopt,
+                                     ::time(nullptr))) {
+      return;
     }
-    std::istringstream in(station_.read("FBB/mail.in"));
-    std::string line, partner;
-    bool title = false;
-    while (std::getline(in, line)) {
-      line = withoutTrailingBlanks(line);
-      if (title) {
-        ++got_[partner][line];
-        title = false;
-      } else if (line.starts_with("SP ")) {
-        std::istringstream words(line.substr(3));
-        words >> partner;
-        title = true;
-      }
-    }
+    if (locked) station_.remove("FBB/mail.lck");
+    tally.take(station_.read("FBB/mail.in"));
     station_.remove("FBB/mail.in");
   }
 
-  // What each partner got, e.g. "EB0001: 07/... x2; EB0002: none".
-  std::string differenceFromOnce(const std::string& title) const {
-    std::string out;
-    for (const std::string& p : kPartners) {
-      const auto found = got_.find(p);
-      const int times = found == got_.end() || !found->second.contains(title) ? 0 : found->second.at(title);
-      const std::size_t titles = found == got_.end() ? 0 : found->second.size();
-      if (times == 1 && titles == 1) continue;
-      out += (out.empty() ? "" : "; ") + p + ": " + (times == 0 ? "never" : std::to_string(times) + " times");
-      if (titles > (times > 0 ? 1u : 0u)) out += " (and other titles)";
-    }
-    return out;
-  }
+  testsupport::ImportTally tally;
 
  private:
   const Station& station_;
-  std::map<std::string, std::map<std::string, int>> got_;
 };
 
 // A station of two partners whose STATUS.BAT copies LOG.T from the logs,
@@ -235,11 +204,7 @@ Reference reference() {
   EXPECT_EQ(r.status, 0) << r.errors;
   Reference ref;
   ref.changes = changesIn(trail, s.station.root());
-  std::istringstream mail(s.station.read("FBB/mail.in"));
-  std::string line;
-  std::getline(mail, line);
-  std::getline(mail, ref.title);
-  ref.title = withoutTrailingBlanks(ref.title);
+  ref.title = testsupport::firstTitle(s.station.read("FBB/mail.in"));
   return ref;
 }
 
@@ -308,7 +273,7 @@ TEST_P(EveryStop, EachPartnerGetsTheReportOnce) {
     bbs.look();
     s.run(restartArguments());  // and once more an hour later
     bbs.look();
-    const std::string difference = bbs.differenceFromOnce(ref.title);
+    const std::string difference = bbs.tally.differenceFromOnce(kPartners, ref.title);
     if (!difference.empty()) wrong.push_back("stopped after change " + change.text() + ": " + difference);
   }
   std::string list;

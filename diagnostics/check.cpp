@@ -21,6 +21,7 @@
 #include "diagnostics/handoffrecord.h"
 #include "diagnostics/scratch.h"
 #include "diagnostics/startup.h"
+#include "diagnostics/stationjob.h"
 #include "diagnostics/upgrade.h"
 #include "shell/builtins.h"
 #include "safeguards/leftovers.h"
@@ -29,6 +30,7 @@
 #include "logreport/options.h"
 #include "logreport/titlefiles.h"
 #include "safeguards/handoffs.h"
+#include "safeguards/once.h"
 #include "safeguards/stationstate.h"
 #include "shell/commandline.h"
 #include "shell/comspec.h"
@@ -330,7 +332,11 @@ void checkKeptReports(dos::FileSystem& fs, const dos::Drives& drives, Findings& 
   const std::string stats = directoryOf(fs, drives, kStats);
   if (stats.empty()) return;
   const std::string bbs = directoryOf(fs, drives, "C:\\FBB");
-  for (const KeptReport& r : keptReports(fs, stats, bbs)) add(out, Level::warning, keptReportAdvice(r, bbs));
+  // As a run tells them: the newest, and the rest counted.
+  const std::vector<KeptReport> reports = keptReports(fs, stats, bbs);
+  const std::size_t first = reports.size() > kKeptReportsTold ? reports.size() - kKeptReportsTold : 0;
+  if (first > 0) add(out, Level::warning, olderKeptReports(first, stats));
+  for (std::size_t i = first; i < reports.size(); ++i) add(out, Level::warning, keptReportAdvice(reports[i], bbs));
   // Leftovers that cannot be moved aside stop the run before stage 1.
   for (const std::string& folder : {station::stateDirectory(stats), station::keptDirectory(stats)}) {
     dos::EntryStatus status;
@@ -575,38 +581,95 @@ bool namesFile(const std::string& given, std::string_view dosName) {
   return shell::sameWord(name, dosName);
 }
 
-logreport::Date today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return logreport::Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
+// The title and period a run started on `day` makes.
+struct NextReport {
+  std::string title;
+  logreport::Period period;
+  std::string periodText;  // dd/mm-dd/mm; empty when STATUS.BAT runs no corvelan-logreport
+};
 
-// The title the next run sends, and what the record of hand-offs says of it.
-void checkNextTitle(dos::FileSystem& fs, const dos::Drives& drives, const BatchFile& batch, const PartnerList& list,
-                    const LogReportCall& call, Findings& out) {
-  if (!batch.file.present || !list.file.present) return;
-  const logreport::Period period = logreport::periodOf(call.options, today());
+NextReport reportMadeOn(const logreport::Date& day, const BatchFile& batch, const PartnerList& list,
+                        const LogReportCall& call) {
+  NextReport r;
+  r.period = logreport::periodOf(call.options, day);
   const bool numbered = call.line != 0 && namesFile(call.options.numberFile, "STATUS.BAT");
   const bool suffixed = call.line != 0 && namesFile(call.options.suffixFile, "STATUS.2SA");
   const std::string number =
-      numbered ? logreport::titlePartOf(logreport::TitlePart::number, period) : reportNumberOf(batch);
+      numbered ? logreport::titlePartOf(logreport::TitlePart::number, r.period) : reportNumberOf(batch);
   const std::string& last = list.file.lastLine;
-  const std::string suffix = suffixed ? logreport::titlePartOf(logreport::TitlePart::suffix, period)
+  const std::string suffix = suffixed ? logreport::titlePartOf(logreport::TitlePart::suffix, r.period)
                              : (last != "#" && last.size() < 5) ? trimLeadingBlanks(last)
                                                                  : std::string();
-  const std::string title = number + "/" + suffix;
-  std::string text = "the next run sends report " + quoted(title) + " (title " +
-                     quoted("Reporte N\xA7 " + title + " de CORVELAN") + ")";
+  r.title = number + "/" + suffix;
   if (call.line != 0) {
-    text += " for " + logreport::dayMonthText(period.first) + " to " + logreport::dayMonthText(period.last);
+    r.periodText = logreport::dayMonthText(r.period.first) + "-" + logreport::dayMonthText(r.period.last);
   }
-  if (numbered || suffixed) text += ", numbered from that period by corvelan-logreport";
+  return r;
+}
+
+// The title the next run sends (at the timer's next elapse when systemd
+// tells it, else today), and what the record of hand-offs says of it and
+// of a run started now: with a job that runs --once, a report handed over
+// already is one that run sends nothing of.
+void checkNextTitle(dos::FileSystem& fs, const dos::Drives& drives, const BatchFile& batch, const PartnerList& list,
+                    const LogReportCall& call, const StationJob& job, Findings& out) {
+  if (!batch.file.present || !list.file.present) return;
+  const logreport::Date today = job.today ? *job.today : localToday();
+  const bool timer = job.timerNextDay.has_value();
+  const NextReport next = reportMadeOn(timer ? *job.timerNextDay : today, batch, list, call);
+  std::string text = std::string(timer ? "the next run, at corvelan.timer's next elapse (" + job.timerNextElapse + "),"
+                                       : "the next run") +
+                     " sends report " + quoted(next.title) + " (title " +
+                     quoted("Reporte N\xA7 " + next.title + " de CORVELAN") + ")";
+  if (call.line != 0) {
+    text += " for " + logreport::dayMonthText(next.period.first) + " to " + logreport::dayMonthText(next.period.last);
+  }
+  if (call.line != 0 && (namesFile(call.options.numberFile, "STATUS.BAT") ||
+                         namesFile(call.options.suffixFile, "STATUS.2SA"))) {
+    text += ", numbered from that period by corvelan-logreport";
+  }
   add(out, Level::ok, text);
   const std::string stats = directoryOf(fs, drives, kStats);
   if (stats.empty()) return;
-  assessAgainstRecord(lastHandOff(fs, stats), title, call.line != 0 ? logreport::dayMonthText(period.first) : "",
-                      call.line != 0 ? logreport::dayMonthText(period.last) : "", station::handoffRecordPath(stats), out);
+  const std::string recordPath = station::handoffRecordPath(stats);
+  const bool once = jobRunsOnce(job);
+  // A run started now (a restart, a catch-up after boot): what it makes,
+  // and whether the record holds it as handed over.
+  const NextReport now = timer ? reportMadeOn(today, batch, list, call) : next;
+  const bool separate = now.title != next.title || now.periodText != next.periodText;
+  bool nowSent = false;
+  if (!now.periodText.empty()) {
+    const std::string year = periodYear(now.periodText, logreport::dateText(today));
+    const RecordedReport recorded = findInRecord(fs, stats, now.title, now.periodText, year);
+    if (!recorded.reading.read()) {
+      add(out, once ? Level::problem : Level::warning,
+          recordProblem(recorded.reading, stats) +
+              (once ? ": a run with --once stops before its hand-off, handing nothing over"
+                    : ": a run cannot add its hand-off to it"));
+    } else if (recorded.sent) {
+      nowSent = true;
+      const HandOff& h = recorded.sent->handOff;
+      const std::string report = reportName(now.title, now.periodText, year);
+      const std::string where = recordLineName(*recorded.sent, stats);
+      if (once) {
+        add(out, Level::ok,
+            "a run now sends nothing: " + report +
+                (h.state == HandOffState::reached
+                     ? " is handed over already, on " + h.when + " (" + where + ")"
+                     : " counts as handed over (its hand-off on " + h.when + " could not be decided, " + where + ")") +
+                ", and the station's job runs corvelan --once");
+      } else if (separate) {
+        add(out, Level::warning,
+            "report " + quoted(now.title) + " was handed over already, on " + h.when + " (" + recordPath +
+                "): a run started now sends it again, and its partners get a second report of the same title for the "
+                "same days, " + now.periodText + " (the station's job does not run corvelan --once)");
+      }
+    }
+  }
+  const std::size_t dash = next.periodText.find('-');
+  assessAgainstRecord(lastHandOff(fs, stats), next.title, dash == std::string::npos ? "" : next.periodText.substr(0, dash),
+                      dash == std::string::npos ? "" : next.periodText.substr(dash + 1), recordPath, out,
+                      separate || !(nowSent && once));
 }
 
 // Message and import files an earlier run left, in the stats directory and
@@ -656,7 +719,7 @@ std::string bbsConfigPath(const std::string& option, const std::vector<std::stri
 }
 
 Findings checkStation(dos::FileSystem& fs, const std::vector<std::string>& environment,
-                      const std::string& workingDirectory, const std::string& configPath) {
+                      const std::string& workingDirectory, const std::string& configPath, const StationJob& job) {
   Findings out;
   dos::Drives drives = dos::Drives::fromEnvironment(environment, workingDirectory, fs);
   checkDrives(fs, drives, out);
@@ -709,7 +772,7 @@ Findings checkStation(dos::FileSystem& fs, const std::vector<std::string>& envir
   const LogReportCall call = findLogReportCall(batch);
   checkBbsConfig(fs, drives, configPath, call, out);
   checkPartnerRoutes(fs, configPath, list, out);
-  checkNextTitle(fs, drives, batch, list, call, out);
+  checkNextTitle(fs, drives, batch, list, call, job, out);
   return out;
 }
 

@@ -10,13 +10,17 @@
 #include "base/environmentsettings.h"
 #include "dos/filesystem.h"
 #include "diagnostics/diagnose.h"
+#include "diagnostics/stationjob.h"
 
 namespace corvelan {
 
 // All findings, in the order a run meets what they are about. `configPath`:
-// the BBS's fbb.conf (--config, else $FBBCONF; empty: not checked).
+// the BBS's fbb.conf (--config, else $FBBCONF; empty: not checked). `job`:
+// how the station's job is started (diagnostics/stationjob.h), for the
+// title of the next run and what a run started now would send.
 Findings checkStation(dos::FileSystem& fs, const std::vector<std::string>& environment,
-                      const std::string& workingDirectory, const std::string& configPath);
+                      const std::string& workingDirectory, const std::string& configPath,
+                      const StationJob& job = StationJob());
 
 // Writes the findings and a closing count; the exit status.
 int reportCheck(const Findings& findings);

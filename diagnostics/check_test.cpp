@@ -384,5 +384,132 @@ TEST_F(CheckTest, ADataFolderPathTheBbsCannotStartWith) {
   }
 }
 
+// Between two runs: the title of the run at the timer's next elapse (from
+// the renumbering, not STATUS.BAT as it stands), and what a run started now
+// does with the report handed over last, by how the station's job runs.
+TEST_F(CheckTest, BetweenRunsTheNextTitleAndWhatARunNowSends) {
+  batch("corvelan-logreport -c EA4BBS --report-number STATUS.BAT --report-suffix STATUS.2SA FBBLOG*.* > LOG.T");
+  const std::string when = "2026-12-01T00:30:05+0100";
+  HandOff h;
+  h.when = when;
+  h.title = "11/26";
+  h.period = "01/11-30/11";
+  h.year = "2026";
+  const std::string reached = handOffLine(h);
+  h.state = HandOffState::undecided;
+  const std::string undecided = handOffLine(h);
+  const std::string record = "/c/FBB/STATS/.corvelan/handoffs";
+  const std::string elapse = "Fri 2027-01-01 00:30:00 CET";
+  const std::string once = "30 0 1 * * cd /c && CORVELAN_DRIVE_C=/c corvelan --once >>log 2>&1";
+  const std::string plain = "30 0 1 * * cd /c && CORVELAN_DRIVE_C=/c /usr/bin/corvelan >>log 2>&1";
+  const std::string sendsNothing = "a run now sends nothing: \"11/26\" for 01/11-30/11 2026 ";
+  const std::string sameDays = "report \"11/26\" was handed over already, on " + when + " (" + record +
+                               "): its partners get a second report of the same title for the same days, 01/11-30/11";
+  const std::string sentAgain = "report \"11/26\" was handed over already, on " + when + " (" + record +
+                                "): a run started now sends it again";
+  struct Case {
+    const char* what;
+    bool timer, serviceOnce;
+    std::vector<std::string> cron;
+    std::string record;
+    std::string next;  // the ok line's start
+    std::string okPart, warningPart;  // empty: none of that level beyond the next title
+  };
+  const std::string nextNow = "the next run sends report \"11/26\" (title \"Reporte N\\xA7 11/26 de CORVELAN\") for "
+                              "01/11 to 30/11, numbered from that period by corvelan-logreport";
+  const std::string nextAtTimer = "the next run, at corvelan.timer's next elapse (" + elapse + "), sends report \"12/26\" "
+                                  "(title \"Reporte N\\xA7 12/26 de CORVELAN\") for 01/12 to 31/12, numbered from that "
+                                  "period by corvelan-logreport";
+  const Case cases[] = {
+      {"no job found: the warning stays", false, false, {}, reached, nextNow, "", sameDays},
+      {"a cron line with --once", false, false, {once}, reached, nextNow,
+       sendsNothing + "is handed over already, on " + when + " (line 1 of " + record +
+           "), and the station's job runs corvelan --once",
+       ""},
+      {"a plain cron line", false, false, {plain}, reached, nextNow, "", sameDays},
+      {"undecided counts as sent", false, false, {once}, undecided, nextNow,
+       sendsNothing + "counts as handed over (its hand-off on " + when + " could not be decided, line 1 of " + record +
+           ")",
+       ""},
+      {"nothing handed over yet", false, false, {once}, "", nextNow, "", ""},
+      {"the shipped service", true, true, {}, reached, nextAtTimer, sendsNothing + "is handed over already", ""},
+      {"a service without --once", true, false, {}, reached, nextAtTimer, "", sentAgain},
+      {"the service, and a plain cron line beside it", true, true, {plain}, reached, nextAtTimer, "", sentAgain},
+  };
+  for (const Case& c : cases) {
+    fs.removeFile(record);
+    if (!c.record.empty()) fs.write(record, c.record);
+    StationJob job;
+    job.today = logreport::Date{2026, 12, 26};
+    if (c.timer) {
+      job.timerNextElapse = elapse;
+      job.timerNextDay = dayOfSystemdTime(elapse);
+    }
+    job.serviceRunsOnce = c.serviceOnce;
+    job.cronLines = c.cron;
+    const Findings findings = checkStation(fs, {"CORVELAN_DRIVE_C=/c", "PATH=/usr/bin"}, "/c", "/bbs/fbb.conf", job);
+    EXPECT_EQ(count(findings, Level::ok, c.next), 1u) << c.what << "\n" << all(findings);
+    if (!c.okPart.empty()) {
+      EXPECT_EQ(count(findings, Level::ok, c.okPart), 1u) << c.what << "\n" << all(findings);
+    }
+    EXPECT_EQ(count(findings, Level::ok, "a run now sends nothing"), c.okPart.empty() ? 0u : 1u) << c.what;
+    if (!c.warningPart.empty()) {
+      EXPECT_EQ(count(findings, Level::warning, c.warningPart), 1u) << c.what << "\n" << all(findings);
+    }
+    EXPECT_EQ(count(findings, Level::warning, ""), c.warningPart.empty() ? 0u : 1u) << c.what << "\n" << all(findings);
+  }
+}
+
+TEST(StationJob, WhetherTheJobRunsOnce) {
+  struct Case {
+    std::string command;
+    bool runs, once;
+  };
+  const Case cases[] = {
+      {"30 0 1 * * cd /c && corvelan --once", true, true},
+      {"30 0 1 * * cd /c && corvelan --quiet --once >>log 2>&1", true, true},
+      {"30 0 1 * * cd '/c' && CORVELAN_DRIVE_C='/c' /usr/bin/corvelan >>\"$HOME/corvelan.log\" 2>&1", true, false},
+      {"30 0 1 * * corvelan; corvelan-logreport --once", true, false},
+      {"30 0 1 * * corvelan-logreport --help", false, false},
+      // The service's ExecStart as systemctl shows it, naming its settings
+      // file too.
+      {"{ path=/bin/sh ; argv[]=/bin/sh -c u=\"${CORVELAN_USER:?is not set in /etc/default/corvelan}\"; exec setpriv "
+       "--reuid=\"$u\" --regid=\"$(id -g \"$u\")\" --init-groups -- /usr/bin/corvelan --once ; ignore_errors=no ; }",
+       true, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(runsCorvelan(c.command), c.runs) << c.command;
+    EXPECT_EQ(runsCorvelanOnce(c.command), c.once) << c.command;
+  }
+  StationJob job;
+  EXPECT_FALSE(jobRunsOnce(job));  // no job found
+  job.cronLines = {cases[0].command};
+  EXPECT_TRUE(jobRunsOnce(job));
+  job.timerNextElapse = "Fri 2027-01-01 00:30:00 CET";
+  EXPECT_FALSE(jobRunsOnce(job));  // the service without --once
+  job.serviceRunsOnce = true;
+  EXPECT_TRUE(jobRunsOnce(job));
+  EXPECT_EQ(dayOfSystemdTime("Fri 2027-01-01 00:30:00 CET"), (logreport::Date{2027, 1, 1}));
+  EXPECT_EQ(dayOfSystemdTime(""), std::nullopt);
+  EXPECT_EQ(dayOfSystemdTime("n/a"), std::nullopt);
+}
+
+// --check tells kept reports as a run does: the newest five, each with its
+// advice, and the rest counted in one line.
+TEST_F(CheckTest, KeptReportsAreToldAsARunTellsThem) {
+  for (int i = 1; i <= 7; ++i) {
+    fs.write("/c/FBB/STATS/.corvelan/kept/2026-12-0" + std::to_string(i) + "-003005/MAIL.IN",
+             "SP EA4ABC\r\nReporte " + std::to_string(i) + "\r\n");
+  }
+  const Findings findings = check();
+  EXPECT_EQ(count(findings, Level::warning, "a report kept from an earlier run is in"), 5u) << all(findings);
+  EXPECT_EQ(count(findings, Level::warning, "kept/2026-12-03-003005:"), 1u) << all(findings);
+  EXPECT_EQ(count(findings, Level::warning, "kept/2026-12-02-003005:"), 0u) << all(findings);
+  EXPECT_EQ(count(findings, Level::warning, "2 older report(s) kept from earlier runs in /c/FBB/STATS/.corvelan/kept; "
+                                            "corvelan --history lists them"),
+            1u)
+      << all(findings);
+}
+
 }  // namespace
 }  // namespace corvelan

@@ -21,17 +21,6 @@ bool dayMonth(std::string_view text, int& day, int& month) {
   return two(0, day) && two(3, month) && month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
-Date dayAfter(const Date& d) {
-  if (d.day < logreport::daysInMonth(d.year, d.month)) return Date{d.year, d.month, d.day + 1};
-  return d.month == 12 ? Date{d.year + 1, 1, 1} : Date{d.year, d.month + 1, 1};
-}
-
-Date dayBefore(const Date& d) {
-  if (d.day > 1) return Date{d.year, d.month, d.day - 1};
-  const Date end = d.month == 1 ? Date{d.year - 1, 12, 1} : Date{d.year, d.month - 1, 1};
-  return Date{end.year, end.month, logreport::daysInMonth(end.year, end.month)};
-}
-
 // The days between the last period and the next that no period covers, as
 // "first" and "last" days; false when the next begins the day after.
 bool daysBetween(const HandOff& last, std::string_view nextStart, Date& first, Date& lastDay) {
@@ -64,8 +53,20 @@ bool daysBetween(const HandOff& last, std::string_view nextStart, Date& first, D
 
 }  // namespace
 
+Date dayAfter(const Date& d) {
+  if (d.day < logreport::daysInMonth(d.year, d.month)) return Date{d.year, d.month, d.day + 1};
+  return d.month == 12 ? Date{d.year + 1, 1, 1} : Date{d.year, d.month + 1, 1};
+}
+
+Date dayBefore(const Date& d) {
+  if (d.day > 1) return Date{d.year, d.month, d.day - 1};
+  const Date end = d.month == 1 ? Date{d.year - 1, 12, 1} : Date{d.year, d.month - 1, 1};
+  return Date{end.year, end.month, logreport::daysInMonth(end.year, end.month)};
+}
+
 void assessAgainstRecord(const std::optional<HandOff>& last, const std::string& title, const std::string& periodStart,
-                         const std::string& periodEnd, const std::string& recordPath, Findings& out) {
+                         const std::string& periodEnd, const std::string& recordPath, Findings& out,
+                         bool sameDays) {
   if (!last) return;
   const std::string lastOne = "the last report handed over, " + quoted(last->title) + " on " + last->when;
   if (last->title == title) {
@@ -73,6 +74,7 @@ void assessAgainstRecord(const std::optional<HandOff>& last, const std::string& 
     // right (and on a station numbered from its period, a new number
     // written by hand would be set back to it).
     const bool samePeriod = !periodStart.empty() && last->period == periodStart + "-" + periodEnd;
+    if (samePeriod && !sameDays) return;
     add(out, Level::warning,
         "report " + quoted(title) + " was handed over already, on " + last->when + " (" + recordPath +
             "): its partners get a second report of the same title" +

@@ -8,14 +8,21 @@
 #include <string>
 
 #include "diagnostics/diagnose.h"
+#include "logreport/calendar.h"
 #include "safeguards/handoffs.h"
 
 namespace corvelan {
 
+// The calendar day after and before a day.
+logreport::Date dayAfter(const logreport::Date& d);
+logreport::Date dayBefore(const logreport::Date& d);
+
 // `title`: report number "/" suffix; `periodStart`, `periodEnd`: LOG.T's
 // "dd/mm" texts (empty when not known). `recordPath` is named in the text.
+// Without `sameDays`, the same title for the same days is not told (the
+// caller tells what --once makes of it).
 void assessAgainstRecord(const std::optional<HandOff>& last, const std::string& title,
                          const std::string& periodStart, const std::string& periodEnd,
-                         const std::string& recordPath, Findings& out);
+                         const std::string& recordPath, Findings& out, bool sameDays = true);
 
 }  // namespace corvelan

@@ -133,7 +133,8 @@ void RunReporter::tellRecordFindings(const Run& run) {
   if (stats.empty()) return;
   Findings findings;
   assessAgainstRecord(lastHandOff(fs_, stats), run.context.reportNumber + "/" + trimLeadingBlanks(run.context.reportSuffix),
-                      run.context.periodStart, run.context.periodEnd, station::handoffRecordPath(stats), findings);
+                      run.context.periodStart, run.context.periodEnd, station::handoffRecordPath(stats), findings,
+                      once_ == nullptr);
   tell(findings);
 }
 
@@ -203,13 +204,14 @@ void RunReporter::atNormalEnd(const Run& run) {
     takeJoinedCount();
     const std::string title = run.context.reportNumber + "/" + trimLeadingBlanks(run.context.reportSuffix);
     const StationFile handedOver = findStationFile(fs_, drives_, "C:\\FBB\\MAIL.IN");
-    const std::int64_t messages = handedOver.present ? joined_ : 0;
+    const bool skipped = once_ != nullptr && !once_->handOffSkipped().empty();
+    const std::int64_t messages = handedOver.present && !skipped ? joined_ : 0;
     handedOver_ = messages;
     handOffPath_ = handedOver.hostPath;
     const std::string where = handedOver.dosName + " (" +
                               (shownHandOff_.empty() ? handedOver.hostPath : shownHandOff_) + ")";
     const std::string handed = dryRun_ ? " would be handed over" : " handed over";
-    if (messages == 0) {
+    if (messages == 0 && !skipped) {
       std::string why;
       if (inputsRead_ && list_.partnerCount() == 0) {
         why = "STATUS.2SA holds no partner line";
@@ -235,6 +237,7 @@ void RunReporter::atNormalEnd(const Run& run) {
                           " partner line(s) read, " + std::to_string(records_) + " found in LOG.T, " +
                           std::to_string(messages) + " message(s)" + handed;
     if (messages > 0) summary += " in " + where;
+    if (skipped) summary += ": it was handed over already (--once)";
     if (messages > 0 && dryRun_) summary += "; this dry run printed them on standard output";
     tellSysop(summary);
   } catch (const std::exception&) {

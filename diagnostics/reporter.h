@@ -15,6 +15,7 @@
 #include "diagnostics/diagnose.h"
 #include "stage/run.h"
 #include "diagnostics/stationfile.h"
+#include "safeguards/safeguards.h"
 
 namespace corvelan {
 
@@ -39,6 +40,11 @@ class RunReporter : public StageObserver {
   // The BBS's fbb.conf: before the messages are made, the partners whose
   // report its routing would not let leave the station are named.
   void setBbsConfig(std::string path) { bbsConfig_ = std::move(path); }
+  // A run with --once: its title for the same days as a report handed
+  // over is not warned of before the messages are made (the hand-off
+  // decides, and says so), and a hand-off the safeguards left out is told
+  // in the summary as one handed over already.
+  void handOverOnce(const Safeguards& safeguards) { once_ = &safeguards; }
   // After atNormalEnd: the messages in C:\FBB\MAIL.IN, and its host path.
   std::int64_t messagesHandedOver() const { return handedOver_; }
   const std::string& handOffPath() const { return handOffPath_; }
@@ -64,6 +70,7 @@ class RunReporter : public StageObserver {
   bool quiet_;
   std::string shownHandOff_;
   bool dryRun_ = false;
+  const Safeguards* once_ = nullptr;
   std::int64_t handedOver_ = 0;
   std::string handOffPath_;
   bool inputsRead_ = false;

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <climits>
 #include <string_view>
+#include <thread>
 
 #include "base/environmentsettings.h"
 #include "base/stop.h"
@@ -233,6 +234,8 @@ int runProgram(const ProgramStart& start, ProgramEnd& end) {
       const int flags = fcntl(fd, F_GETFD);
       if (flags >= 0) fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
     }
+    if (start.standardOutput >= 0 && ::dup2(start.standardOutput, STDOUT_FILENO) < 0) _exit(127);
+    if (start.standardError >= 0 && ::dup2(start.standardError, STDERR_FILENO) < 0) _exit(127);
     if (!start.directory.empty() && chdir(start.directory.c_str()) != 0) {
       // start where the caller is
     }
@@ -305,6 +308,40 @@ int runReportingProgram(ProgramStart start, std::string& report, int* exitStatus
   const int error = runReportingProgram(std::move(start), report, end);
   if (error == 0 && exitStatus != nullptr) *exitStatus = end.exitStatus;
   if (error == 0 && endSignal != nullptr) *endSignal = end.signal;
+  return error;
+}
+
+int runProgramForOutput(ProgramStart start, std::string& output, ProgramEnd& end, std::size_t limit) {
+  output.clear();
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return errno;
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) {
+    const int error = errno;
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return error;
+  }
+  // Read while the program runs: it may write more than the pipe holds.
+  std::thread reader([&output, limit, in = fds[0]] {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(in, buffer, sizeof buffer);
+      if (n > 0) {
+        output.append(buffer, std::min(static_cast<std::size_t>(n), limit - std::min(limit, output.size())));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      break;
+    }
+  });
+  start.standardOutput = fds[1];
+  start.standardError = null;
+  const int error = runProgram(start, end);
+  ::close(null);
+  ::close(fds[1]);  // the reader's end of data, once the program's copies are closed too
+  reader.join();
+  ::close(fds[0]);
   return error;
 }
 

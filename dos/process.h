@@ -42,6 +42,10 @@ struct ProgramStart {
   // SIGTERM, and SIGKILL to what is left after kGraceSeconds.
   bool leadsItsGroup = false;
   int timeLimitSeconds = 0;
+  // Descriptors that become the program's standard output and standard
+  // error; -1: this process's.
+  int standardOutput = -1;
+  int standardError = -1;
 };
 
 // Seconds a group being ended has between SIGTERM and SIGKILL.
@@ -73,5 +77,11 @@ int runProgram(const ProgramStart& start, int* exitStatus = nullptr, int* endSig
 int runReportingProgram(ProgramStart start, std::string& report, ProgramEnd& end);
 int runReportingProgram(ProgramStart start, std::string& report, int* exitStatus = nullptr,
                         int* endSignal = nullptr);
+
+// Runs the program as runProgram does and collects its standard output: its
+// first `limit` bytes in `output` (the rest is read and dropped, so the
+// program never waits on a full pipe); what it writes on standard error is
+// dropped. 0 when it ran, or the errno of the failed start.
+int runProgramForOutput(ProgramStart start, std::string& output, ProgramEnd& end, std::size_t limit = 65536);
 
 }  // namespace corvelan::dos

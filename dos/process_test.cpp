@@ -108,6 +108,39 @@ TEST(RunProgram, StartsWithDefaultsInItsDirectoryAndTellsItsEnd) {
   EXPECT_EQ(workingDirectory(), here);
 }
 
+TEST(RunProgram, ItsOutputCollectedWithinALimitAndItsErrorsDropped) {
+  struct Case {
+    std::string script;
+    std::size_t limit;
+    std::string output;
+    int exitStatus;
+  };
+  // More than a pipe holds: the program never waits on it.
+  const Case cases[] = {
+      {"echo one; echo two >&2; exit 4", 100, "one\n", 4},
+      {"head -c 300000 /dev/zero | tr '\\000' x", 5, "xxxxx", 0},
+      {"head -c 300000 /dev/zero | tr '\\000' x", 300000, std::string(300000, 'x'), 0},
+  };
+  for (const Case& c : cases) {
+    ProgramStart start;
+    start.path = "/bin/sh";
+    start.arguments = {"sh", "-c", c.script};
+    start.environment = {"PATH=/usr/bin:/bin"};
+    std::string output;
+    ProgramEnd end;
+    ASSERT_EQ(runProgramForOutput(start, output, end, c.limit), 0) << c.script;
+    EXPECT_EQ(output, c.output) << c.script;
+    EXPECT_EQ(end.exitStatus, c.exitStatus) << c.script;
+  }
+  ProgramStart missing;
+  missing.path = "/nonexistent/program";
+  missing.arguments = {"program"};
+  std::string output;
+  ProgramEnd end;
+  EXPECT_EQ(runProgramForOutput(missing, output, end), ENOENT);
+  EXPECT_EQ(output, "");
+}
+
 // True while the process runs (a zombie no longer does).
 bool running(pid_t pid) {
   const std::string stat = testsupport::readFile("/proc/" + std::to_string(pid) + "/stat");

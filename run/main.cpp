@@ -26,6 +26,8 @@
 #include "dos/uniquefd.h"
 #include "diagnostics/causes.h"
 #include "diagnostics/check.h"
+#include "diagnostics/history.h"
+#include "diagnostics/stationjob.h"
 #include "sequence/command.h"
 #include "run/options.h"
 #include "diagnostics/reporter.h"
@@ -56,7 +58,7 @@ struct JobResult {
 // `runAs`: how the run was started, for the refusal of a run as root on a
 // station others can change (none for the dry run's copy: the real station
 // is looked at before it is copied).
-JobResult runJob(bool quiet, const std::vector<std::string>& environment, corvelan::dos::Drives drives,
+JobResult runJob(bool quiet, bool once, const std::vector<std::string>& environment, corvelan::dos::Drives drives,
                  const std::string* dryRunHandOff, const corvelan::RunAs* runAs) {
   using namespace corvelan;
   Console& console = standardConsole();
@@ -82,6 +84,10 @@ JobResult runJob(bool quiet, const std::vector<std::string>& environment, corvel
   Run run{channels, watched};
   watched.watch(run);
   Safeguards safeguards(fs, drives, handoffWaitSeconds(environment));
+  if (once) {
+    safeguards.handOverOnce();
+    reporter.handOverOnce(safeguards);
+  }
   // What a killed run left running still holds the station.
   commands.keepOpen([&safeguards] { return safeguards.stationLockDescriptor(); });
   if (runAs != nullptr) safeguards.refuseRootOnAStationOthersCanChange(environment, *runAs);
@@ -201,7 +207,7 @@ int dryRun(const corvelan::Options& options, const corvelan::RunAs& runAs) {
     tellSysop("dry run refused: standard output cannot be set aside");
     return kBadUsage;
   }
-  const JobResult job = runJob(options.quiet, copy.environment, drives, &realHandOff, nullptr);
+  const JobResult job = runJob(options.quiet, options.once, copy.environment, drives, &realHandOff, nullptr);
   ::dup2(output, STDOUT_FILENO);
   ::close(output);
   setNoticeRewrites({});
@@ -249,7 +255,8 @@ int main(int argc, char** argv) {
     case Mode::check: {
       const std::vector<std::string> environment = dos::processEnvironment();
       return reportCheck(checkStation(dos::hostFileSystem(), environment, dos::workingDirectory(),
-                                      bbsConfigPath(options.configPath, environment)));
+                                      bbsConfigPath(options.configPath, environment),
+                                      thisMachinesJob(dos::hostFileSystem(), environment)));
     }
     case Mode::setup: {
       // The interpreter installed beside this program.
@@ -267,13 +274,16 @@ int main(int argc, char** argv) {
     }
     case Mode::dryRun:
       return dryRun(options, runAs);
+    case Mode::history:
+      return writeHistory(dos::hostFileSystem(), dos::processEnvironment(), dos::workingDirectory(), options.json,
+                          localToday(), writeStandardOutput);
     case Mode::run:
       break;
   }
   const std::vector<std::string> environment = dos::processEnvironment();
   const JobResult job =
-      runJob(options.quiet, environment, dos::Drives::fromEnvironment(environment, dos::workingDirectory()), nullptr,
-             &runAs);
+      runJob(options.quiet, options.once, environment, dos::Drives::fromEnvironment(environment, dos::workingDirectory()),
+             nullptr, &runAs);
   if (job.stoppedBy != 0) endBySignal(job.stoppedBy);
   return job.status;
 }

@@ -3,10 +3,12 @@
 namespace corvelan {
 
 const std::string_view kUsageLine =
-    "usage: corvelan [--quiet] [--check [--config FILE] | --dry-run] | --setup [--config FILE] | --help | --version";
+    "usage: corvelan [--quiet] [--once] [--check [--config FILE] | --dry-run] | --history [--json] | --setup [--config FILE] | "
+    "--help | --version";
 
 const std::string_view kHelpText =
-    "Usage: corvelan [--quiet] [--check [--config FILE] | --dry-run]\n"
+    "Usage: corvelan [--quiet] [--once] [--check [--config FILE] | --dry-run]\n"
+    "       corvelan --history [--json]\n"
     "       corvelan --setup [--config FILE]\n"
     "       corvelan --help | --version\n"
     "\n"
@@ -19,6 +21,13 @@ const std::string_view kHelpText =
     "warnings about the inputs, the cause of a failure in words.\n"
     "\n"
     "  --quiet         no summary line; warnings and causes are still written\n"
+    "  --once          the run, but a report whose title and period the record of\n"
+    "                  hand-offs holds as handed over (or undecided) for the same\n"
+    "                  year is not handed over again: the rest of the last stage\n"
+    "                  runs, nothing is kept, exit status 0. A record that cannot\n"
+    "                  be read, or a period that ends before the last one handed\n"
+    "                  over (a clock set back), stops the run before the hand-off.\n"
+    "                  corvelan.service runs it so\n"
     "  --check         a preflight that only reads: drives, the interpreter,\n"
     "                  STATUS.BAT, STATUS.2SA, the log folder, the directories\n"
     "                  the run writes, the host programs STATUS.BAT names, the\n"
@@ -38,6 +47,11 @@ const std::string_view kHelpText =
     "                  program with an absolute host path or one that writes\n"
     "                  outside the DOS drives: such a program writes where it\n"
     "                  writes\n"
+    "  --history       the record of hand-offs on standard output, one line a\n"
+    "                  report (when, title, period and year, messages, bytes,\n"
+    "                  partners), then the reports kept and not handed over and\n"
+    "                  the months no report covers; with --json, one JSON object\n"
+    "  --json          with --history: its fields named as doc/running.md says\n"
     "  --setup         makes what is missing of the station at CORVELAN_DRIVE_C\n"
     "                  from the BBS's fbb.conf and forward.sys: C:\\FBB,\n"
     "                  C:\\FBB\\STATS, the links C:\\FBB\\SYSTEM\\LOG and\n"
@@ -66,6 +80,7 @@ Options usageError(std::string message) {
 
 Options parseOptions(const std::vector<std::string>& arguments) {
   bool help = false, version = false, check = false, dryRun = false, quiet = false, config = false, setup = false;
+  bool once = false, history = false, json = false;
   std::string configPath;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
@@ -81,6 +96,12 @@ Options parseOptions(const std::vector<std::string>& arguments) {
       setup = true;
     } else if (a == "--quiet") {
       quiet = true;
+    } else if (a == "--once") {
+      once = true;
+    } else if (a == "--history") {
+      history = true;
+    } else if (a == "--json") {
+      json = true;
     } else if (a == "--config" || a.rfind("--config=", 0) == 0) {
       if (a == "--config") {
         if (i + 1 >= arguments.size()) return usageError("--config needs a file");
@@ -96,6 +117,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
   }
   Options o;
   o.quiet = quiet;
+  o.once = once;
+  o.json = json;
   o.configPath = configPath;
   if (help) {
     o.mode = Mode::help;
@@ -103,12 +126,20 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     o.mode = Mode::version;
   } else if (check && dryRun) {
     return usageError("--check and --dry-run do not go together");
-  } else if (setup && (check || dryRun || quiet)) {
+  } else if (setup && (check || dryRun || quiet || once || history || json)) {
     return usageError("--setup goes with --config only");
+  } else if (history && (check || dryRun || quiet || once || config)) {
+    return usageError("--history goes with --json only");
+  } else if (json && !history) {
+    return usageError("--json goes with --history");
+  } else if (once && check) {
+    return usageError("--once goes with the run or --dry-run");
   } else if (config && !check && !setup) {
     return usageError("--config goes with --check or --setup");
   } else if (setup) {
     o.mode = Mode::setup;
+  } else if (history) {
+    o.mode = Mode::history;
   } else if (check) {
     o.mode = Mode::check;
   } else if (dryRun) {

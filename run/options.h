@@ -16,12 +16,15 @@ enum class Mode {
   check,       // --check: reads the station, changes nothing
   dryRun,      // --dry-run: the job on a scratch copy of the station
   setup,       // --setup: makes the station from the BBS's configuration
+  history,     // --history: the record of hand-offs as a sysop reads it
   usageError,  // anything else: a notice and the usage line, exit 2
 };
 
 struct Options {
   Mode mode = Mode::run;
   bool quiet = false;       // --quiet: no summary line (warnings stay)
+  bool once = false;        // --once: a report handed over already is not handed over again
+  bool json = false;        // --json, with --history
   std::string configPath;   // --config FILE, for --check and --setup
   std::string error;        // for usageError: what is wrong
 };

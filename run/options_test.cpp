@@ -11,6 +11,7 @@ TEST(Options, TheCommandLinesAndWhatTheyAskFor) {
     Mode mode;
     bool quiet;
     std::string config;
+    bool once = false, json = false;
   };
   const Case cases[] = {
       {{}, Mode::run, false, ""},
@@ -24,12 +25,19 @@ TEST(Options, TheCommandLinesAndWhatTheyAskFor) {
       {{"--dry-run", "--quiet"}, Mode::dryRun, true, ""},
       {{"--setup"}, Mode::setup, false, ""},
       {{"--setup", "--config", "/etc/fbb.conf"}, Mode::setup, false, "/etc/fbb.conf"},
+      {{"--once"}, Mode::run, false, "", true},
+      {{"--quiet", "--once"}, Mode::run, true, "", true},
+      {{"--once", "--dry-run"}, Mode::dryRun, false, "", true},
+      {{"--history"}, Mode::history, false, ""},
+      {{"--json", "--history"}, Mode::history, false, "", false, true},
   };
   for (const Case& c : cases) {
     const Options o = parseOptions(c.arguments);
     EXPECT_EQ(o.mode, c.mode) << ::testing::PrintToString(c.arguments);
     EXPECT_EQ(o.quiet, c.quiet) << ::testing::PrintToString(c.arguments);
     EXPECT_EQ(o.configPath, c.config) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(o.once, c.once) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(o.json, c.json) << ::testing::PrintToString(c.arguments);
   }
 }
 
@@ -45,6 +53,11 @@ TEST(Options, AnythingElseIsAUsageErrorThatSaysWhy) {
       {{"--setup", "--check"}, "--setup goes with --config only"},
       {{"--setup", "--dry-run"}, "--setup goes with --config only"},
       {{"--quiet", "--setup"}, "--setup goes with --config only"},
+      {{"--setup", "--once"}, "--setup goes with --config only"},
+      {{"--history", "--check"}, "--history goes with --json only"},
+      {{"--history", "--once"}, "--history goes with --json only"},
+      {{"--json"}, "--json goes with --history"},
+      {{"--check", "--once"}, "--once goes with the run or --dry-run"},
   };
   for (const auto& [arguments, error] : cases) {
     const Options o = parseOptions(arguments);

@@ -32,7 +32,6 @@ constexpr std::string_view kBbsDirectory = "C:\\FBB";
 // title line.
 constexpr std::size_t kLineKept = 128;
 // The kept reports a run tells one by one.
-constexpr std::size_t kKeptReportsTold = 5;
 
 bool hasExtension(std::string_view name, std::string_view extension) {
   const std::size_t dot = name.rfind('.');
@@ -277,6 +276,11 @@ std::vector<KeptReport> keptReports(dos::FileSystem& fs, const std::string& stat
   return reports;
 }
 
+std::string olderKeptReports(std::size_t count, const std::string& statsHostDirectory) {
+  return std::to_string(count) + " older report(s) kept from earlier runs in " +
+         station::keptDirectory(statsHostDirectory) + "; corvelan --history lists them";
+}
+
 std::string keptReportAdvice(const KeptReport& r, const std::string& bbsHostDirectory) {
   std::string text = "a report kept from an earlier run is in " + r.folder + ": ";
   const std::string drop = "rm -r -- " + shellQuoted(r.folder);
@@ -388,10 +392,7 @@ void Safeguards::keepLeftovers() {
   relabelKeptReports(stats.path, reports);
   // A run's log stays readable: the newest are told, the rest counted.
   const std::size_t first = reports.size() > kKeptReportsTold ? reports.size() - kKeptReportsTold : 0;
-  if (first > 0) {
-    notice("warning: " + std::to_string(first) + " older report(s) kept from earlier runs in " +
-           station::keptDirectory(stats.path) + "; corvelan --check lists them");
-  }
+  if (first > 0) notice("warning: " + olderKeptReports(first, stats.path));
   for (std::size_t i = first; i < reports.size(); ++i) notice("warning: " + keptReportAdvice(reports[i], bbsPath));
 }
 

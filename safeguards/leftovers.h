@@ -96,6 +96,11 @@ std::string keptFolderName(std::int64_t seconds);
 std::vector<KeptReport> keptReports(dos::FileSystem& fs, const std::string& statsHostDirectory,
                                     const std::string& bbsHostDirectory, const KeptEvidence* evidence = nullptr);
 
+// A run and --check tell the newest kept reports, each with its advice,
+// and count the rest in one line (--history lists every one).
+inline constexpr std::size_t kKeptReportsTold = 5;
+std::string olderKeptReports(std::size_t count, const std::string& statsHostDirectory);
+
 // What the sysop is told of one kept report: what it holds, and the
 // commands (host paths, quoted for the shell) to hand it over by hand into
 // the BBS directory `bbsHostDirectory` or to drop it; a report handed over

@@ -144,6 +144,19 @@ class Safeguards {
   // stops the run with "Permission denied", nothing changed.
   void settleOpenHandOff();
 
+  // `corvelan --once` (safeguards/once.h): before the hand-off's command
+  // line, mayHandOver reads the record of hand-offs. False when this run's
+  // report (its title and period, in the year placed from now) reached the
+  // BBS already or its hand-off is undecided: that is said, and the line is
+  // not run. The run stops before the hand-off, its MAIL.IN and message
+  // files kept, when the record cannot be read or when the report's period
+  // ends before that of the last report handed over (a clock set back).
+  // True without handOverOnce, and when there is no MAIL.IN to hand over.
+  void handOverOnce() { once_ = true; }
+  bool mayHandOver(const Run& run);
+  // What the sysop was told when mayHandOver said no; empty otherwise.
+  const std::string& handOffSkipped() const { return skipped_; }
+
   // The descriptor of the station's lock, which the command lines keep
   // open; -1 when it is not held.
   int stationLockDescriptor() const { return stationLock_ ? stationLock_.get() : -1; }
@@ -186,6 +199,8 @@ class Safeguards {
   std::optional<HandOffState> outcome_;      // what the record says of this run's hand-off
   std::string reportTitle_;                  // its title, once it is known
   bool refuseRoot_ = false;
+  bool once_ = false;
+  std::string skipped_;
   std::vector<std::string> environment_;     // for the root refusal
   RunAs runAs_;
 };

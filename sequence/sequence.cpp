@@ -26,7 +26,7 @@ void runCommands(Run& run, Stage stage, const std::array<std::string_view, N>& l
     }
     if (preparing && n == step::kLogFolderCopy) safeguards->checkLogFolder();
     if (safeguards != nullptr && stage == Stage::finalCommands && n == step::kHandOff) {
-      safeguards->handOver(run, lines[i]);
+      if (safeguards->mayHandOver(run)) safeguards->handOver(run, lines[i]);
     } else {
       run.commands.runCommand(lines[i]);
     }

@@ -336,5 +336,49 @@ TEST_F(RunTest, OnlyProgramsRunAndLongNamesAreHostPrograms) {
   EXPECT_NE(station.find("FBB", "MAIL.IN"), "");
 }
 
+// Started again with --once (a second start of the service, a catch-up
+// after boot, a sysop's restart), the run hands its report over only once:
+// the second start makes the same report, skips the hand-off's COPY and
+// leaves nothing kept, exit status 0; a plain run would send it again.
+TEST_F(RunTest, StartedAgainWithOnceTheReportIsHandedOverOnce) {
+  standardStation();
+  const Station::Result first = station.run({}, "", {"--once"});
+  EXPECT_EQ(first.status, 0) << first.errors;
+  const std::string handedOver = station.readDos("FBB", "MAIL.IN");
+  EXPECT_EQ(handedOver.substr(0, 13), "SP EA4ABC  \r\n");
+  const std::string record = station.read("FBB/STATS/.corvelan/handoffs");
+  EXPECT_EQ(first.errors.find("--once"), std::string::npos) << first.errors;
+
+  // The BBS has taken it, or not yet: either way nothing is sent again.
+  for (const bool taken : {false, true}) {
+    if (taken) station.remove("FBB/" + station.find("FBB", "MAIL.IN"));
+    const Station::Result again = station.run({}, "", {"--once"});
+    EXPECT_EQ(again.status, 0) << again.errors;
+    // Standard output holds what the command lines printed, up to the join;
+    // the hand-off's COPY did not run, and no failure report follows.
+    EXPECT_TRUE(again.output.ends_with("EB1ZZZ.PMI\r\n        1 file(s) copied\r\n")) << again.output;
+    EXPECT_EQ(again.output.find("MAIL.IN"), std::string::npos) << again.output;
+    EXPECT_NE(again.errors.find("corvelan: --once: report \"07/94\" for 01/03-31/03 "), std::string::npos)
+        << again.errors;
+    EXPECT_NE(again.errors.find(" was handed over already, on "), std::string::npos) << again.errors;
+    EXPECT_NE(again.errors.find("corvelan: report 07/94: 3 partner line(s) read, 2 found in LOG.T, 0 message(s) "
+                                "handed over: it was handed over already (--once)\n"),
+              std::string::npos)
+        << again.errors;
+    EXPECT_EQ(again.errors.find("warning: report"), std::string::npos) << again.errors;
+    EXPECT_EQ(again.errors.find("warning: no message"), std::string::npos) << again.errors;
+    EXPECT_EQ(station.readDos("FBB", "MAIL.IN"), taken ? "<missing>" : handedOver);
+    EXPECT_EQ(station.read("FBB/STATS/.corvelan/handoffs"), record);
+    // Nothing kept: the rest of the last stage deleted the messages.
+    EXPECT_EQ(station.list("FBB/STATS"),
+              (std::vector<std::string>{".corvelan", "STATUS.2SA", "STATUS.BAT", "log.wri"}));
+  }
+  // A plain run sends it again, as it always did, and warns.
+  const Station::Result plain = station.run();
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(station.readDos("FBB", "MAIL.IN"), handedOver);
+  EXPECT_NE(plain.errors.find("warning: report \"07/94\" was handed over already"), std::string::npos) << plain.errors;
+}
+
 }  // namespace
 }  // namespace corvelan

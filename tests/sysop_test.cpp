@@ -62,8 +62,8 @@ TEST_F(SysopTest, OptionsOfTheProgramChangeNothing) {
       {{"--version"}, 0, "corvelan ", ""},
       {{"--bogus"}, 2, "",
        "corvelan: unknown argument '--bogus'\n"
-       "corvelan: usage: corvelan [--quiet] [--check [--config FILE] | --dry-run] | --setup [--config FILE] | --help | "
-       "--version\n"},
+       "corvelan: usage: corvelan [--quiet] [--once] [--check [--config FILE] | --dry-run] | --history [--json] | "
+       "--setup [--config FILE] | --help | --version\n"},
       {{"extra"}, 2, "", ""},
   };
   for (const Case& c : cases) {

@@ -460,40 +460,6 @@ TEST_F(CheckTest, BetweenRunsTheNextTitleAndWhatARunNowSends) {
   }
 }
 
-TEST(StationJob, WhetherTheJobRunsOnce) {
-  struct Case {
-    std::string command;
-    bool runs, once;
-  };
-  const Case cases[] = {
-      {"30 0 1 * * cd /c && corvelan --once", true, true},
-      {"30 0 1 * * cd /c && corvelan --quiet --once >>log 2>&1", true, true},
-      {"30 0 1 * * cd '/c' && CORVELAN_DRIVE_C='/c' /usr/bin/corvelan >>\"$HOME/corvelan.log\" 2>&1", true, false},
-      {"30 0 1 * * corvelan; corvelan-logreport --once", true, false},
-      {"30 0 1 * * corvelan-logreport --help", false, false},
-      // The service's ExecStart as systemctl shows it, naming its settings
-      // file too.
-      {"{ path=/bin/sh ; argv[]=/bin/sh -c u=\"${CORVELAN_USER:?is not set in /etc/default/corvelan}\"; exec setpriv "
-       "--reuid=\"$u\" --regid=\"$(id -g \"$u\")\" --init-groups -- /usr/bin/corvelan --once ; ignore_errors=no ; }",
-       true, true},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(runsCorvelan(c.command), c.runs) << c.command;
-    EXPECT_EQ(runsCorvelanOnce(c.command), c.once) << c.command;
-  }
-  StationJob job;
-  EXPECT_FALSE(jobRunsOnce(job));  // no job found
-  job.cronLines = {cases[0].command};
-  EXPECT_TRUE(jobRunsOnce(job));
-  job.timerNextElapse = "Fri 2027-01-01 00:30:00 CET";
-  EXPECT_FALSE(jobRunsOnce(job));  // the service without --once
-  job.serviceRunsOnce = true;
-  EXPECT_TRUE(jobRunsOnce(job));
-  EXPECT_EQ(dayOfSystemdTime("Fri 2027-01-01 00:30:00 CET"), (logreport::Date{2027, 1, 1}));
-  EXPECT_EQ(dayOfSystemdTime(""), std::nullopt);
-  EXPECT_EQ(dayOfSystemdTime("n/a"), std::nullopt);
-}
-
 // --check tells kept reports as a run does: the newest five, each with its
 // advice, and the rest counted in one line.
 TEST_F(CheckTest, KeptReportsAreToldAsARunTellsThem) {

@@ -26,9 +26,19 @@ void Station::writeStandardBatch(std::string_view reportNumberLine) const {
 Station::Result Station::run(const std::vector<std::string>& environment, std::string_view workingDirectory,
                              const std::vector<std::string>& arguments) const {
   // The BBS's configuration is the station's own fbb.conf (at the top of
-  // C:, often missing), never the machine's.
+  // C:, often missing), never the machine's. --check asks systemctl and
+  // crontab how the station's job is started: found first on the PATH,
+  // these tell of none, whatever this machine runs.
+  const std::string tools = fs::path(path("../host-tools")).lexically_normal().string();
+  for (const char* name : {"systemctl", "crontab"}) {
+    const std::string tool = tools + "/" + name;
+    if (fs::exists(tool)) continue;
+    write("../host-tools/" + std::string(name), "#!/bin/sh\nexit 1\n");
+    fs::permissions(tool, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  }
   std::vector<std::string> env = {"CORVELAN_DRIVE_C=" + root(),
-                                  "PATH=" + fs::absolute(buildDirectory()).string() + ":/usr/local/bin:/usr/bin:/bin",
+                                  "PATH=" + tools + ":" + fs::absolute(buildDirectory()).string() +
+                                      ":/usr/local/bin:/usr/bin:/bin",
                                   "FBBCONF=" + root() + "/fbb.conf"};
   for (const std::string& e : environment) {
     const std::string key = e.substr(0, e.find('=') + 1);

@@ -55,8 +55,8 @@ done
 grep -qx '/etc/default/corvelan' "$scratch/control/conffiles" || fail "/etc/default/corvelan is not a conffile"
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
   "$root/usr/share/doc/corvelan/copyright" || fail "the copyright file is not in the machine-readable format"
-grep -q '^ExecStart=.* /usr/bin/corvelan' "$root/usr/lib/systemd/system/corvelan.service" ||
-  fail "corvelan.service does not start /usr/bin/corvelan"
+grep -q "^ExecStart=.* /usr/bin/corvelan --once'\$" "$root/usr/lib/systemd/system/corvelan.service" ||
+  fail "corvelan.service does not start /usr/bin/corvelan --once"
 grep -q '^EnvironmentFile=/etc/default/corvelan$' "$root/usr/lib/systemd/system/corvelan.service" ||
   fail "corvelan.service does not read /etc/default/corvelan"
 grep -q '^KillMode=mixed$' "$root/usr/lib/systemd/system/corvelan.service" ||

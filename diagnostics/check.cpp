@@ -641,6 +641,12 @@ void checkNextTitle(dos::FileSystem& fs, const dos::Drives& drives, const BatchF
   if (!now.periodText.empty()) {
     const std::string year = periodYear(now.periodText, logreport::dateText(today));
     const RecordedReport recorded = findInRecord(fs, stats, now.title, now.periodText, year);
+    if (recorded.reading.unread > 0) {
+      add(out, Level::warning,
+          std::to_string(recorded.reading.unread) + " line(s) of " + recordPath +
+              " do not read as hand-offs (cut short, or written by hand?): they are passed over, and a report they "
+              "name counts as never handed over");
+    }
     if (!recorded.reading.read()) {
       add(out, once ? Level::problem : Level::warning,
           recordProblem(recorded.reading, stats) +

@@ -87,6 +87,10 @@ bool Safeguards::mayHandOver(const Run& run) {
                 recordProblem(recorded.reading, stats.path) + ": --once cannot tell whether report " + report +
                     " was handed over already, and hands nothing over");
   }
+  if (recorded.reading.unread > 0) {
+    notice(std::to_string(recorded.reading.unread) + " line(s) of " + station::handoffRecordPath(stats.path) +
+           " do not read as hand-offs and are passed over");
+  }
   if (recorded.sent) {
     const HandOff& h = recorded.sent->handOff;
     const std::string where = recordLineName(*recorded.sent, stats.path);

@@ -134,7 +134,9 @@ TEST_F(OnceTest, AReportTheRecordHoldsAsSentIsNotHandedOverAgain) {
       {"other days under the same title", handOffLine(line("2026-11-01T00:30:05+0000", "11/26", "01/10-31/10")), true,
        ""},
       {"lines that do not read are passed over",
-       "garbage\n" + handOffLine(line(when, "11/26", "01/11-30/11")) + "cut short\t11/26", false, "(line 2 of"},
+       "garbage\n" + handOffLine(line(when, "11/26", "01/11-30/11")) + "cut short\t11/26", false,
+       "corvelan: 2 line(s) of " + kRecord + " do not read as hand-offs and are passed over\n"
+       "corvelan: --once: report \"11/26\" for 01/11-30/11 2026 was handed over already, on " + when + " (line 2 of"},
   };
   for (const Case& c : cases) {
     memory.removeFile(kRecord);

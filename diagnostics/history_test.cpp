@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/sha256.h"
 #include "safeguards/handoffs.h"
 #include "testsupport/memory_filesystem.h"
 
@@ -12,8 +13,11 @@ namespace {
 
 const std::string kRecord = "/c/FBB/STATS/.corvelan/handoffs";
 const std::string kKept = "/c/FBB/STATS/.corvelan/kept";
+// Two kept reports: one handed over (the record's 09/26 is its digest), one not.
+const std::string kKeptHandedOver = "SP EA4ABC\r\nReporte N\xA7 09/26 de CORVELAN\r\n";
+const std::string kKeptNot = "SP EA4ABC\r\nReporte N\xA7 12/26 de CORVELAN\r\n";
 
-HandOff line(std::string when, std::string title, std::string period, HandOffState state, char digest) {
+HandOff line(std::string when, std::string title, std::string period, HandOffState state, std::string digest) {
   HandOff h;
   h.when = std::move(when);
   h.title = std::move(title);
@@ -23,7 +27,7 @@ HandOff line(std::string when, std::string title, std::string period, HandOffSta
   h.partners = {"EA4ABC", "EB1ZZZ"};
   h.state = state;
   h.year = "2026";
-  h.digest = std::string(64, digest);
+  h.digest = std::move(digest);
   return h;
 }
 
@@ -36,13 +40,13 @@ class HistoryTest : public ::testing::Test {
     fs.write(kRecord,
              "2026-08-01T00:30:05+0000\t07/26\t01/07-31/07\t2\t4104\tEA4ABC EB1ZZZ\n"
              "not a line of the record\n" +
-                 handOffLine(line("2026-10-01T00:30:05+0000", "09/26", "01/09-30/09", HandOffState::aboutTo, 'a')) +
-                 handOffLine(line("2026-10-01T00:30:06+0000", "09/26", "01/09-30/09", HandOffState::reached, 'a')) +
-                 handOffLine(line("2026-11-01T00:30:05+0000", "10/26", "01/10-31/10", HandOffState::aboutTo, 'b')) +
-                 handOffLine(line("2026-12-01T00:30:05+0000", "11/26", "01/11-30/11", HandOffState::undecided, 'c')) +
-                 handOffLine(line("2026-12-02T10:00:00+0000", "11/26", "01/11-30/11", HandOffState::notReached, 'd')));
-    fs.write(kKept + "/2026-12-26-083512/MAIL.IN", "SP EA4ABC\r\nReporte N\xA7 12/26 de CORVELAN\r\n");
-    fs.write(kKept + "/2026-12-20-083512-handed-over/MAIL.IN", "SP EA4ABC\r\nReporte N\xA7 12/26 de CORVELAN\r\n");
+                 handOffLine(line("2026-10-01T00:30:05+0000", "09/26", "01/09-30/09", HandOffState::aboutTo, sha256Hex(kKeptHandedOver))) +
+                 handOffLine(line("2026-10-01T00:30:06+0000", "09/26", "01/09-30/09", HandOffState::reached, sha256Hex(kKeptHandedOver))) +
+                 handOffLine(line("2026-11-01T00:30:05+0000", "10/26", "01/10-31/10", HandOffState::aboutTo, std::string(64, 'b'))) +
+                 handOffLine(line("2026-12-01T00:30:05+0000", "11/26", "01/11-30/11", HandOffState::undecided, std::string(64, 'c'))) +
+                 handOffLine(line("2026-12-02T10:00:00+0000", "11/26", "01/11-30/11", HandOffState::notReached, std::string(64, 'd'))));
+    fs.write(kKept + "/2026-12-26-083512/MAIL.IN", kKeptNot);
+    fs.write(kKept + "/2026-10-01-003005/MAIL.IN", kKeptHandedOver);
   }
   int history(bool json) {
     output.clear();
@@ -77,7 +81,6 @@ TEST_F(HistoryTest, TheRecordAsASysopReadsIt) {
 
 TEST_F(HistoryTest, TheSameAsJson) {
   ASSERT_EQ(history(true), 0);
-  const std::string a(64, 'a');
   EXPECT_EQ(output.substr(0, output.find("\n  {\"when\": \"2026-10")),
             "{\"record\": \"" + kRecord + "\",\n \"reports\": [\n"
             "  {\"when\": \"2026-08-01T00:30:05+0000\", \"state\": \"reached\", \"title\": \"07/26\", \"period\": "

@@ -30,6 +30,7 @@
 #include "logreport/options.h"
 #include "logreport/titlefiles.h"
 #include "safeguards/handoffs.h"
+#include "safeguards/handover.h"
 #include "safeguards/once.h"
 #include "safeguards/stationstate.h"
 #include "shell/commandline.h"
@@ -350,6 +351,24 @@ void checkKeptReports(dos::FileSystem& fs, const dos::Drives& drives, Findings& 
       break;
     }
   }
+}
+
+// A hand-off a stopped run left open: how the next run will decide it.
+void checkOpenHandOff(dos::FileSystem& fs, const dos::Drives& drives, Findings& out) {
+  const std::string stats = directoryOf(fs, drives, kStats);
+  if (stats.empty()) return;
+  const std::optional<HandOff> last = lastRecordLine(fs, stats);
+  if (!last || last->state != HandOffState::aboutTo) return;
+  const std::string mailIn = openHandOffMailIn(*last, hostPathOf(fs, drives, "C:\\FBB\\MAIL.IN"));
+  WitnessLook look;
+  if (const int r = lookAtHandOff(fs, *last, mailIn, std::nullopt, look); r < 0) {
+    add(out, Level::problem,
+        "the hand-off of report " + last->title + " that a run began at " + last->when + " was stopped before its "
+        "outcome was recorded, and its witness " + last->witness + " cannot be looked at (" + dos::hostErrorText(-r) +
+        "): the next run stops before it changes anything");
+    return;
+  }
+  add(out, Level::warning, openHandOffForecast(*last, look));
 }
 
 // True for a CD argument that names the stats directory from the root.
@@ -774,6 +793,7 @@ Findings checkStation(dos::FileSystem& fs, const std::vector<std::string>& envir
   if (batch.file.present) checkLongBatchLines(batch, out);
   if (batch.file.present) checkBatchDirectory(batch, out);
   if (batch.file.present) checkDosProgramNames(batch, out);
+  checkOpenHandOff(fs, drives, out);
   checkKeptReports(fs, drives, out);
   const LogReportCall call = findLogReportCall(batch);
   checkBbsConfig(fs, drives, configPath, call, out);

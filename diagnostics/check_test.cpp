@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "base/sha256.h"
 #include "safeguards/handoffs.h"
 #include "testsupport/memory_filesystem.h"
 
@@ -231,6 +232,49 @@ TEST_F(CheckTest, LeftoversAndAMailInTheBbsHasNotTaken) {
       << all(findings);
   EXPECT_EQ(count(findings, Level::warning, "C:\\FBB\\MAIL.IN (/c/FBB/mail.in) is there: the BBS has not taken it"), 1u)
       << all(findings);
+}
+
+// A hand-off a stopped run left open (the record's last line "about to"):
+// --check tells how the next run will decide it, from its witness, C:\FBB's
+// mail.in and a lock of ours.
+TEST_F(CheckTest, AHandOffLeftOpenIsToldAsTheNextRunWillDecideIt) {
+  const std::string report = "SP EA4ABC\r\nReporte\r\n/EX\r\n";
+  HandOff h;
+  h.when = "2026-12-01T00:30:05+0100";
+  h.title = "11/26";
+  h.period = "01/11-30/11";
+  h.bytes = static_cast<std::int64_t>(report.size());
+  h.state = HandOffState::aboutTo;
+  h.digest = sha256Hex(report);
+  h.witness = "/c/FBB/.corvelan-handoff.Ab12Cd";
+  struct Case {
+    bool witness;
+    const char* mail;  // C:\FBB's mail.in; nullptr: none
+    bool lock;
+    const char* told;
+  };
+  const Case cases[] = {
+      {true, nullptr, true, "is still there, so the copy was not placed: it is recorded as not reached"},
+      {false, "report", true, "C:\\FBB holds its mail.in, so it is recorded as reached"},
+      {false, nullptr, false, "its witness is gone and so is the lock, so it is recorded as reached"},
+      {false, nullptr, true, "cannot be told"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    MemoryFileSystem fresh;
+    std::swap(fs, fresh);
+    SetUp();
+    fs.write("/c/FBB/STATS/.corvelan/handoffs", handOffLine(h));
+    if (c.witness) fs.write(h.witness, "");
+    if (c.mail != nullptr) fs.write("/c/FBB/mail.in", report);
+    if (c.lock) fs.write("/c/FBB/mail.lck", "corvelan run pid=1 start=1 boot=an-earlier-boot\n");
+    const Findings findings = check();
+    EXPECT_EQ(count(findings, Level::warning, "the hand-off of report 11/26 (01/11-30/11) that a run began at " +
+                                                  h.when + " was stopped before its outcome was recorded"),
+              1u)
+        << all(findings);
+    EXPECT_EQ(count(findings, Level::warning, c.told), 1u) << all(findings);
+  }
 }
 
 TEST_F(CheckTest, TheBbsUserTakesWhatIsHandedOver) {

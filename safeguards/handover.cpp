@@ -88,6 +88,26 @@ int lookAtHandOff(dos::FileSystem& fs, const HandOff& aboutTo, const std::string
   return 0;
 }
 
+std::string openHandOffMailIn(const HandOff& aboutTo, const std::string& mapped) {
+  const std::string directory = witnessDirectory(aboutTo);
+  return !mapped.empty() && directoryOf(mapped) == directory ? mapped : directory + "/mail.in";
+}
+
+std::string openHandOffForecast(const HandOff& aboutTo, const WitnessLook& look) {
+  const std::string what = "the hand-off of " + reportName(aboutTo) + " that a run began at " + aboutTo.when +
+                           " was stopped before its outcome was recorded; the next run decides it first: ";
+  switch (judgeHandOff(look)) {
+    case HandOffState::reached:
+      return what + (look.mailIsTheReport ? "C:\\FBB holds its mail.in" : "its witness is gone and so is the lock") +
+             ", so it is recorded as reached and not sent again";
+    case HandOffState::notReached:
+      return what + "its witness " + aboutTo.witness + " is still there, so the copy was not placed: it is recorded "
+                    "as not reached, and that run's MAIL.IN is kept aside";
+    default:
+      return what + undecidedAdvice(aboutTo, std::string());
+  }
+}
+
 std::string undecidedAdvice(const HandOff& h, const std::string& keptFolder) {
   std::string text = "whether " + reportName(h) + " reached the BBS cannot be told: the witness of its hand-off (" +
                      h.witness + ") is gone, but C:\\FBB holds no mail.in of its bytes and the BBS's lock of that run "
@@ -139,10 +159,8 @@ void Safeguards::settleOpenHandOff() {
       last && last->state == HandOffState::aboutTo) {
     dos::HostName mail;
     const std::string directory = witnessDirectory(*last);
-    const std::string mailIn = bbsThere && bbs.path == directory &&
-                                       hostPathOf(std::string(kBbsDirectory) + "\\MAIL.IN", mail)
-                                   ? mail.path
-                                   : directory + "/mail.in";
+    const std::string mailIn =
+        openHandOffMailIn(*last, hostPathOf(std::string(kBbsDirectory) + "\\MAIL.IN", mail) ? mail.path : "");
     const std::optional<HandOffState> state = settleHandOff(*last, mailIn, std::nullopt, stats.path);
     const std::string what = "the hand-off of " + reportName(*last) + " that a run began at " + last->when +
                              " was stopped before its outcome was recorded";

@@ -70,6 +70,15 @@ int lookAtHandOff(dos::FileSystem& fs, const HandOff& aboutTo, const std::string
 // The host path of C:\FBB an open hand-off's witness lies in.
 std::string witnessDirectory(const HandOff& aboutTo);
 
+// The host path of C:\FBB's mail.in an open hand-off is judged by:
+// `mapped`, the one the drive mapping gives, when it lies in the witness's
+// directory; else the mail.in there.
+std::string openHandOffMailIn(const HandOff& aboutTo, const std::string& mapped);
+
+// What --check says of the hand-off `aboutTo` that the record leaves open:
+// how the next run will decide it, from what is found now (`look`).
+std::string openHandOffForecast(const HandOff& aboutTo, const WitnessLook& look);
+
 // What the sysop is told of a hand-off whose outcome cannot be told: the
 // report, how to find its title in the BBS's message list, and what to do
 // with the kept report `keptFolder` (host path; empty: not known yet) either

@@ -11,7 +11,9 @@
 
 namespace corvelan {
 
-// The BBS takes a lock older than this for one left behind, and removes it.
+// A lock older than this is taken for one left behind, and removed: no
+// import holds the lock that long (the BBS itself breaks a lock it has found
+// over a mail.in after five minutes).
 inline constexpr std::int64_t kStaleLockSeconds = 3600;
 // True when a lock last changed at `modified` is older than that at `now`
 // (seconds since 1970).

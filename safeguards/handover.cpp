@@ -111,8 +111,8 @@ std::string openHandOffForecast(const HandOff& aboutTo, const WitnessLook& look)
 std::string undecidedAdvice(const HandOff& h, const std::string& keptFolder) {
   std::string text = "whether " + reportName(h) + " reached the BBS cannot be told: the witness of its hand-off (" +
                      h.witness + ") is gone, but C:\\FBB holds no mail.in of its bytes and the BBS's lock of that run "
-                     "was still there, so something else removed one of them. Look in the BBS's message list for "
-                     "the private messages titled \"... " + h.title + " ...\"" +
+                     "was still there, so something else removed one of them. Look in the BBS's message list (its "
+                     "console, or dirmes.sys in its data folder) for the private messages titled \"... " + h.title + " ...\"" +
                      (h.partners.empty() ? std::string() : " to " + joined(h.partners)) +
                      " imported since " + h.when + "; corvelan --once counts the report as sent.";
   if (keptFolder.empty()) {

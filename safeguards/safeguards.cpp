@@ -285,7 +285,7 @@ void Safeguards::waitForTheBbs(const std::string& lock, std::string& held) {
           continue;
         }
         if (fs_.entryStatus(lock, status) == 0 && olderThanTheBbsWaits(status.modified, clock_.wallSeconds())) {
-          notice("removing " + lock + ", a lock older than an hour that nobody holds any more (as the BBS does)");
+          notice("removing " + lock + ", a lock older than an hour that nobody holds any more (left behind)");
           fs_.removeFile(lock);
           continue;
         }

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 
+#include "shell/copy.h"
 #include "shell/interpreter.h"
+#include "testsupport/command_unit.h"
 #include "testsupport/fake_filesystem.h"
 #include "testsupport/memory_filesystem.h"
 
@@ -159,6 +161,36 @@ TEST(CopyWithoutReplacing, WritesTheNamedTargetThroughTheRunsFile) {
     EXPECT_EQ(memory.exists(witness), mailThere);
     EXPECT_EQ(fs.calls(FsCall::createTemporary), 1);  // OTHER.IN's own
     EXPECT_EQ(memory.openHandles(), 0);
+  }
+}
+
+// COPY on its own context: /A and /B for the name before them and those
+// after, the 0x1A of text, a join appended to its first source, a device
+// as the destination (its port's host file, taken at start).
+TEST(CopyUnit, ModesJoinsAndDevices) {
+  struct Case {
+    std::string line;
+    std::string output;
+    std::string file;   // the host file afterwards
+    std::string bytes;  // its bytes
+  };
+  const Case cases[] = {
+      {"COPY A.TXT+B.TXT J.TXT", "A.TXT\r\nB.TXT\r\n        1 file(s) copied\r\n", "/c/FBB/STATS/j.txt", "a\x1a" "aftb"},
+      {"COPY /A A.TXT+B.TXT J.TXT", "A.TXT\r\nB.TXT\r\n        1 file(s) copied\r\n", "/c/FBB/STATS/j.txt", "ab\x1a"},
+      {"COPY A.TXT /A + B.TXT /B J.TXT", "A.TXT\r\nB.TXT\r\n        1 file(s) copied\r\n", "/c/FBB/STATS/j.txt", "ab"},
+      {"COPY A.TXT+B.TXT A.TXT", "A.TXT\r\nB.TXT\r\n        1 file(s) copied\r\n", "/c/FBB/STATS/A.TXT", "a\x1a" "aftb"},
+      {"COPY B.TXT B.TXT", "File cannot be copied onto itself\r\n        0 file(s) copied\r\n", "/c/FBB/STATS/B.TXT", "b"},
+      {"COPY /B A.TXT PRN", "        1 file(s) copied\r\n", "/sinks/lpt1", "a\x1a" "aft"},
+      {"COPY A.TXT D:\\", "        1 file(s) copied\r\n", "/d/a.txt", "a\x1a" "aft"},
+  };
+  for (const Case& c : cases) {
+    testsupport::CommandUnit unit({"CORVELAN_DEVICE_LPT1=/sinks/lpt1"});
+    unit.fs.makeDirectory("/sinks");
+    unit.fs.write("/c/FBB/STATS/A.TXT", "a\x1a" "aft");
+    unit.fs.write("/c/FBB/STATS/B.TXT", "b");
+    EXPECT_EQ(unit.run(copyFiles, c.line), c.output) << c.line;
+    EXPECT_EQ(unit.fs.read(c.file), c.bytes) << c.line;
+    EXPECT_EQ(unit.errorLevel, -1) << c.line;
   }
 }
 

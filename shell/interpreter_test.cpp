@@ -526,6 +526,62 @@ void installProgram(const StationTree& station, const std::string& relative, con
   chmod(station.path(relative).c_str(), 0755);
 }
 
+// Which commands set the errorlevel: FIND, MOVE, XCOPY, CHOICE and
+// DELTREE (0), as the DOS programs do, and host programs; every other
+// built-in command leaves it as a program left it (7 here). Each row of the
+// table of built-in commands has a line here.
+TEST(Interpreter, WhichCommandsSetTheErrorlevel) {
+  constexpr int kKept = 7;
+  constexpr int kEnds = -1;  // EXIT: nothing after it runs
+  const std::map<std::string, std::pair<std::string, int>> cases = {
+      {"BREAK", {"BREAK", kKept}},          {"CALL", {"CALL OK", kKept}},
+      {"CD", {"CD ..", kKept}},             {"CHCP", {"CHCP", kKept}},
+      {"CHDIR", {"CHDIR", kKept}},          {"CHOICE", {"CHOICE /C:AB", 1}},
+      {"CLS", {"CLS", kKept}},              {"COPY", {"COPY A.TXT B.TXT", kKept}},
+      {"CTTY", {"CTTY CON", kKept}},        {"DATE", {"DATE", kKept}},
+      {"DEL", {"DEL A.TXT", kKept}},        {"DELTREE", {"DELTREE /Y NONE", 0}},
+      {"DIR", {"DIR /B", kKept}},           {"ECHO", {"ECHO x", kKept}},
+      {"ECHO.", {"ECHO.", kKept}},          {"ERASE", {"ERASE NONE.TXT", kKept}},
+      {"EXIT", {"EXIT", kEnds}},            {"FIND", {"FIND \"zz\" A.TXT", 1}},
+      {"FOR", {"FOR %%X IN (1) DO REM %%X", kKept}},
+      {"GOTO", {"GOTO NEXT", kKept}},       {"IF", {"IF EXIST A.TXT REM", kKept}},
+      {"LH", {"LH /L:1 REM", kKept}},       {"LOADHIGH", {"LOADHIGH REM", kKept}},
+      {"MD", {"MD X", kKept}},              {"MKDIR", {"MKDIR X", kKept}},
+      {"MORE", {"MORE < A.TXT", kKept}},    {"MOVE", {"MOVE A.TXT C.TXT", 0}},
+      {"PATH", {"PATH", kKept}},            {"PAUSE", {"PAUSE", kKept}},
+      {"PROMPT", {"PROMPT $G", kKept}},     {"RD", {"RD NONE", kKept}},
+      {"REM", {"REM", kKept}},              {"REN", {"REN A.TXT C.TXT", kKept}},
+      {"RENAME", {"RENAME A.TXT C.TXT", kKept}},
+      {"RMDIR", {"RMDIR NONE", kKept}},     {"SET", {"SET X=1", kKept}},
+      {"SHIFT", {"SHIFT", kKept}},          {"SORT", {"SORT < A.TXT", kKept}},
+      {"TIME", {"TIME", kKept}},            {"TRUENAME", {"TRUENAME A.TXT", kKept}},
+      {"TYPE", {"TYPE A.TXT", kKept}},      {"VER", {"VER", kKept}},
+      {"VERIFY", {"VERIFY", kKept}},        {"VOL", {"VOL", kKept}},
+      {"XCOPY", {"XCOPY A.TXT C:\\FBB\\", 0}},
+      // Not rows: what the DOS programs say on a failure, and a program.
+      {"FIND 2", {"FIND \"a\" NONE.TXT", 2}}, {"MOVE 1", {"MOVE NONE.TXT C.TXT", 1}},
+      {"XCOPY 4", {"XCOPY", 4}},            {"program", {"FAIL 3", 3}},
+  };
+  for (const BuiltIn& b : builtInCommands()) EXPECT_TRUE(cases.contains(std::string(b.name))) << b.name;
+  for (const auto& [name, c] : cases) {
+    StationTree station;
+    installProgram(station, "FBB/STATS/FAIL.EXE", "exit $1\n");
+    station.write("FBB/STATS/OK.BAT", "@ECHO OFF\r\n");
+    station.write("FBB/STATS/A.TXT", "a\r\n");
+    station.write("FBB/STATS/PROBE.BAT", "@ECHO OFF\r\nFAIL 7\r\n" + c.first +
+                                             "\r\n:NEXT\r\nFOR %%E IN (0 1 2 3 4 5 7) DO IF ERRORLEVEL %%E SET E=%%E\r\n"
+                                             "ECHO errorlevel %E%\r\n");
+    const std::string output = runLine(station, "PROBE").output;
+    const std::size_t last = output.rfind("errorlevel ");
+    if (c.second == kEnds) {
+      EXPECT_EQ(last, std::string::npos) << name << ": " << output;
+    } else {
+      EXPECT_EQ(last == std::string::npos ? output : output.substr(last), "errorlevel " + std::to_string(c.second) + "\r\n")
+          << name << ": " << output;
+    }
+  }
+}
+
 // What the interpreter writes, with standard error, when started by a sysop
 // with `arguments` (a shell text) in an environment of only `environment`,
 // and its exit status after "status=".

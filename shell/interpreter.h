@@ -14,7 +14,8 @@
 //
 // The errorlevel is the exit status of the last host program (low 8 bits),
 // or what the last of the built-in DOS programs FIND, MOVE, XCOPY and
-// CHOICE set; the other built-in commands leave it as it is.
+// CHOICE set (DELTREE sets 0); the other built-in commands leave it as it
+// is.
 #pragma once
 
 #include <cstdint>

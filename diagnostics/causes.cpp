@@ -52,6 +52,12 @@ std::string failureCauseLine(const RunFailure& failure, FailurePlace place, cons
   const bool interpreterFailed = runsCommand(place) && (failure.number == failure::illegalFunctionCall ||
                                                         failure.number == failure::outOfMemory);
   if (interpreterFailed && failure.kind == FailureKind::numbered) {
+    // A mapping one level off: the interpreter is missing because the
+    // station is elsewhere, and linking one here would begin a second.
+    if (drives.isMapped('C')) {
+      const std::string off = mappingOffText(drives.root('C'), stationsOneLevelOff(fs, drives.root('C')));
+      if (!off.empty()) return line + off;
+    }
     Findings findings;
     checkDrives(fs, drives, findings);
     if (findings.empty() || findings.front().level != Level::problem) {

@@ -519,7 +519,10 @@ void checkBbsConfig(dos::FileSystem& fs, const dos::Drives& drives, const std::s
             "add the line, e.g. callsign = EA4BBS.MAD.ESP.EU");
   }
 
-  const std::string mailIn = hostPathOf(fs, drives, "C:\\FBB\\MAIL.IN");
+  // Where C:\FBB\MAIL.IN is, or will be once C:\FBB is made: never an
+  // empty path in the advice.
+  std::string mailIn = hostPathOf(fs, drives, "C:\\FBB\\MAIL.IN");
+  if (mailIn.empty()) mailIn = drives.root('C') + "/FBB/mail.in";
   const std::string mailReal = mailIn.empty() ? std::string() : realFilePath(fs, mailIn);
   if (config.importPath.empty()) {
     add(out, Level::problem, configPath + " has no \"import =\" line: the BBS looks for its compiled-in "
@@ -747,6 +750,15 @@ Findings checkStation(dos::FileSystem& fs, const std::vector<std::string>& envir
                       const std::string& workingDirectory, const std::string& configPath, const StationJob& job) {
   Findings out;
   dos::Drives drives = dos::Drives::fromEnvironment(environment, workingDirectory, fs);
+  // A mapping one level off: every other finding, and its fix, would be
+  // about a station that is not there.
+  if (drives.isMapped('C')) {
+    const std::string off = mappingOffText(drives.root('C'), stationsOneLevelOff(fs, drives.root('C')));
+    if (!off.empty()) {
+      add(out, Level::problem, off + "; nothing else is checked at this mapping");
+      return out;
+    }
+  }
   checkDrives(fs, drives, out);
   if (!out.empty() && out.front().level == Level::problem) return out;  // no C:: nothing else can be reached
   checkInterpreter(fs, drives, environment, 0, out);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "base/sha256.h"
+#include "diagnostics/startup.h"
 #include "safeguards/handoffs.h"
 #include "testsupport/memory_filesystem.h"
 
@@ -522,6 +523,70 @@ TEST_F(CheckTest, KeptReportsAreToldAsARunTellsThem) {
                                             "corvelan --history lists them"),
             1u)
       << all(findings);
+}
+
+// A mapping one level off the station: the directories just below or just
+// above CORVELAN_DRIVE_C that hold FBB\STATS, all of them, none chosen.
+TEST(MappingOff, TheStationsOneLevelAway) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> stations;  // directories that hold FBB/STATS
+    std::string root;
+    std::vector<std::string> found;
+  };
+  const Case cases[] = {
+      {"the root holds it", {"/srv/C"}, "/srv/C", {}},
+      {"one too high", {"/srv/corvelan/C"}, "/srv/corvelan", {"/srv/corvelan/C"}},
+      {"one too low", {"/srv/C"}, "/srv/C/FBB", {"/srv/C"}},
+      {"two levels off", {"/srv/corvelan/x/C"}, "/srv/corvelan", {}},
+      {"two below", {"/srv/a", "/srv/b"}, "/srv", {"/srv/a", "/srv/b"}},
+      {"below and above", {"/srv/x/C", "/srv"}, "/srv/x", {"/srv/x/C", "/srv"}},
+      {"a missing root", {"/srv"}, "/srv/gone", {"/srv"}},
+      {"none", {"/other/C"}, "/srv", {}},
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem fs;
+    fs.makeDirectory("/srv");
+    for (const std::string& s : c.stations) fs.makeDirectory(s + (c.name == "one too low" ? "/fbb/Stats" : "/FBB/STATS"));
+    EXPECT_EQ(stationsOneLevelOff(fs, c.root), c.found) << c.name;
+  }
+  EXPECT_EQ(mappingOffText("/srv/corvelan", {"/srv/corvelan/C"}),
+            "CORVELAN_DRIVE_C=/srv/corvelan holds no FBB\\STATS, but the directory one level below it does "
+            "(/srv/corvelan/C): the mapping is one level too high; set CORVELAN_DRIVE_C='/srv/corvelan/C' (in "
+            "/etc/default/corvelan or the crontab too), not a new station here");
+  EXPECT_EQ(mappingOffText("/srv", {"/srv/a", "/srv/b"}),
+            "CORVELAN_DRIVE_C=/srv holds no FBB\\STATS, but 2 directories one level away do (/srv/a, /srv/b): set "
+            "CORVELAN_DRIVE_C to the one that is this station's; none is chosen here");
+  EXPECT_EQ(mappingOffText("/srv", {}), "");
+}
+
+// --check at a mapping one level too high says so first and alone: none
+// of the fixes that would make a second station at that place.
+TEST_F(CheckTest, AMappingOneLevelOffIsSaidAlone) {
+  fs.makeDirectory("/srv");
+  const Findings findings = checkStation(fs, {"CORVELAN_DRIVE_C=/", "PATH=/usr/bin"}, "/", "/bbs/fbb.conf");
+  ASSERT_EQ(findings.size(), 1u) << all(findings);
+  EXPECT_EQ(findings.front().level, Level::problem);
+  EXPECT_EQ(findings.front().text.rfind("CORVELAN_DRIVE_C=/ holds no FBB\\STATS, but the directory one level below it "
+                                        "does (/c): the mapping is one level too high; set CORVELAN_DRIVE_C='/c'",
+                                        0),
+            0u)
+      << all(findings);
+}
+
+// Advice names C:\FBB\MAIL.IN by its host path even before C:\FBB exists.
+TEST(CheckAdvice, NoAdviceWithAnEmptyPath) {
+  MemoryFileSystem fs;
+  fs.makeDirectory("/c");
+  fs.write("/bbs/fbb.conf", "callsign = EA4BBS\ndata = /var/fbb\n");
+  const Findings findings = checkStation(fs, {"CORVELAN_DRIVE_C=/c", "PATH=/usr/bin"}, "/c", "/bbs/fbb.conf");
+  std::size_t imports = 0;
+  for (const Finding& f : findings) {
+    if (f.text.find("import =") == std::string::npos) continue;
+    ++imports;
+    EXPECT_NE(f.text.find("set the line  import = /c/FBB/mail.in"), std::string::npos) << f.text;
+  }
+  EXPECT_EQ(imports, 1u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "diagnostics/bbsfiles.h"
 #include "diagnostics/check.h"
 #include "diagnostics/scratch.h"
+#include "diagnostics/startup.h"
 #include "diagnostics/stationfile.h"
 #include "dos/hostusers.h"
 #include "dos/uniquefd.h"
@@ -321,6 +322,15 @@ bool readDriveRoot(const std::vector<std::string>& environment, Plan& plan) {
   return true;
 }
 
+// A mapping one level off a station that exists: --setup would make a
+// second, empty one there.
+bool mappingHoldsTheStation(dos::FileSystem& fs, const Plan& plan) {
+  const std::string off = mappingOffText(plan.root, stationsOneLevelOff(fs, plan.root));
+  if (off.empty()) return true;
+  tellSysop("problem: " + off + "; --setup made nothing");
+  return false;
+}
+
 // Who the BBS runs as: the owner of its data folder. A root --setup for a
 // BBS of another user makes nothing.
 bool findBbsUser(dos::FileSystem& fs, Plan& plan) {
@@ -523,8 +533,8 @@ int setUpStation(dos::FileSystem& fs, const std::vector<std::string>& environmen
   Plan plan;
   plan.configPath = configPath;
   plan.user = user;
-  if (!readBbsConfiguration(fs, plan) || !readDriveRoot(environment, plan) || !findBbsUser(fs, plan) ||
-      !readPartners(fs, plan)) {
+  if (!readDriveRoot(environment, plan) || !mappingHoldsTheStation(fs, plan) || !readBbsConfiguration(fs, plan) ||
+      !findBbsUser(fs, plan) || !readPartners(fs, plan)) {
     return 1;
   }
   Setup setup(fs);

@@ -1,5 +1,6 @@
 #include "diagnostics/startup.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "dos/hostnames.h"
 #include "dos/names.h"
 #include "dos/uniquefd.h"
+#include "diagnostics/bbsfiles.h"
 #include "diagnostics/stationfile.h"
 #include "stage/commandlines.h"
 
@@ -68,6 +70,57 @@ bool looksLikeProgram(dos::FileSystem& fs, const std::string& path) {
 }
 
 }  // namespace
+
+// Whether a host directory holds FBB\STATS, names in any case.
+bool holdsStation(dos::FileSystem& fs, const std::string& directory) {
+  dos::EntryStatus status;
+  const std::string stats = entryInAnyCase(fs, entryInAnyCase(fs, directory, "FBB"), "STATS");
+  return fs.entryStatus(stats, status) == 0 && status.type == dos::HostEntry::Type::directory;
+}
+
+std::vector<std::string> stationsOneLevelOff(dos::FileSystem& fs, const std::string& root) {
+  std::vector<std::string> found;
+  if (root.empty() || root.front() != '/' || holdsStation(fs, root)) return found;
+  std::string base = root;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  // Below: the directories of the root (a huge one is looked at in part).
+  struct Directories : dos::EntryVisitor {
+    bool wants(std::string_view) override { return names.size() < kLooked; }
+    void visit(const dos::HostEntry& e) override {
+      if (e.type == dos::HostEntry::Type::directory && names.size() < kLooked) names.push_back(e.name);
+    }
+    const std::size_t kLooked = 4096;
+    std::vector<std::string> names;
+  } below;
+  fs.visitDirectory(base, below);
+  std::sort(below.names.begin(), below.names.end());
+  for (const std::string& name : below.names) {
+    const std::string path = (base == "/" ? "" : base) + "/" + name;
+    if (holdsStation(fs, path)) found.push_back(path);
+  }
+  // Above: the directory the root is in.
+  const std::size_t slash = base.rfind('/');
+  if (base != "/" && slash != std::string::npos) {
+    const std::string parent = slash == 0 ? "/" : base.substr(0, slash);
+    if (holdsStation(fs, parent)) found.push_back(parent);
+  }
+  return found;
+}
+
+std::string mappingOffText(const std::string& root, const std::vector<std::string>& candidates) {
+  if (candidates.empty()) return std::string();
+  const std::string where = "CORVELAN_DRIVE_C=" + root + " holds no FBB\\STATS, ";
+  if (candidates.size() == 1) {
+    const bool above = candidates.front().size() < root.size();
+    return where + "but the directory one level " + (above ? "above" : "below") + " it does (" + candidates.front() +
+           "): the mapping is one level " + (above ? "too low" : "too high") + "; set CORVELAN_DRIVE_C=" +
+           shellQuoted(candidates.front()) + " (in /etc/default/corvelan or the crontab too), not a new station here";
+  }
+  std::string names;
+  for (const std::string& c : candidates) names += (names.empty() ? "" : ", ") + c;
+  return where + "but " + std::to_string(candidates.size()) + " directories one level away do (" + names +
+         "): set CORVELAN_DRIVE_C to the one that is this station's; none is chosen here";
+}
 
 void checkDrives(dos::FileSystem& fs, const dos::Drives& drives, Findings& out) {
   checkDrive(fs, drives, 'C', out);

@@ -37,6 +37,7 @@
 #include "safeguards/stationstate.h"
 #include "diagnostics/scratch.h"
 #include "diagnostics/setup.h"
+#include "diagnostics/startup.h"
 #include "diagnostics/stationfile.h"
 #include "sequence/sequence.h"
 #include "textio/channels.h"
@@ -45,6 +46,15 @@
 namespace {
 
 void writeStandardOutput(std::string_view text) { corvelan::standardConsole().write(text); }
+
+// A mapping one level off the station is said first: what fails after it
+// fails for that.
+void tellMappingOff(corvelan::dos::FileSystem& fs, const corvelan::dos::Drives& drives) {
+  using namespace corvelan;
+  if (!drives.isMapped('C')) return;
+  const std::string off = mappingOffText(drives.root('C'), stationsOneLevelOff(fs, drives.root('C')));
+  if (!off.empty()) tellSysop("warning: " + off);
+}
 
 struct JobResult {
   int status = 0;
@@ -91,6 +101,7 @@ JobResult runJob(bool quiet, bool once, const std::vector<std::string>& environm
   // What a killed run left running still holds the station.
   commands.keepOpen([&safeguards] { return safeguards.stationLockDescriptor(); });
   if (runAs != nullptr) safeguards.refuseRootOnAStationOthersCanChange(environment, *runAs);
+  if (runAs != nullptr) tellMappingOff(fs, drives);
   // The exact failure report, then its cause in words on standard error:
   // on a terminal before the closing pause's prompt (the ending asks
   // whether the run is interactive right before it), so that it is read
@@ -157,6 +168,7 @@ int dryRun(const corvelan::Options& options, const corvelan::RunAs& runAs) {
       return kBadUsage;
     }
   }
+  tellMappingOff(fs, real);
   const std::string realHandOff = hostPathOf(fs, real, "C:\\FBB\\MAIL.IN");
   // The reports earlier runs left stay out of the copy (no run sends them);
   // they are told as a run would tell them.

@@ -762,7 +762,7 @@ TEST_F(SysopTest, TheRunNamesThePartnersWhoseReportWouldNotLeave) {
   // --setup on the BBS without the rows: the lines to add, numbered.
   station.write("bbs.sys", "01 AMSAT\n02\n");
   station.makeDirectory("bbs/log");
-  const Station::Result setup = station.run({"CORVELAN_DRIVE_C=" + station.path("new")}, "",
+  const Station::Result setup = station.run({"CORVELAN_DRIVE_C=" + station.path("../new")}, "",
                                             {"--setup", "--config", station.path("fbb.conf")});
   EXPECT_EQ(setup.status, 0) << setup.errors;
   for (const std::string row : {"add the line  02 EA4ABC  to ", "add the line  03 EB1ZZZ  to "}) {
@@ -773,6 +773,38 @@ TEST_F(SysopTest, TheRunNamesThePartnersWhoseReportWouldNotLeave) {
                               "numbered row in " + station.path("bbs.sys")),
             std::string::npos)
       << setup.errors;
+}
+
+// CORVELAN_DRIVE_C one level above the station: the run, --check and
+// --setup say so first and give the mapping to set, and no fix that would
+// make a second station where the mapping points.
+TEST_F(SysopTest, AMappingOneLevelOffIsSaidFirst) {
+  standardStation();
+  const std::string above = station.path("..");
+  const std::string top = std::filesystem::canonical(above).string();
+  const std::string said = "CORVELAN_DRIVE_C=" + top + " holds no FBB\\STATS, but the directory one level below it "
+                           "does (" + top + "/C): the mapping is one level too high; set CORVELAN_DRIVE_C='" + top +
+                           "/C' (in /etc/default/corvelan or the crontab too), not a new station here";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string first;  // the first line on standard error
+  };
+  const Case cases[] = {
+      {{}, 255, "corvelan: warning: " + said + "\n"},
+      {{"--check"}, 1, "corvelan: problem: " + said + "; nothing else is checked at this mapping\n"},
+      {{"--setup", "--config", station.path("fbb.conf")}, 1, "corvelan: problem: " + said + "; --setup made nothing\n"},
+  };
+  station.write("fbb.conf", "callsign = EA4BBS\ndata = " + station.path("bbs") + "\n");
+  for (const Case& c : cases) {
+    const Station::Result r = station.run({"CORVELAN_DRIVE_C=" + top}, top, c.arguments);
+    EXPECT_EQ(r.status, c.status) << r.errors;
+    EXPECT_EQ(r.errors.substr(0, r.errors.find('\n') + 1), c.first) << r.errors;
+    for (const char* fix : {"ln -s", "mkdir", "corvelan --setup", "import = "}) {
+      EXPECT_EQ(r.errors.find(fix), std::string::npos) << fix << "\n" << r.errors;
+    }
+    EXPECT_FALSE(testsupport::pathExists(top + "/FBB")) << r.errors;
+  }
 }
 
 // A cause that costs every partner its message is told once, not once per

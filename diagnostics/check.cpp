@@ -357,9 +357,12 @@ void checkKeptReports(dos::FileSystem& fs, const dos::Drives& drives, Findings& 
 void checkOpenHandOff(dos::FileSystem& fs, const dos::Drives& drives, Findings& out) {
   const std::string stats = directoryOf(fs, drives, kStats);
   if (stats.empty()) return;
-  const std::optional<HandOff> last = lastRecordLine(fs, stats);
-  if (!last || last->state != HandOffState::aboutTo) return;
-  const std::string mailIn = openHandOffMailIn(*last, hostPathOf(fs, drives, "C:\\FBB\\MAIL.IN"));
+  const std::string bbs = directoryOf(fs, drives, "C:\\FBB");
+  const std::optional<HandOff> open = lastRecordLine(fs, stats);
+  if (bbs.empty() || !open || open->state != HandOffState::aboutTo) return;
+  const std::optional<HandOff> last = witnessIn(*open, bbs);
+  const std::string mapped = hostPathOf(fs, drives, "C:\\FBB\\MAIL.IN");
+  const std::string mailIn = mapped.empty() ? bbs + "/mail.in" : mapped;
   WitnessLook look;
   if (const int r = lookAtHandOff(fs, *last, mailIn, std::nullopt, look); r < 0) {
     add(out, Level::problem,

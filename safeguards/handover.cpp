@@ -88,9 +88,10 @@ int lookAtHandOff(dos::FileSystem& fs, const HandOff& aboutTo, const std::string
   return 0;
 }
 
-std::string openHandOffMailIn(const HandOff& aboutTo, const std::string& mapped) {
-  const std::string directory = witnessDirectory(aboutTo);
-  return !mapped.empty() && directoryOf(mapped) == directory ? mapped : directory + "/mail.in";
+HandOff witnessIn(const HandOff& aboutTo, const std::string& bbs) {
+  HandOff here = aboutTo;
+  here.witness = (bbs == "/" ? std::string() : bbs) + aboutTo.witness.substr(aboutTo.witness.rfind('/'));
+  return here;
 }
 
 std::string openHandOffForecast(const HandOff& aboutTo, const WitnessLook& look) {
@@ -154,15 +155,17 @@ void Safeguards::settleOpenHandOff() {
   if (!hostPathOf(kStatsDirectory, stats) || !stats.exists || stats.type != dos::HostEntry::Type::directory) return;
   const bool bbsThere =
       hostPathOf(kBbsDirectory, bbs) && bbs.exists && bbs.type == dos::HostEntry::Type::directory;
-  if (!stationLock_) return;  // another run may be under way: what it left is its own
-  if (const std::optional<HandOff> last = lastRecordLine(fs_, stats.path);
-      last && last->state == HandOffState::aboutTo) {
+  // Another run may be under way: what it left is its own. Without C:\FBB
+  // the run stops at its first command line.
+  if (!stationLock_ || !bbsThere) return;
+  if (const std::optional<HandOff> open = lastRecordLine(fs_, stats.path);
+      open && open->state == HandOffState::aboutTo) {
+    const HandOff last = witnessIn(*open, bbs.path);
     dos::HostName mail;
-    const std::string directory = witnessDirectory(*last);
     const std::string mailIn =
-        openHandOffMailIn(*last, hostPathOf(std::string(kBbsDirectory) + "\\MAIL.IN", mail) ? mail.path : "");
-    const std::optional<HandOffState> state = settleHandOff(*last, mailIn, std::nullopt, stats.path);
-    const std::string what = "the hand-off of " + reportName(*last) + " that a run began at " + last->when +
+        hostPathOf(std::string(kBbsDirectory) + "\\MAIL.IN", mail) ? mail.path : bbs.path + "/mail.in";
+    const std::optional<HandOffState> state = settleHandOff(last, mailIn, std::nullopt, stats.path);
+    const std::string what = "the hand-off of " + reportName(last) + " that a run began at " + last.when +
                              " was stopped before its outcome was recorded";
     if (!state) {
       notice(what + "; this run stops before it changes anything, so that the next one can still decide it");
@@ -170,18 +173,17 @@ void Safeguards::settleOpenHandOff() {
       raiseFailure(failure::permissionDenied);
     }
     if (*state == HandOffState::reached) {
-      notice(what + ": it had reached the BBS in " + directory + ", and is recorded as reached");
+      notice(what + ": it had reached the BBS in " + bbs.path + ", and is recorded as reached");
     } else if (*state == HandOffState::notReached) {
-      notice(what + ": it had not reached the BBS (its witness was still in " + directory +
+      notice(what + ": it had not reached the BBS (its witness was still in " + bbs.path +
              "), and is recorded as not reached");
     } else {
-      notice("warning: " + what + "; " + undecidedAdvice(*last, std::string()));
+      notice("warning: " + what + "; " + undecidedAdvice(last, std::string()));
     }
   }
-  if (!bbsThere) return;
   // What a stopped hand-off left besides: witnesses not placed, and the
-  // lock of a run that was killed, which would keep the BBS from its
-  // import for an hour.
+  // lock of a run that was killed, which would hold the BBS off a mail.in
+  // placed under it for minutes.
   std::vector<dos::HostEntry> entries;
   if (fs_.listDirectory(bbs.path, entries) == 0) {
     for (const dos::HostEntry& e : entries) {

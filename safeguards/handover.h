@@ -70,10 +70,11 @@ int lookAtHandOff(dos::FileSystem& fs, const HandOff& aboutTo, const std::string
 // The host path of C:\FBB an open hand-off's witness lies in.
 std::string witnessDirectory(const HandOff& aboutTo);
 
-// The host path of C:\FBB's mail.in an open hand-off is judged by:
-// `mapped`, the one the drive mapping gives, when it lies in the witness's
-// directory; else the mail.in there.
-std::string openHandOffMailIn(const HandOff& aboutTo, const std::string& mapped);
+// The open hand-off `aboutTo` as this station has it: its witness, by its
+// name, in `bbs`, the host directory C:\FBB maps to now (a dry run's copy of
+// the station, or a station whose mapping moved, has it there, never where
+// the line says).
+HandOff witnessIn(const HandOff& aboutTo, const std::string& bbs);
 
 // What --check says of the hand-off `aboutTo` that the record leaves open:
 // how the next run will decide it, from what is found now (`look`).

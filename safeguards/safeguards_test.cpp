@@ -868,6 +868,23 @@ TEST(OpenHandOff, WithNoOpenHandOffOnlyWhatStoppedOnesLeftIsRemoved) {
   }
 }
 
+// The witness is looked for by its name in the C:\FBB the station maps
+// now: a dry run's copy of the station, whose record names the real
+// station's witness, decides from its own files and touches nothing else.
+TEST(OpenHandOff, TheWitnessIsTheStationsOwnWhereverTheLineSaysItWas) {
+  Station s;
+  HandOff elsewhere = aboutTo();
+  elsewhere.witness = "/real/FBB/.corvelan-handoff.Ab12Cd";
+  s.memory.write(elsewhere.witness, "");
+  s.writeRecord({elsewhere});
+  s.memory.write(kWitness, "");
+  EXPECT_EQ(s.startNextRun(), 0) << s.told;
+  EXPECT_EQ(s.last()->state, HandOffState::notReached);
+  EXPECT_FALSE(s.memory.exists(kWitness));
+  EXPECT_TRUE(s.memory.exists(elsewhere.witness));
+  EXPECT_NE(s.told.find("its witness was still in /c/FBB"), std::string::npos) << s.told;
+}
+
 // A run stopped while its copy is placed settles its hand-off before it
 // lets go of the BBS's lock: the outcome is on the disk first.
 TEST(OpenHandOff, AStopWhilePlacingIsRecordedBeforeTheLockGoes) {

@@ -148,12 +148,14 @@ class CrashStation {
 struct Kind {
   const char* how;
   const char* what;
+  int signal;         // the signal the run ends by; 0: the run goes on
   bool commandsOnly;  // only the changes a program of the run makes
 };
 const Kind kKinds[] = {
-    {"term", "SIGTERM to the run and the program at work", false},
-    {"kill", "SIGKILL of the run and the program at work", false},
-    {"kill-command", "SIGKILL of the program at work alone", true},
+    {"term", "SIGTERM to the run and the program at work", SIGTERM, false},
+    {"hup", "SIGHUP to the run and the program at work", SIGHUP, false},
+    {"kill", "SIGKILL of the run and the program at work", SIGKILL, false},
+    {"kill-command", "SIGKILL of the program at work alone", 0, true},
 };
 
 // A run on `s` under the library: counting only (at 0), or stopped at the
@@ -180,16 +182,8 @@ LimitedResult runStopped(const CrashStation& s, const std::vector<std::string>& 
   return r;
 }
 
-// The restart a stopped run gets: what the station's timer starts.
-std::vector<std::string> restartArguments() {
-  static const std::vector<std::string> arguments = [] {
-    CrashStation s;
-    const LimitedResult help = s.run({"--help"});
-    return help.output.find("--once") != std::string::npos ? std::vector<std::string>{"--once"}
-                                                           : std::vector<std::string>{};
-  }();
-  return arguments;
-}
+// What the station's timer starts, and so every start of these tests.
+const std::vector<std::string> kTimersRun = {"--once"};
 
 // The changes of a whole run of the station, and its report's title.
 struct Reference {
@@ -200,7 +194,7 @@ struct Reference {
 Reference reference() {
   CrashStation s;
   std::string trail;
-  const LimitedResult r = runStopped(s, restartArguments(), kKinds[0], 0, &trail);
+  const LimitedResult r = runStopped(s, kTimersRun, kKinds[0], 0, &trail);
   EXPECT_EQ(r.status, 0) << r.errors;
   Reference ref;
   ref.changes = changesIn(trail, s.station.root());
@@ -234,14 +228,14 @@ TEST(StopAfter, CountsTheSameChangesOnEveryRunAndStopsAtTheNth) {
     CrashStation s;
     long counted = 0;
     const LimitedResult r = runStopped(s, {}, kind, at, nullptr, &counted);
-    if (std::string(kind.how) == "kill") {
+    if (kind.signal == SIGKILL) {
       EXPECT_EQ(r.status, 128 + SIGKILL) << kind.how;
       EXPECT_EQ(counted, at) << kind.how;
-    } else if (std::string(kind.how) == "term") {
-      EXPECT_EQ(r.status, 128 + SIGTERM) << kind.how << "\n" << r.errors;
+    } else if (kind.signal != 0) {
+      EXPECT_EQ(r.status, 128 + kind.signal) << kind.how << "\n" << r.errors;
       EXPECT_GE(counted, at) << kind.how;  // what the run does on its way out
     } else {
-      EXPECT_NE(r.status, 0) << kind.how << "\n" << r.errors;
+      EXPECT_NE(r.errors.find("SIGKILL"), std::string::npos) << kind.how << "\n" << r.errors;
     }
   }
 }
@@ -264,26 +258,26 @@ TEST_P(EveryStop, EachPartnerGetsTheReportOnce) {
     ++stops;
     CrashStation s;
     BbsStandIn bbs(s.station);
-    const LimitedResult stopped = runStopped(s, restartArguments(), kind, change.n);
+    const LimitedResult stopped = runStopped(s, kTimersRun, kind, change.n);
     EXPECT_FALSE(stopped.hung);
     bbs.look();
-    s.run(restartArguments());  // started again within the hour
+    s.run(kTimersRun);  // started again within the hour
     bbs.look();
     s.anHourPasses();
     bbs.look();
-    s.run(restartArguments());  // and once more an hour later
+    s.run(kTimersRun);  // and once more an hour later
     bbs.look();
-    const std::string difference = bbs.tally.differenceFromOnce(kPartners, ref.title);
+    std::string difference = bbs.tally.differenceFromOnce(kPartners, ref.title);
+    // And nothing of the hand-off is left in C:\FBB.
+    for (const std::string& name : s.station.list("FBB")) {
+      if (name != "STATS" && name != "SYSTEM") difference += (difference.empty() ? "" : "; ") + name + " left in C:\\FBB";
+    }
     if (!difference.empty()) wrong.push_back("stopped after change " + change.text() + ": " + difference);
   }
   std::string list;
   for (const std::string& w : wrong) list += "\n  " + w;
   std::printf("%s, shard %d of %d: %zu of %d stops end with a partner getting the report twice or never%s\n",
               kind.what, shard, kShards, wrong.size(), stops, list.c_str());
-  if (!wrong.empty() && std::getenv("CORVELAN_CRASH_STRICT") == nullptr) {
-    GTEST_SKIP() << wrong.size() << " of " << stops
-                 << " stops fail until the hand-off survives a stop (CORVELAN_CRASH_STRICT=1 fails on them)" << list;
-  }
   EXPECT_TRUE(wrong.empty()) << list;
 }
 

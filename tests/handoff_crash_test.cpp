@@ -185,12 +185,6 @@ struct QuietConsole : Console {
   void waitForKey() override {}
 };
 
-// The station's timer starts `corvelan --once`, where there is one.
-template <typename Guards>
-void startedByTheTimer(Guards& safeguards) {
-  if constexpr (requires { safeguards.handOverOnce(); }) safeguards.handOverOnce();
-}
-
 // The station in memory, and the runs on it.
 class MemoryStation {
  public:
@@ -219,7 +213,7 @@ class MemoryStation {
     InProcessInterpreter commands(fs, drives);
     corvelan::Run run{channels, commands};
     Safeguards safeguards(fs, drives, 0, clock);
-    startedByTheTimer(safeguards);
+    safeguards.handOverOnce();  // the station's timer starts corvelan --once
     QuietConsole console;
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
@@ -304,7 +298,13 @@ TEST_F(InProcessStops, EachPartnerGetsTheReportOnceWhereverTheRunStops) {
       s.bbsLooks();
       s.run();  // and once more an hour later
       s.bbsLooks();
-      const std::string difference = s.tally.differenceFromOnce(kPartners, title);
+      std::string difference = s.tally.differenceFromOnce(kPartners, title);
+      // And nothing of the hand-off is left in C:\FBB.
+      std::vector<dos::HostEntry> entries;
+      s.memory.listDirectory(kBbs, entries);
+      for (const dos::HostEntry& e : entries) {
+        if (e.name != "STATS" && e.name != "SYSTEM") difference += (difference.empty() ? "" : "; ") + e.name + " left";
+      }
       if (!difference.empty()) {
         wrong.push_back("after call " + std::to_string(at) + " (" + reference.calls[at - 1] + "): " + difference);
       }
@@ -315,9 +315,6 @@ TEST_F(InProcessStops, EachPartnerGetsTheReportOnceWhereverTheRunStops) {
                 wrong.size(), stops, list.c_str());
     failures += wrong.size();
     all += list;
-  }
-  if (failures > 0 && std::getenv("CORVELAN_CRASH_STRICT") == nullptr) {
-    GTEST_SKIP() << failures << " stops fail until the hand-off survives a stop (CORVELAN_CRASH_STRICT=1 fails on them)";
   }
   EXPECT_EQ(failures, 0u) << all;
 }

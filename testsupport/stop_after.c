@@ -25,6 +25,7 @@
 //                          count only)
 //   CORVELAN_STOP_HOW      term: SIGTERM to the run and to the process at
 //                            work, as a service manager's stop sends it
+//                          hup: SIGHUP to both, as a closed terminal does
 //                          kill: SIGKILL to both (kill -9, a power cut as far
 //                            as the processes go)
 //                          kill-command: SIGKILL to the process at work when
@@ -57,7 +58,8 @@ struct Shared {
 
 static struct Shared* shared;
 static long stopAt;
-static int how;  // 0 term, 1 kill, 2 kill-command
+static int stopSignal;  // to the run and the process at work
+static int commandOnly;  // SIGKILL to the process at work alone
 static int trail = -1;
 static int isRun;
 
@@ -79,7 +81,8 @@ __attribute__((constructor)) static void start(void) {
   const char* at = getenv("CORVELAN_STOP_AT");
   stopAt = at != NULL ? strtol(at, NULL, 10) : 0;
   const char* h = getenv("CORVELAN_STOP_HOW");
-  how = h == NULL || strcmp(h, "term") == 0 ? 0 : strcmp(h, "kill") == 0 ? 1 : 2;
+  commandOnly = h != NULL && strcmp(h, "kill-command") == 0;
+  stopSignal = h == NULL || strcmp(h, "term") == 0 ? SIGTERM : strcmp(h, "hup") == 0 ? SIGHUP : SIGKILL;
   const char* t = getenv("CORVELAN_STOP_TRAIL");
   if (t != NULL) trail = (int)syscall(SYS_openat, AT_FDCWD, t, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
 }
@@ -100,12 +103,9 @@ static void changed(const char* call, const char* path, const char* to) {
   say(n, call, path, to);
   if (stopAt > 0 && n == stopAt) {
     const pid_t run = (pid_t)shared->run;
-    if (how == 0) {
-      if (!isRun) kill(run, SIGTERM);
-      kill(getpid(), SIGTERM);
-    } else if (how == 1) {
-      if (!isRun) kill(run, SIGKILL);
-      kill(getpid(), SIGKILL);
+    if (!commandOnly) {
+      if (!isRun) kill(run, stopSignal);
+      kill(getpid(), stopSignal);
     } else if (!isRun) {
       kill(getpid(), SIGKILL);
     }

@@ -34,7 +34,8 @@ tell_tests() {  # build-directory what junit-file
   counts=$(awk -F'"' '/^[ \t]*tests=/{t=$2} /^[ \t]*failures=/{f=$2} /^[ \t]*skipped=/{s=$2} /^[ \t]*disabled=/{d=$2}
     END{printf "%d passed, %d failed, %d skipped", t-f-s-d, f, s+d}' "$junit")
   summary+=("$dir ($what): $counts")
-  local bbs ran=0 skipped=0 failed=0 name
+  # (status is local here: the caller's own status must outlive the loop)
+  local bbs ran=0 skipped=0 failed=0 status name reason
   bbs=$(ctest --test-dir "$dir" -N -L bbs | awk '/Test +#/{print $3}')
   while IFS=$'\t' read -r status name reason; do
     case $status in

@@ -1,6 +1,7 @@
 // Whole runs of build/corvelan on temporary C: trees, with the interpreter
 // installed as C:\COMMAND.COM.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -373,6 +374,56 @@ TEST_F(RunTest, StartedAgainWithOnceTheReportIsHandedOverOnce) {
     EXPECT_EQ(station.list("FBB/STATS"),
               (std::vector<std::string>{".corvelan", "STATUS.2SA", "STATUS.BAT", "log.wri"}));
   }
+  // What a run stopped before its hand-off left (here: one partner's
+  // message of the same title and period) is kept aside by the next start,
+  // and offered for dropping only: that report reached the BBS since.
+  station.write("FBB/STATS/MAIL.IN", handedOver.substr(0, handedOver.size() / 2));
+  const Station::Result superseding = station.run({}, "", {"--once"});
+  EXPECT_EQ(superseding.status, 0) << superseding.errors;
+  EXPECT_NE(superseding.errors.find("MAIL.IN with 1 message(s) \"Reporte N? 07/94 de CORVELAN\" for 01/03-31/03 "),
+            std::string::npos)
+      << superseding.errors;
+  EXPECT_NE(superseding.errors.find("; another report of the same title and period, 07/94 for 01/03-31/03, reached the "
+                                    "BBS (line "),
+            std::string::npos)
+      << superseding.errors;
+  EXPECT_NE(superseding.errors.find("this one is not to be sent. Drop it: rm -r -- "), std::string::npos)
+      << superseding.errors;
+  EXPECT_NE(superseding.errors.find("corvelan: --once: report \"07/94\""), std::string::npos) << superseding.errors;
+
+  // The record as a sysop reads it: the one report, handed over once.
+  Station::Result history = station.run({}, "", {"--history"});
+  EXPECT_EQ(history.status, 0) << history.errors;
+  EXPECT_EQ(history.output.rfind("the record of hand-offs " + station.path("FBB/STATS/.corvelan/handoffs") + ":\n", 0), 0u)
+      << history.output;
+  const std::size_t reportLine = history.output.find("  07/94  01/03-31/03 ");
+  ASSERT_NE(reportLine, std::string::npos) << history.output;
+  EXPECT_EQ(history.output.find("  07/94  ", reportLine + 1), std::string::npos) << history.output;
+  EXPECT_NE(history.output.find(" 2 message(s)  " + std::to_string(handedOver.size()) + " bytes  EA4ABC EB1ZZZ\n"),
+            std::string::npos)
+      << history.output;
+  history = station.run({}, "", {"--history", "--json"});
+  EXPECT_EQ(history.status, 0) << history.errors;
+  EXPECT_EQ(history.output.rfind("{\"record\": ", 0), 0u) << history.output;
+  EXPECT_NE(history.output.find("\"state\": \"reached\", \"title\": \"07/94\", \"period\": \"01/03-31/03\""),
+            std::string::npos)
+      << history.output;
+
+  // --check asks systemd when the timer elapses next, and whether its
+  // service runs --once (here a stand-in systemctl).
+  station.write("../tools/systemctl",
+                "#!/bin/sh\ncase \"$2\" in\n"
+                "  corvelan.timer) echo 'NextElapseUSecRealtime=Fri 2027-01-01 00:30:00 CET' ;;\n"
+                "  corvelan.service) echo 'ExecStart={ path=/bin/sh ; argv[]=/bin/sh -c exec corvelan --once ; }' ;;\n"
+                "esac\n");
+  ASSERT_EQ(chmod(station.path("../tools/systemctl").c_str(), 0755), 0);
+  const Station::Result check =
+      station.run({"PATH=" + station.path("../tools") + ":/usr/bin:/bin"}, "", {"--check"});
+  EXPECT_NE(check.errors.find("corvelan: ok: the next run, at corvelan.timer's next elapse (Fri 2027-01-01 00:30:00 "
+                              "CET), sends report \"07/94\""),
+            std::string::npos)
+      << check.errors;
+
   // A plain run sends it again, as it always did, and warns.
   const Station::Result plain = station.run();
   EXPECT_EQ(plain.status, 0);

@@ -81,6 +81,21 @@ int writeFileThrough(FileSystem& fs, const std::string& target, const std::strin
   return r < 0 ? r : 0;
 }
 
+int appendFileTo(FileSystem& fs, const std::string& from, int handle) {
+  const UniqueFd in(fs, fs.openForReading(from));
+  if (!in) return in.error();
+  std::string buffer(65536, '\0');
+  for (long got; (got = fs.readBytes(in.get(), buffer.data(), buffer.size())) != 0;) {
+    if (got < 0) return static_cast<int>(got);
+    for (long at = 0; at < got;) {
+      const long wrote = fs.writeBytes(handle, buffer.data() + at, static_cast<std::size_t>(got - at));
+      if (wrote <= 0) return wrote < 0 ? static_cast<int>(wrote) : -EIO;
+      at += wrote;
+    }
+  }
+  return 0;
+}
+
 bool writesThrough(std::string_view setting, const std::string& target, std::string& through) {
   const std::size_t slash = setting.rfind('/');
   if (slash == std::string_view::npos || setting.substr(0, slash) != target) return false;

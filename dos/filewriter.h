@@ -52,6 +52,10 @@ int writeFile(FileSystem& fs, const std::string& target, bool exists, bool repla
 int writeFileThrough(FileSystem& fs, const std::string& target, const std::string& through, bool replaces,
                      const std::function<bool(int handle)>& fill);
 
+// Appends the bytes of the file `from` (host path) to the open `handle`:
+// 0, or the negated errno of the read or write that failed.
+int appendFileTo(FileSystem& fs, const std::string& from, int handle);
+
 // The internal setting that gives one command line's COPY the file to
 // write a target through: "<target host path>/<name of the file in the
 // target's directory>", e.g. /srv/c/FBB/mail.in/.corvelan-handoff.Ab12Cd.

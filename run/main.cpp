@@ -38,6 +38,7 @@
 #include "diagnostics/scratch.h"
 #include "diagnostics/setup.h"
 #include "diagnostics/startup.h"
+#include "run/handover.h"
 #include "diagnostics/stationfile.h"
 #include "sequence/sequence.h"
 #include "textio/channels.h"
@@ -289,6 +290,16 @@ int main(int argc, char** argv) {
     case Mode::history:
       return writeHistory(dos::hostFileSystem(), dos::processEnvironment(), dos::workingDirectory(), options.json,
                           localToday(), writeStandardOutput);
+    case Mode::handOver: {
+      const std::vector<std::string> environment = dos::processEnvironment();
+      try {
+        return handOverKept(dos::hostFileSystem(), dos::Drives::fromEnvironment(environment, dos::workingDirectory()),
+                            environment, &runAs, HandOverRequest{options.kept, options.join});
+      } catch (const RunStopped& stop) {
+        tellSysop("--hand-over stopped by a signal; what is kept stays kept");
+        endBySignal(stop.signal());
+      }
+    }
     case Mode::run:
       break;
   }

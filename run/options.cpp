@@ -4,12 +4,13 @@ namespace corvelan {
 
 const std::string_view kUsageLine =
     "usage: corvelan [--quiet] [--once] [--check [--config FILE] | --dry-run] | --history [--json] | --setup [--config FILE] | "
-    "--help | --version";
+    "--hand-over [KEPT] [--join] | --help | --version";
 
 const std::string_view kHelpText =
     "Usage: corvelan [--quiet] [--once] [--check [--config FILE] | --dry-run]\n"
     "       corvelan --history [--json]\n"
     "       corvelan --setup [--config FILE]\n"
+    "       corvelan --hand-over [KEPT] [--join]\n"
     "       corvelan --help | --version\n"
     "\n"
     "Without options: the run of the station. It works in C:\\FBB\\STATS of the\n"
@@ -58,14 +59,23 @@ const std::string_view kHelpText =
     "                  C:\\COMMAND.COM, STATUS.BAT (numbered from the period) and\n"
     "                  STATUS.2SA; never changes what exists, nor the BBS's\n"
     "                  files; ends with the next steps\n"
+    "  --hand-over [KEPT]  hands a report kept from an earlier run (a folder of\n"
+    "                  C:\\FBB\\STATS/.corvelan/kept) that the BBS did not get\n"
+    "                  to the BBS as a run hands over its own: the station's\n"
+    "                  lock, the wait for the BBS and its lock, no mail.in\n"
+    "                  replaced; it is recorded and its folder labelled handed\n"
+    "                  over. Without KEPT: every such report, oldest period\n"
+    "                  first. A report handed over or superseded is refused\n"
+    "  --join          with --hand-over: a kept set of whole message files\n"
+    "                  without MAIL.IN is joined into one and handed over\n"
     "  --help          this text\n"
     "  --version       the version\n"
     "\n"
     "Exit status: 0 the run reached its end; 255 a failure stopped it (the\n"
     "failure report is on standard output); 1 --check found a problem, or\n"
-    "--setup could not read or make something; 2 the command line is not\n"
-    "understood or the dry run refused. Stopped by SIGTERM or SIGHUP, the run\n"
-    "ends by that signal.\n";
+    "--setup could not read or make something, or --hand-over refused or\n"
+    "stopped; 2 the command line is not understood or the dry run refused.\n"
+    "Stopped by SIGTERM or SIGHUP, the run ends by that signal.\n";
 
 namespace {
 
@@ -80,8 +90,8 @@ Options usageError(std::string message) {
 
 Options parseOptions(const std::vector<std::string>& arguments) {
   bool help = false, version = false, check = false, dryRun = false, quiet = false, config = false, setup = false;
-  bool once = false, history = false, json = false;
-  std::string configPath;
+  bool once = false, history = false, json = false, handOver = false, join = false;
+  std::string configPath, kept;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     if (a == "--help") {
@@ -102,6 +112,12 @@ Options parseOptions(const std::vector<std::string>& arguments) {
       history = true;
     } else if (a == "--json") {
       json = true;
+    } else if (a == "--hand-over") {
+      handOver = true;
+      // Its folder, when one follows.
+      if (i + 1 < arguments.size() && !arguments[i + 1].starts_with("--")) kept = arguments[++i];
+    } else if (a == "--join") {
+      join = true;
     } else if (a == "--config" || a.rfind("--config=", 0) == 0) {
       if (a == "--config") {
         if (i + 1 >= arguments.size()) return usageError("--config needs a file");
@@ -134,6 +150,14 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     return usageError("--json goes with --history");
   } else if (once && check) {
     return usageError("--once goes with the run or --dry-run");
+  } else if (handOver && (check || dryRun || setup || config || quiet || once || history || json)) {
+    return usageError("--hand-over goes with KEPT and --join only");
+  } else if (join && !handOver) {
+    return usageError("--join goes with --hand-over");
+  } else if (handOver) {
+    o.mode = Mode::handOver;
+    o.kept = kept;
+    o.join = join;
   } else if (config && !check && !setup) {
     return usageError("--config goes with --check or --setup");
   } else if (setup) {

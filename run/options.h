@@ -17,6 +17,7 @@ enum class Mode {
   dryRun,      // --dry-run: the job on a scratch copy of the station
   setup,       // --setup: makes the station from the BBS's configuration
   history,     // --history: the record of hand-offs as a sysop reads it
+  handOver,    // --hand-over [KEPT] [--join]: a kept report the BBS did not get handed over
   usageError,  // anything else: a notice and the usage line, exit 2
 };
 
@@ -26,6 +27,8 @@ struct Options {
   bool once = false;        // --once: a report handed over already is not handed over again
   bool json = false;        // --json, with --history
   std::string configPath;   // --config FILE, for --check and --setup
+  std::string kept;         // --hand-over KEPT: the kept folder; empty: every report the BBS did not get
+  bool join = false;        // --join, with --hand-over
   std::string error;        // for usageError: what is wrong
 };
 

@@ -30,6 +30,7 @@ TEST(Options, TheCommandLinesAndWhatTheyAskFor) {
       {{"--once", "--dry-run"}, Mode::dryRun, false, "", true},
       {{"--history"}, Mode::history, false, ""},
       {{"--json", "--history"}, Mode::history, false, "", false, true},
+      {{"--hand-over"}, Mode::handOver, false, ""},
   };
   for (const Case& c : cases) {
     const Options o = parseOptions(c.arguments);
@@ -38,6 +39,25 @@ TEST(Options, TheCommandLinesAndWhatTheyAskFor) {
     EXPECT_EQ(o.configPath, c.config) << ::testing::PrintToString(c.arguments);
     EXPECT_EQ(o.once, c.once) << ::testing::PrintToString(c.arguments);
     EXPECT_EQ(o.json, c.json) << ::testing::PrintToString(c.arguments);
+  }
+}
+
+TEST(Options, HandOverTakesAKeptFolderAndJoin) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string kept;
+    bool join;
+  } cases[] = {
+      {{"--hand-over"}, "", false},
+      {{"--hand-over", "2026-12-01-003005"}, "2026-12-01-003005", false},
+      {{"--join", "--hand-over", "2026-12-01-003005"}, "2026-12-01-003005", true},
+      {{"--hand-over", "--join"}, "", true},
+  };
+  for (const auto& c : cases) {
+    const Options o = parseOptions(c.arguments);
+    EXPECT_EQ(o.mode, Mode::handOver) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(o.kept, c.kept);
+    EXPECT_EQ(o.join, c.join);
   }
 }
 
@@ -58,6 +78,9 @@ TEST(Options, AnythingElseIsAUsageErrorThatSaysWhy) {
       {{"--history", "--once"}, "--history goes with --json only"},
       {{"--json"}, "--json goes with --history"},
       {{"--check", "--once"}, "--once goes with the run or --dry-run"},
+      {{"--hand-over", "--check"}, "--hand-over goes with KEPT and --join only"},
+      {{"--hand-over", "a", "b"}, "unknown argument 'b'"},
+      {{"--join"}, "--join goes with --hand-over"},
   };
   for (const auto& [arguments, error] : cases) {
     const Options o = parseOptions(arguments);

@@ -139,10 +139,7 @@ std::string_view keptLabel(KeptVerdict verdict) {
   }
 }
 
-namespace {
-
-// The name of a kept folder without the label it ends in.
-std::string withoutLabel(std::string_view name) {
+std::string keptBaseName(std::string_view name) {
   for (const std::string_view label :
        {station::kHandedOverSuffix, station::kSupersededSuffix, station::kUndecidedSuffix}) {
     if (name.size() > label.size() && name.ends_with(label)) return std::string(name.substr(0, name.size() - label.size()));
@@ -150,7 +147,17 @@ std::string withoutLabel(std::string_view name) {
   return std::string(name);
 }
 
-}  // namespace
+HandOff keptHandOff(const KeptReport& r) {
+  HandOff h;
+  h.title = r.contents.title;
+  h.period = r.contents.period;
+  h.messages = r.contents.messages;
+  h.bytes = r.contents.bytes;
+  h.partners = r.contents.partners;
+  h.year = r.year;
+  h.digest = r.contents.digest;
+  return h;
+}
 
 bool sameReport(const HandOff& line, const MailContents& mail) {
   if (!line.digest.empty()) return line.digest == mail.digest;
@@ -228,7 +235,7 @@ std::vector<KeptReport> keptReports(dos::FileSystem& fs, const std::string& stat
     if (folder.type != dos::HostEntry::Type::directory) continue;
     KeptReport r;
     r.name = folder.name;
-    r.base = withoutLabel(folder.name);
+    r.base = keptBaseName(folder.name);
     r.folder = kept + "/" + folder.name;
     std::vector<dos::HostEntry> files;
     if (const int listed = fs.listDirectory(r.folder, files); listed < 0 && listed != -ENOENT) {
@@ -316,28 +323,22 @@ std::string keptReportAdvice(const KeptReport& r, const std::string& bbsHostDire
     default:
       break;
   }
-  if (j.verdict == KeptVerdict::undecided) {
-    text += "; whether it reached the BBS cannot be told (" + line + "): look for the title \"" +
-            shown(r.contents.title) + "\" in the BBS's message list; when it is not there, hand it over";
-  } else {
-    text += "; no run sends it";
+  // Handed over through the same checked hand-off as a run's: never by a
+  // path into C:\FBB that a link planted there could divert.
+  const std::string handOver = "corvelan --hand-over " + shellQuoted(r.name);
+  switch (j.verdict) {
+    case KeptVerdict::undecided:
+      return text + "; whether it reached the BBS cannot be told (" + line + "): look for the title \"" +
+             shown(r.contents.title) + "\" in the BBS's message list; when it is not there, hand it over: " +
+             handOver + ". Else drop it: " + drop;
+    case KeptVerdict::wholeMessages:
+      return text + "; no run sends it. To join its message files into one MAIL.IN and hand it over: " + handOver +
+             " --join. To drop it: " + drop;
+    case KeptVerdict::halfMessages:
+      return text + "; no run sends it, and a half message file is never sent. To drop it: " + drop;
+    default:
+      return text + "; no run sends it. To hand it over: " + handOver + ". To drop it: " + drop;
   }
-  const std::string target = bbsHostDirectory + "/mail.in";
-  const std::string temporary = shellQuoted(target + ".new");
-  std::string source;
-  if (!r.mailIn.empty()) {
-    source = "cp -- " + shellQuoted(r.folder + "/" + r.mailIn) + " " + temporary;
-  } else if (!r.complete.empty()) {
-    source = "cat --";
-    for (const std::string& f : r.complete) source += " " + shellQuoted(r.folder + "/" + f);
-    source += " > " + temporary;
-  }
-  if (!source.empty()) {
-    // ln refuses a mail.in that is there: the one the BBS has not taken yet.
-    text += ". To hand it over by hand once " + bbsHostDirectory + " holds no mail.in: " + source + " && ln -- " +
-            temporary + " " + shellQuoted(target) + " && rm -- " + temporary + " && " + drop;
-  }
-  return text + ". To drop it: " + drop;
 }
 
 void Safeguards::keepLeftovers() {
@@ -390,6 +391,7 @@ void Safeguards::keepLeftovers() {
   }
   std::vector<KeptReport> reports = keptReports(fs_, stats.path, bbsPath, evidence ? &*evidence : nullptr);
   relabelKeptReports(stats.path, reports);
+  if (!tellKept_) return;
   // A run's log stays readable: the newest are told, the rest counted.
   const std::size_t first = reports.size() > kKeptReportsTold ? reports.size() - kKeptReportsTold : 0;
   if (first > 0) notice("warning: " + olderKeptReports(first, stats.path));
@@ -409,15 +411,8 @@ void Safeguards::relabelKeptReports(const std::string& stats, std::vector<KeptRe
     if (j.verdict == KeptVerdict::waiting) {
       // Handed over, and the BBS will take it: the record says so, so that
       // it stays known as handed over once C:\FBB no longer holds it.
-      HandOff h;
+      HandOff h = keptHandOff(r);
       h.when = handOffTime(clock_.wallSeconds());
-      h.title = r.contents.title;
-      h.period = r.contents.period;
-      h.messages = r.contents.messages;
-      h.bytes = r.contents.bytes;
-      h.partners = r.contents.partners;
-      h.year = r.year;
-      h.digest = r.contents.digest;
       if (const int wrote = appendHandOff(fs_, stats, h); wrote < 0) {
         notice("the kept report in " + r.folder + " reached C:\\FBB, but its line in the record of hand-offs " +
                station::handoffRecordPath(stats) + " cannot be written: " + std::strerror(-wrote));

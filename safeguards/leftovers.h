@@ -65,6 +65,8 @@ struct KeptReport {
 // The label a kept folder's name ends in for a verdict: "-handed-over"
 // (handed over, waiting), "-superseded", "-undecided", else empty.
 std::string_view keptLabel(KeptVerdict verdict);
+// The name of a kept folder without the label it ends in.
+std::string keptBaseName(std::string_view name);
 
 // What the kept sets are judged against: the record's lines of a
 // hand-off's outcome (reached, undecided), and the digest of C:\FBB's mail.in.
@@ -78,6 +80,8 @@ KeptEvidence keptEvidence(dos::FileSystem& fs, const std::string& statsHostDirec
                           const std::string& bbsHostDirectory);
 // The judgement of one kept set.
 KeptJudgement judgeKeptReport(const KeptReport& report, const KeptEvidence& evidence);
+// A record line of the kept report's identity (its time and state to be set).
+HandOff keptHandOff(const KeptReport& report);
 // True when a record line is the report of this import file: the same
 // digest, or, on a line without one, the same title, period, messages,
 // bytes and partners.

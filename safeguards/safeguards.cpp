@@ -16,6 +16,7 @@
 #include "dos/hosterrors.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"
+#include "dos/uniquefd.h"
 #include "safeguards/access.h"
 #include "safeguards/bbslock.h"
 #include "safeguards/handoffs.h"
@@ -353,7 +354,52 @@ void Safeguards::stopHandOff(int failure, const std::string& why, bool commandRa
   raiseFailure(failure);
 }
 
+void Safeguards::handOverMail(const std::string& mail, const HandOff& identity, const std::string& keptFolder) {
+  keptFolder_ = keptFolder;
+  reportTitle_ = identity.title;
+  dos::HostName bbs;
+  if (!hostPathOf(kBbsDirectory, bbs) || !bbs.exists || bbs.type != dos::HostEntry::Type::directory) {
+    stopHandOff(failure::pathNotFound, "C:\\FBB (" + bbs.path + ") is no directory");
+  }
+  const Identify identify = [&](HandOff& h) {
+    h = identity;
+    return 0;
+  };
+  // Written through the witness by the file writer below COPY, as the
+  // run's COPY writes it: synced, then renamed to mail.in only while no
+  // entry has that name.
+  const Place place = [&](const std::string& target, const std::string& witness) {
+    if (target.empty() || witness.empty()) {
+      return dos::CommandOutcome::failedWith(failure::pathNotFound, "C:\\FBB cannot be found");
+    }
+    int failed = 0;
+    const int r = dos::writeFileThrough(fs_, target, witness, false,
+                                        [&](int out) { return (failed = dos::appendFileTo(fs_, mail, out)) == 0; });
+    if (r == 0) return dos::CommandOutcome::completed();
+    const int error = r == dos::kFillRefused ? -failed : -r;
+    return dos::CommandOutcome::failedWith(dos::failureForHostError(dos::HostOperation::writeOut, error),
+                                           std::strerror(error));
+  };
+  const HandOver done = handOverChecked(mail, identify, place);
+  if (done.reached == HandOffState::reached) return;
+  if (done.reached == HandOffState::undecided) {
+    stopHandOff(failure::pathFileAccessError, "C:\\FBB (" + bbs.path + ") no longer holds the witness of the copy, "
+                "nor its mail.in", true);
+  }
+  dos::HostName appeared;
+  if (hostPathOf(std::string(kBbsDirectory) + "\\MAIL.IN", appeared) && appeared.exists) {
+    stopHandOff(failure::permissionDenied, "a mail.in appeared in " + bbs.path + " while the report was copied there ("
+                + appeared.path + ", put there without the BBS's lock); it is not replaced", true);
+  }
+  stopHandOff(done.outcome.failed() ? done.outcome.failure : failure::pathFileAccessError,
+              "the copy into " + bbs.path + " did not complete: " + done.outcome.cause, true);
+}
+
 std::string Safeguards::keptAdvice() {
+  if (!keptFolder_.empty()) {
+    return "the kept report stays in " + keptFolder_ + "; once the cause is mended, hand it over again: corvelan "
+           "--hand-over " + shellQuoted(keptFolder_.substr(keptFolder_.rfind('/') + 1));
+  }
   dos::HostName stats;
   const std::string statsPath = hostPathOf(kStatsDirectory, stats) ? stats.path : std::string(kStatsDirectory);
   return "MAIL.IN and the message files are kept in " + statsPath + "; once the cause is mended, run again: " +

@@ -156,6 +156,17 @@ class Safeguards {
   bool mayHandOver(const Run& run);
   // What the sysop was told when mayHandOver said no; empty otherwise.
   const std::string& handOffSkipped() const { return skipped_; }
+  // The checked hand-off of a MAIL.IN that no command line of this run
+  // made (corvelan --hand-over of the kept report in `keptFolder`, its
+  // import file at the host path `mail`), through handOverChecked as the
+  // run's own: `identity` gives the record's title, period, year and what
+  // MAIL.IN holds; the copy is written through the witness and replaces
+  // nothing. The outcome recorded; a hand-off that did not reach C:\FBB
+  // raises its failure, told.
+  void handOverMail(const std::string& mail, const HandOff& identity, const std::string& keptFolder);
+  // With false, lockStation keeps the leftovers aside without telling the
+  // kept reports (the caller tells what concerns it).
+  void tellKeptReports(bool tell) { tellKept_ = tell; }
 
   // The descriptor of the station's lock, which the command lines keep
   // open; -1 when it is not held.
@@ -201,6 +212,8 @@ class Safeguards {
   bool refuseRoot_ = false;
   bool once_ = false;
   std::string skipped_;
+  bool tellKept_ = true;
+  std::string keptFolder_;                   // handOverMail: the kept report handed over
   std::vector<std::string> environment_;     // for the root refusal
   RunAs runAs_;
 };

@@ -432,7 +432,7 @@ TEST_F(SafeguardsTest, LeftoversAreMovedAsideTogether) {
   EXPECT_EQ(reports[0].complete, std::vector<std::string>{"EB0001.PMI"});
   EXPECT_EQ(reports[0].incomplete, std::vector<std::string>{"eb0009.pmi"});
   EXPECT_EQ(keptReportAdvice(reports[2], kBbs).find("hand it over"), std::string::npos);
-  EXPECT_NE(keptReportAdvice(reports[0], kBbs).find("cp -- '" + kept + "/" + name + "/MAIL.IN' '/c/FBB/mail.in.new'"),
+  EXPECT_NE(keptReportAdvice(reports[0], kBbs).find("To hand it over: corvelan --hand-over '" + name + "'"),
             std::string::npos);
 }
 

@@ -1018,7 +1018,7 @@ TEST(HandOff, StoppedAfterItsCopyIsNeverOfferedAgain) {
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_TRUE(kept[0].ends_with("-handed-over")) << kept[0];
   EXPECT_NE(r.errors.find("handed over to the BBS already"), std::string::npos) << r.errors;
-  EXPECT_EQ(r.errors.find("To hand it over by hand"), std::string::npos) << r.errors;
+  EXPECT_EQ(r.errors.find("To hand it over: corvelan --hand-over"), std::string::npos) << r.errors;
   EXPECT_EQ(s.station.read("FBB/mail.in"), handed);  // still the BBS's to take
 }
 
@@ -1451,11 +1451,13 @@ TEST(Leftovers, AnEarlierRunsReportIsKeptAsideNeverSentNeverLost) {
     if (c.handedOver || c.recorded) {
       EXPECT_NE(r.errors.find("handed over to the BBS already"), std::string::npos) << r.errors;
       EXPECT_EQ(r.errors.find("run again"), std::string::npos) << r.errors;
-    } else {
-      EXPECT_NE(r.errors.find("hand it over by hand"), std::string::npos) << r.errors;
-    }
-    if (c.what == "a half message file") {
+    } else if (c.what == "a half message file") {
+      // Never sent, not even the whole message beside it.
       EXPECT_NE(r.errors.find("EB0009.PMI: no whole message"), std::string::npos) << r.errors;
+      EXPECT_NE(r.errors.find("a half message file is never sent"), std::string::npos) << r.errors;
+      EXPECT_EQ(r.errors.find("corvelan --hand-over"), std::string::npos) << r.errors;
+    } else {
+      EXPECT_NE(r.errors.find("hand it over: corvelan --hand-over"), std::string::npos) << r.errors;
     }
     s.expectNothingChangedOutside();
 

@@ -63,7 +63,7 @@ TEST_F(SysopTest, OptionsOfTheProgramChangeNothing) {
       {{"--bogus"}, 2, "",
        "corvelan: unknown argument '--bogus'\n"
        "corvelan: usage: corvelan [--quiet] [--once] [--check [--config FILE] | --dry-run] | --history [--json] | "
-       "--setup [--config FILE] | --help | --version\n"},
+       "--setup [--config FILE] | --hand-over [KEPT] [--join] | --help | --version\n"},
       {{"extra"}, 2, "", ""},
   };
   for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 #include "dos/hostnames.h"
 #include "dos/names.h"
 #include "safeguards/access.h"
+#include "safeguards/stationstate.h"
 #include "stage/commandlines.h"
 
 namespace corvelan {
@@ -28,7 +29,15 @@ class Survey {
   // directories above the path as written (a link among them is in one).
   void entry(const std::string& what, const std::string& hostPath) {
     std::string real;
-    if (fs_.resolvePath(hostPath, real) != 0) return;
+    if (fs_.resolvePath(hostPath, real) != 0) {
+      // A link that leads nowhere yet: what a run makes through it is made
+      // in the directory its target names.
+      std::string target;
+      if (fs_.readSymbolicLink(hostPath, target) != 0 || target.empty()) return;
+      if (target.front() != '/') target = parentOf(hostPath) + "/" + target;
+      if (fs_.resolvePath(parentOf(target), real) == 0) chain("the directory " + what + " leads into", real);
+      return;
+    }
     chain(what, real);
     for (std::string above = parentOf(hostPath); hostPath != "/" && above != hostPath;) {
       std::string resolved;
@@ -86,6 +95,24 @@ std::vector<ChangeableEntry> changeableByOthers(dos::FileSystem& fs, const dos::
   for (const std::string name : {"C:\\FBB", "C:\\FBB\\STATS", "C:\\FBB\\STATS\\STATUS.BAT",
                                  "C:\\FBB\\STATS\\STATUS.2SA", "C:\\FBB\\SYSTEM\\LOG"}) {
     if (hostPath(fs, drives, name, path)) survey.entry(name, path);
+  }
+  // The station's own state: a run moves files into it and trusts what it
+  // reads there, so it is surveyed like the rest, each kept folder too.
+  if (hostPath(fs, drives, "C:\\FBB\\STATS", path)) {
+    const std::string name = "C:\\FBB\\STATS/" + std::string(station::kStateFolder);
+    survey.entry("the state folder " + name, station::stateDirectory(path));
+    const std::string kept = station::keptDirectory(path);
+    survey.entry("the kept folder " + name + "/" + std::string(station::kKeptFolder), kept);
+    std::vector<dos::HostEntry> folders;
+    if (fs.listDirectory(kept, folders) == 0) {
+      std::sort(folders.begin(), folders.end(), [](const dos::HostEntry& a, const dos::HostEntry& b) { return a.name < b.name; });
+      for (const dos::HostEntry& f : folders) {
+        survey.entry("the kept report " + name + "/" + std::string(station::kKeptFolder) + "/" + f.name,
+                     kept + "/" + f.name);
+      }
+    }
+    survey.entry("the record of hand-offs " + name + "/" + std::string(station::kHandoffRecord),
+                 station::handoffRecordPath(path));
   }
   return found;
 }

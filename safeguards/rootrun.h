@@ -21,9 +21,12 @@ struct ChangeableEntry {
 };
 
 // Looks at the root of C:, its interpreter (COMSPEC, else C:\COMMAND.COM),
-// C:\FBB, C:\FBB\STATS, STATUS.BAT, STATUS.2SA and the log folder
-// C:\FBB\SYSTEM\LOG, each as the links lead and every directory above it
-// (also above a link on the way); what is missing is passed over.
+// C:\FBB, C:\FBB\STATS, STATUS.BAT, STATUS.2SA, the log folder
+// C:\FBB\SYSTEM\LOG and the station's state (C:\FBB\STATS/.corvelan, its
+// kept folder and each folder in it, the record of hand-offs), each as the
+// links lead and every directory above it (also above a link on the way,
+// and the directory a link that leads nowhere yet names); what is missing
+// is passed over.
 std::vector<ChangeableEntry> changeableByOthers(dos::FileSystem& fs, const dos::Drives& drives,
                                                 const std::vector<std::string>& environment);
 

@@ -1275,10 +1275,50 @@ TEST(RootRun, RefusesAStationAnotherUserCanChange) {
          nobody(s, "DOS/CMD.COM");
        },
        "(the command interpreter C:\\DOS\\CMD.COM) is owned by user ", "runuser -u "},
+      // The station's state: what a run moves its leftovers into and reads
+      // its record from.
+      {"the state folder another user's",
+       [&](FaultStation& s) {
+         s.station.makeDirectory("FBB/STATS/.corvelan/kept");
+         nobody(s, "FBB/STATS/.corvelan");
+       },
+       "(the state folder C:\\FBB\\STATS/.corvelan) is owned by user ", "chown -R 'nobody' '"},
+      {"the kept folder a link to another user's directory",
+       [&](FaultStation& s) {
+         s.station.makeDirectory("FBB/STATS/.corvelan");
+         s.station.makeDirectory("../elsewhere");
+         nobody(s, "../elsewhere");
+         ASSERT_EQ(symlink(s.station.path("../elsewhere").c_str(), s.station.path("FBB/STATS/.corvelan/kept").c_str()), 0);
+       },
+       "(the kept folder C:\\FBB\\STATS/.corvelan/kept) is owned by user ", "runuser -u "},
+      {"the kept folder a link to where another user's directory would have it",
+       [&](FaultStation& s) {
+         s.station.makeDirectory("FBB/STATS/.corvelan");
+         s.station.makeDirectory("../elsewhere");
+         nobody(s, "../elsewhere");
+         ASSERT_EQ(symlink(s.station.path("../elsewhere/kept").c_str(), s.station.path("FBB/STATS/.corvelan/kept").c_str()),
+                   0);
+       },
+       "(the directory the kept folder C:\\FBB\\STATS/.corvelan/kept leads into) is owned by user ", "runuser -u "},
+      {"a kept report writable by its group",
+       [](FaultStation& s) {
+         s.station.write("FBB/STATS/.corvelan/kept/2026-12-01-003005/MAIL.IN", "SP EA4ABC\r\n");
+         chmod(s.station.path("FBB/STATS/.corvelan/kept/2026-12-01-003005").c_str(), 0775);
+       },
+       "(the kept report C:\\FBB\\STATS/.corvelan/kept/2026-12-01-003005) is writable by group ", "chmod go-w "},
+      {"the record of hand-offs another user's",
+       [&](FaultStation& s) {
+         s.station.write("FBB/STATS/.corvelan/handoffs", "");
+         nobody(s, "FBB/STATS/.corvelan/handoffs");
+       },
+       "(the record of hand-offs C:\\FBB\\STATS/.corvelan/handoffs) is owned by user ", "chown -R 'nobody' '"},
   };
   for (const Case& c : cases) {
     FaultStation s;
     s.quietStation(listOf(2), logOf(partners(2)));
+    // A leftover of an earlier run, which a run moves into the state
+    // folder: it stays where it is.
+    s.station.write("FBB/STATS/OLD.PMI", "SP EA4ABC\r\n");
     c.change(s);
     const std::map<std::string, std::string> before = s.station.snapshot();
     const LimitedResult r = s.run({}, {"COMSPEC=C:\\DOS\\CMD.COM"});

@@ -336,7 +336,7 @@ void checkKeptReports(dos::FileSystem& fs, const dos::Drives& drives, Findings& 
   // As a run tells them: the newest, and the rest counted.
   const std::vector<KeptReport> reports = keptReports(fs, stats, bbs);
   const std::size_t first = reports.size() > kKeptReportsTold ? reports.size() - kKeptReportsTold : 0;
-  if (first > 0) add(out, Level::warning, olderKeptReports(first, stats));
+  if (first > 0) add(out, Level::warning, olderKeptReports(reports, first, stats));
   for (std::size_t i = first; i < reports.size(); ++i) add(out, Level::warning, keptReportAdvice(reports[i], bbs));
   // Leftovers that cannot be moved aside stop the run before stage 1.
   for (const std::string& folder : {station::stateDirectory(stats), station::keptDirectory(stats)}) {

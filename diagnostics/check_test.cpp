@@ -511,16 +511,32 @@ TEST_F(CheckTest, BetweenRunsTheNextTitleAndWhatARunNowSends) {
 // --check tells kept reports as a run does: the newest five, each with its
 // advice, and the rest counted in one line.
 TEST_F(CheckTest, KeptReportsAreToldAsARunTellsThem) {
+  const auto mail = [](int i) { return "SP EA4ABC\r\nReporte " + std::to_string(i) + "\r\n"; };
   for (int i = 1; i <= 7; ++i) {
-    fs.write("/c/FBB/STATS/.corvelan/kept/2026-12-0" + std::to_string(i) + "-003005/MAIL.IN",
-             "SP EA4ABC\r\nReporte " + std::to_string(i) + "\r\n");
+    fs.write("/c/FBB/STATS/.corvelan/kept/2026-12-0" + std::to_string(i) + "-003005/MAIL.IN", mail(i));
   }
-  const Findings findings = check();
+  Findings findings = check();
   EXPECT_EQ(count(findings, Level::warning, "a report kept from an earlier run is in"), 5u) << all(findings);
   EXPECT_EQ(count(findings, Level::warning, "kept/2026-12-03-003005:"), 1u) << all(findings);
   EXPECT_EQ(count(findings, Level::warning, "kept/2026-12-02-003005:"), 0u) << all(findings);
   EXPECT_EQ(count(findings, Level::warning, "2 older report(s) kept from earlier runs in /c/FBB/STATS/.corvelan/kept; "
-                                            "corvelan --history lists them"),
+                                            "2 of them not handed over, which corvelan --history lists"),
+            1u)
+      << all(findings);
+  // The two older ones reached the BBS: nothing of them is to be sent.
+  std::string record;
+  for (int i = 1; i <= 2; ++i) {
+    HandOff h;
+    h.when = "2026-12-0" + std::to_string(i) + "T00:30:05+0100";
+    h.title = "Reporte " + std::to_string(i);
+    h.period = "01/11-30/11";
+    h.digest = sha256Hex(mail(i));
+    record += handOffLine(h);
+  }
+  fs.write("/c/FBB/STATS/.corvelan/handoffs", record);
+  findings = check();
+  EXPECT_EQ(count(findings, Level::warning, "2 older report(s) kept from earlier runs in /c/FBB/STATS/.corvelan/kept, "
+                                            "none of them to be sent (each reached the BBS, or another report did)"),
             1u)
       << all(findings);
 }

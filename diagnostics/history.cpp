@@ -182,11 +182,7 @@ int writeHistory(dos::FileSystem& fs, const std::vector<std::string>& environmen
   bool firstKept = true;
   const std::string bbs = hostPathOf(fs, drives, "C:\\FBB");
   for (const KeptReport& r : keptReports(fs, stats, bbs)) {
-    const KeptVerdict v = r.judgement.verdict;
-    if (v == KeptVerdict::handedOver || v == KeptVerdict::waiting || v == KeptVerdict::superseded ||
-        v == KeptVerdict::undecided) {
-      continue;  // the BBS has it, or counts as having it
-    }
+    if (!keptNotHandedOver(r)) continue;  // the BBS has it, or counts as having it
     if (json) {
       write(std::string(firstKept ? "\n" : ",\n") + "  {\"folder\": " + jsonString(r.folder) +
             ", \"importFile\": " + jsonString(r.mailIn) + ", \"messages\": " + std::to_string(r.messages) +

@@ -283,9 +283,18 @@ std::vector<KeptReport> keptReports(dos::FileSystem& fs, const std::string& stat
   return reports;
 }
 
-std::string olderKeptReports(std::size_t count, const std::string& statsHostDirectory) {
-  return std::to_string(count) + " older report(s) kept from earlier runs in " +
-         station::keptDirectory(statsHostDirectory) + "; corvelan --history lists them";
+bool keptNotHandedOver(const KeptReport& r) {
+  const KeptVerdict v = r.judgement.verdict;
+  return v != KeptVerdict::handedOver && v != KeptVerdict::waiting && v != KeptVerdict::superseded &&
+         v != KeptVerdict::undecided;
+}
+
+std::string olderKeptReports(const std::vector<KeptReport>& reports, std::size_t older, const std::string& stats) {
+  const auto notHandedOver = std::count_if(reports.begin(), reports.begin() + static_cast<long>(older), keptNotHandedOver);
+  const std::string text = std::to_string(older) + " older report(s) kept from earlier runs in " +
+                           station::keptDirectory(stats);
+  if (notHandedOver == 0) return text + ", none of them to be sent (each reached the BBS, or another report did)";
+  return text + "; " + std::to_string(notHandedOver) + " of them not handed over, which corvelan --history lists";
 }
 
 std::string keptReportAdvice(const KeptReport& r, const std::string& bbsHostDirectory) {
@@ -394,7 +403,7 @@ void Safeguards::keepLeftovers() {
   if (!tellKept_) return;
   // A run's log stays readable: the newest are told, the rest counted.
   const std::size_t first = reports.size() > kKeptReportsTold ? reports.size() - kKeptReportsTold : 0;
-  if (first > 0) notice("warning: " + olderKeptReports(first, stats.path));
+  if (first > 0) notice("warning: " + olderKeptReports(reports, first, stats.path));
   for (std::size_t i = first; i < reports.size(); ++i) notice("warning: " + keptReportAdvice(reports[i], bbsPath));
 }
 

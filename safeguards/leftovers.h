@@ -100,10 +100,17 @@ std::string keptFolderName(std::int64_t seconds);
 std::vector<KeptReport> keptReports(dos::FileSystem& fs, const std::string& statsHostDirectory,
                                     const std::string& bbsHostDirectory, const KeptEvidence* evidence = nullptr);
 
+// True for a kept report the BBS does not have nor counts as having:
+// neither handed over, nor waiting in C:\FBB, superseded or undecided.
+bool keptNotHandedOver(const KeptReport& report);
+
 // A run and --check tell the newest kept reports, each with its advice,
-// and count the rest in one line (--history lists every one).
+// and count the rest in one line, with those of them not handed over
+// (which --history lists). `reports` oldest first; the first `older` are
+// counted.
 inline constexpr std::size_t kKeptReportsTold = 5;
-std::string olderKeptReports(std::size_t count, const std::string& statsHostDirectory);
+std::string olderKeptReports(const std::vector<KeptReport>& reports, std::size_t older,
+                             const std::string& statsHostDirectory);
 
 // What the sysop is told of one kept report: what it holds, and the
 // commands (host paths, quoted for the shell) to hand it over by hand into

@@ -130,9 +130,9 @@ std::string messageCallsign(std::string_view partnerLine);
 std::string callsignOfValue(std::string_view value);
 bool isCallsign(std::string_view callsign);
 
-// The longest data folder (fbb.conf's "data =", as written) with which
-// xfbbd 7.0.11 starts: with a longer one it stops at start-up with
-// "*** buffer overflow detected ***".
+// The longest data folder path (fbb.conf's "data =", without a closing
+// "/") with which xfbbd 7.0.11 starts: with a longer one it stops at
+// start-up with "*** buffer overflow detected ***".
 inline constexpr std::size_t kLongestBbsDataPath = 45;
 
 }  // namespace corvelan

@@ -552,11 +552,13 @@ void checkBbsConfig(dos::FileSystem& fs, const dos::Drives& drives, const std::s
       add(out, Level::ok, configPath + ": the BBS's log folder " + bbsLog + " is C:\\FBB\\SYSTEM\\LOG");
     }
     checkBbsAccess(fs, drives, config.dataDirectory, out);
-    if (config.dataDirectory.size() > kLongestBbsDataPath) {
+    std::size_t length = config.dataDirectory.size();
+    while (length > 1 && config.dataDirectory[length - 1] == '/') --length;
+    if (length > kLongestBbsDataPath) {
       add(out, Level::warning,
-          configPath + ": \"data = " + config.dataDirectory + "\" is " + std::to_string(config.dataDirectory.size()) +
-              " characters long: xfbbd 7.0.11 stops at its start with \"*** buffer overflow detected ***\" when "
-              "that path is longer than " + std::to_string(kLongestBbsDataPath) +
+          configPath + ": \"data = " + config.dataDirectory + "\" names a folder path of " + std::to_string(length) +
+              " characters: xfbbd 7.0.11 stops at its start with \"*** buffer overflow detected ***\" when that "
+              "path (without a closing /) is longer than " + std::to_string(kLongestBbsDataPath) +
               "; give the data folder a shorter path (a link to it will do) and set that path there");
     }
   }

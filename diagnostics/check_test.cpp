@@ -414,18 +414,24 @@ TEST_F(CheckTest, EveryPartnersReportLeavesTheStation) {
 }
 
 // xfbbd stops at its start with a data folder path longer than 45
-// characters.
+// characters; a closing "/" does not count.
 TEST_F(CheckTest, ADataFolderPathTheBbsCannotStartWith) {
-  for (const std::size_t length : {45u, 46u}) {
-    const std::string data = "/c/FBB/SYSTEM/" + std::string(length - 15, 'd') + "/";
-    ASSERT_EQ(data.size(), length);
+  struct Case {
+    std::size_t length;  // of the path without a closing /
+    bool slash;
+    bool warned;
+  };
+  for (const Case& c : {Case{45, false, false}, Case{46, false, true}, Case{45, true, false}, Case{46, true, true}}) {
+    const std::string path = "/c/FBB/SYSTEM/" + std::string(c.length - 14, 'd');
+    const std::string data = path + (c.slash ? "/" : "");
     config("callsign = EA4BBS\ndata = " + data + "\nimport = /c/FBB/mail.in\n");
     const Findings findings = check();
-    EXPECT_EQ(count(findings, Level::warning, "\"data = " + data + "\" is 46 characters long: xfbbd 7.0.11 stops at its "
-                                              "start with \"*** buffer overflow detected ***\" when that path is "
-                                              "longer than 45; give the data folder a shorter path"),
-              length == 46 ? 1u : 0u)
-        << all(findings);
+    EXPECT_EQ(count(findings, Level::warning, "\"data = " + data + "\" names a folder path of 46 characters: xfbbd "
+                                              "7.0.11 stops at its start with \"*** buffer overflow detected ***\" "
+                                              "when that path (without a closing /) is longer than 45; give the data "
+                                              "folder a shorter path"),
+              c.warned ? 1u : 0u)
+        << c.length << c.slash << all(findings);
   }
 }
 

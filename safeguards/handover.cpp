@@ -117,8 +117,9 @@ std::string undecidedAdvice(const HandOff& h, const std::string& keptFolder) {
                      (h.partners.empty() ? std::string() : " to " + joined(h.partners)) +
                      " imported since " + h.when + "; corvelan --once counts the report as sent.";
   if (keptFolder.empty()) {
-    return text + " When they are not there, hand the kept report over with corvelan --hand-over (the next run "
-                  "keeps this one's MAIL.IN aside); when they are, drop it";
+    return text + " Its MAIL.IN is kept aside as a report of that outcome (a run keeps it in the station's kept "
+                  "folder, and names it with the corvelan --hand-over KEPT that sends it when the messages are not "
+                  "there, and the rm -r that drops it when they are)";
   }
   return text + " When they are not there: corvelan --hand-over " + shellQuoted(keptFolder) +
          "; when they are, drop it: rm -r -- " + shellQuoted(keptFolder);
@@ -245,10 +246,14 @@ Safeguards::HandOver Safeguards::handOverChecked(const std::string& mailIn, cons
   letTheBbsRead(bbs.path, witness);
   h.state = HandOffState::aboutTo;
   h.witness = witness;
-  int written = fs_.syncDirectory(bbs.path);
-  if (written == 0) written = appendHandOff(fs_, stats.path, h);
-  if (written < 0) {
+  if (const int synced = fs_.syncDirectory(bbs.path); synced < 0) {
     fs_.removeFile(witness);
+    stopHandOff(dos::failureForHostError(dos::HostOperation::writeOut, -synced),
+                "the hand-off's witness cannot be made in " + bbs.path + ": " + std::strerror(-synced));
+  }
+  if (const int written = appendHandOff(fs_, stats.path, h); written < 0) {
+    // The line may have reached the record all the same (its sync
+    // refused): the witness stays, and says "not placed" to the next run.
     stopHandOff(dos::failureForHostError(dos::HostOperation::writeOut, -written),
                 "its line in the record of hand-offs " + station::handoffRecordPath(stats.path) +
                     " cannot be written before the copy (" + std::strerror(-written) + "); nothing was handed over");

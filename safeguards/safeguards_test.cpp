@@ -885,6 +885,37 @@ TEST(OpenHandOff, TheWitnessIsTheStationsOwnWhereverTheLineSaysItWas) {
   EXPECT_NE(s.told.find("its witness was still in /c/FBB"), std::string::npos) << s.told;
 }
 
+// An about-to line whose sync is refused may be in the record all the
+// same: nothing is placed, and the witness stays to say so to the next run.
+TEST(OpenHandOff, AnAboutToLineNotSyncedLeavesTheWitnessToSayNotPlaced) {
+  Station s;
+  s.memory.write(kStats + "/MAIL.IN", kReport);
+  const dos::Drives d = dos::Drives::fromEnvironment({"CORVELAN_DRIVE_C=/c"}, kStats, s.memory);
+  Safeguards safeguards(s.fs, d, 0, s.clock);
+  s.fs.inject(testsupport::Fault::refusing(FsCall::sync, EIO).on("handoffs"));
+  bool placed = false;
+  ::testing::internal::CaptureStderr();
+  EXPECT_THROW(safeguards.handOverChecked(
+                   kStats + "/MAIL.IN",
+                   [](HandOff& h) {
+                     h = aboutTo();
+                     return 0;
+                   },
+                   [&](const std::string&, const std::string&) {
+                     placed = true;
+                     return dos::CommandOutcome::completed();
+                   }),
+               RunError);
+  s.told = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(placed);
+  EXPECT_NE(s.told.find("cannot be written before the copy"), std::string::npos) << s.told;
+  ASSERT_EQ(s.last()->state, HandOffState::aboutTo);
+  EXPECT_TRUE(s.memory.exists(s.last()->witness));
+  EXPECT_FALSE(s.memory.exists(kBbs + "/mail.lck"));
+  EXPECT_EQ(s.startNextRun(), 0) << s.told;
+  EXPECT_EQ(s.last()->state, HandOffState::notReached);
+}
+
 // A run stopped while its copy is placed settles its hand-off before it
 // lets go of the BBS's lock: the outcome is on the disk first.
 TEST(OpenHandOff, AStopWhilePlacingIsRecordedBeforeTheLockGoes) {

@@ -4,7 +4,7 @@
 // never deleted: they are moved aside, together, into a folder of their own
 // in the station's kept folder (safeguards/stationstate.h), named for when
 // they were found, and told to the sysop on every run until the sysop hands
-// them over by hand or drops them.
+// them over (corvelan --hand-over) or drops them.
 //
 // Every kept set is judged again on every run from what its MAIL.IN is
 // (its identity: title, period with its year, digest; safeguards/handoffs.h),
@@ -113,9 +113,9 @@ std::string olderKeptReports(const std::vector<KeptReport>& reports, std::size_t
                              const std::string& statsHostDirectory);
 
 // What the sysop is told of one kept report: what it holds, and the
-// commands (host paths, quoted for the shell) to hand it over by hand into
-// the BBS directory `bbsHostDirectory` or to drop it; a report handed over
-// already is offered for dropping only.
+// commands (quoted for the shell) to hand it over with corvelan --hand-over
+// or to drop it; a report handed over already, or the mail.in the BBS
+// directory `bbsHostDirectory` still holds, is offered for dropping only.
 std::string keptReportAdvice(const KeptReport& report, const std::string& bbsHostDirectory);
 
 }  // namespace corvelan

@@ -374,6 +374,14 @@ TEST_F(RunTest, StartedAgainWithOnceTheReportIsHandedOverOnce) {
     EXPECT_EQ(station.list("FBB/STATS"),
               (std::vector<std::string>{".corvelan", "STATUS.2SA", "STATUS.BAT", "log.wri"}));
   }
+  // The dry run of the service's run tells the same, and prints no MAIL.IN.
+  const Station::Result dry = station.run({}, "", {"--dry-run", "--once"});
+  EXPECT_EQ(dry.status, 0) << dry.errors;
+  EXPECT_EQ(dry.output, "");
+  EXPECT_NE(dry.errors.find("corvelan: --once: report \"07/94\" for 01/03-31/03 "), std::string::npos) << dry.errors;
+  EXPECT_NE(dry.errors.find("0 message(s) would be handed over: it was handed over already (--once)"), std::string::npos)
+      << dry.errors;
+
   // What a run stopped before its hand-off left (here: one partner's
   // message of the same title and period) is kept aside by the next start,
   // and offered for dropping only: that report reached the BBS since.

@@ -4,8 +4,9 @@
 // station makes the same changes in the same order). After each stop a
 // stand-in for the BBS looks at C:\FBB, the run is started again within
 // the hour, the stand-in looks again, an hour passes, the run is started
-// once more and the stand-in looks a last time. Each partner must have got
-// the report exactly once.
+// once more and the stand-in looks; then the next month's run, and the
+// stand-in looks a last time. Each partner must have got each report
+// exactly once.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -28,7 +29,6 @@
 #include "tests/limited_run.h"
 #include "tests/station.h"
 #include "testsupport/bbs_standin.h"
-#include "testsupport/logt.h"
 #include "testsupport/temp_directory.h"
 
 namespace corvelan {
@@ -101,20 +101,13 @@ class BbsStandIn {
   const Station& station_;
 };
 
-// A station of two partners whose STATUS.BAT copies LOG.T from the logs,
-// so that every run finds the same period; the hand-off never waits.
+// A station of two partners whose runs find March's period (then April's,
+// once told); the hand-off never waits.
 class CrashStation {
  public:
-  CrashStation() {
-    std::vector<testsupport::LogPartner> found;
-    std::string list;
-    for (const std::string& p : kPartners) {
-      found.push_back({p, "7", "3000", "5", "456", "789"});
-      list += p + "\r\n";
-    }
-    station.write("FBB/SYSTEM/LOG/FBBLOG.REP", testsupport::logReport("EA4BBS", "01/03", "31/03", found));
-    station.write("FBB/STATS/STATUS.BAT", "@ECHO OFF\r\nCOPY FBBLOG.REP LOG.T\r\nREM 07\r\n");
-    station.write("FBB/STATS/STATUS.2SA", list + "#\r\n");
+  CrashStation() { monthIs(3); }
+  void monthIs(int month) const {
+    for (const auto& [path, bytes] : testsupport::crashStationFiles(kPartners, month)) station.write(path, bytes);
   }
 
   LimitedResult run(const std::vector<std::string>& arguments, const std::vector<std::string>& extra = {}) const {
@@ -185,10 +178,11 @@ LimitedResult runStopped(const CrashStation& s, const std::vector<std::string>& 
 // What the station's timer starts, and so every start of these tests.
 const std::vector<std::string> kTimersRun = {"--once"};
 
-// The changes of a whole run of the station, and its report's title.
+// The changes of a whole run of the station, and the titles of March's
+// report and of April's.
 struct Reference {
   std::vector<Change> changes;
-  std::string title;
+  std::vector<std::string> titles;
 };
 
 Reference reference() {
@@ -198,7 +192,11 @@ Reference reference() {
   EXPECT_EQ(r.status, 0) << r.errors;
   Reference ref;
   ref.changes = changesIn(trail, s.station.root());
-  ref.title = testsupport::firstTitle(s.station.read("FBB/mail.in"));
+  ref.titles.push_back(testsupport::firstTitle(s.station.read("FBB/mail.in")));
+  s.station.remove("FBB/mail.in");
+  s.monthIs(4);
+  EXPECT_EQ(s.run(kTimersRun).status, 0);
+  ref.titles.push_back(testsupport::firstTitle(s.station.read("FBB/mail.in")));
   return ref;
 }
 
@@ -217,7 +215,8 @@ TEST(StopAfter, CountsTheSameChangesOnEveryRunAndStopsAtTheNth) {
   }
   EXPECT_TRUE(byCommand);
   EXPECT_TRUE(placed);
-  EXPECT_FALSE(first.title.empty());
+  EXPECT_FALSE(first.titles[0].empty());
+  EXPECT_NE(first.titles[0], first.titles[1]);
 
   // A kill stops both at once: exactly N changes were made.
   const int middle = static_cast<int>(first.changes.size() / 2);
@@ -267,7 +266,10 @@ TEST_P(EveryStop, EachPartnerGetsTheReportOnce) {
     bbs.look();
     s.run(kTimersRun);  // and once more an hour later
     bbs.look();
-    std::string difference = bbs.tally.differenceFromOnce(kPartners, ref.title);
+    s.monthIs(4);
+    s.run(kTimersRun);  // the next month's run
+    bbs.look();
+    std::string difference = bbs.tally.differenceFromOnce(kPartners, ref.titles);
     // And nothing of the hand-off is left in C:\FBB.
     for (const std::string& name : s.station.list("FBB")) {
       if (name != "STATS" && name != "SYSTEM") difference += (difference.empty() ? "" : "; ") + name + " left in C:\\FBB";

@@ -6,8 +6,9 @@
 // with a process that is gone (or, for the interpreter alone, its line
 // ends as killed and the run goes on). Then a stand-in for the BBS looks,
 // the run is started again within the hour, the stand-in looks, an hour
-// passes, the run is started once more and the stand-in looks a last time:
-// each partner must have got the report exactly once.
+// passes, the run is started once more and the stand-in looks; then the
+// next month's run, and the stand-in looks a last time: each partner must
+// have got each report exactly once.
 #include <stdlib.h>
 #include <time.h>
 
@@ -29,7 +30,6 @@
 #include "testsupport/bbs_standin.h"
 #include "testsupport/fake_filesystem.h"
 #include "testsupport/forwarding_filesystem.h"
-#include "testsupport/logt.h"
 #include "testsupport/memory_filesystem.h"
 #include "textio/channels.h"
 #include "textio/ending.h"
@@ -189,16 +189,11 @@ struct QuietConsole : Console {
 class MemoryStation {
  public:
   MemoryStation() {
-    std::vector<testsupport::LogPartner> found;
-    std::string list;
-    for (const std::string& p : kPartners) {
-      found.push_back({p, "7", "3000", "5", "456", "789"});
-      list += p + "\r\n";
-    }
-    memory.write("/c/FBB/SYSTEM/LOG/FBBLOG.REP", testsupport::logReport("EA4BBS", "01/03", "31/03", found));
-    memory.write("/c/FBB/STATS/STATUS.BAT", "@ECHO OFF\r\nCOPY FBBLOG.REP LOG.T\r\nREM 07\r\n");
-    memory.write("/c/FBB/STATS/STATUS.2SA", list + "#\r\n");
+    monthIs(3);
     memory.write("/c/COMMAND.COM", "", true);
+  }
+  void monthIs(int month) {
+    for (const auto& [path, bytes] : testsupport::crashStationFiles(kPartners, month)) memory.write("/c/" + path, bytes);
   }
 
   // One whole run from C:\; `stop` as StoppingFileSystem::stopAfter.
@@ -262,35 +257,40 @@ TEST_F(InProcessStops, AWholeRunHandsOverOnce) {
   EXPECT_FALSE(interpreter.empty());
   const std::string title = testsupport::firstTitle(s.memory.read(kBbs + "/mail.in"));
   s.bbsLooks();
-  EXPECT_EQ(s.tally.differenceFromOnce(kPartners, title), "");
+  EXPECT_EQ(s.tally.differenceFromOnce(kPartners, {title}), "");
 }
 
-TEST_F(InProcessStops, EachPartnerGetsTheReportOnceWhereverTheRunStops) {
+// The stops after every call of the run and its interpreter (false), or
+// after every call of the interpreter, which alone stops (true).
+class EveryCall : public InProcessStops, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EveryCall, EachPartnerGetsEachReportOnce) {
+  const bool interpreterOnly = GetParam();
   MemoryStation reference;
   const auto interpreter = reference.run();
-  const std::string title = testsupport::firstTitle(reference.memory.read(kBbs + "/mail.in"));
-  ASSERT_FALSE(title.empty()) << reference.told;
+  std::vector<std::string> titles = {testsupport::firstTitle(reference.memory.read(kBbs + "/mail.in"))};
+  ASSERT_FALSE(titles[0].empty()) << reference.told;
   const std::size_t total = reference.calls.size();
+  {
+    MemoryStation april;
+    april.monthIs(4);
+    april.run();
+    titles.push_back(testsupport::firstTitle(april.memory.read(kBbs + "/mail.in")));
+  }
   const auto byInterpreter = [&](std::size_t call) {
     for (const auto& [first, end] : interpreter) {
       if (call > first && call <= end) return true;
     }
     return false;
   };
-  struct Kind {
-    const char* what;
-    bool interpreterOnly;
-  };
-  std::size_t failures = 0;
-  std::string all;
-  for (const Kind kind : {Kind{"the run and its interpreter stop", false}, Kind{"the interpreter alone stops", true}}) {
+  {
     int stops = 0;
     std::vector<std::string> wrong;
     for (std::size_t at = 1; at <= total; ++at) {
-      if (kind.interpreterOnly && !byInterpreter(at)) continue;
+      if (interpreterOnly && !byInterpreter(at)) continue;
       ++stops;
       MemoryStation s;
-      s.run(at, kind.interpreterOnly);
+      s.run(at, interpreterOnly);
       s.bbsLooks();
       s.run();  // started again within the hour
       s.bbsLooks();
@@ -298,7 +298,10 @@ TEST_F(InProcessStops, EachPartnerGetsTheReportOnceWhereverTheRunStops) {
       s.bbsLooks();
       s.run();  // and once more an hour later
       s.bbsLooks();
-      std::string difference = s.tally.differenceFromOnce(kPartners, title);
+      s.monthIs(4);
+      s.run();  // the next month's run
+      s.bbsLooks();
+      std::string difference = s.tally.differenceFromOnce(kPartners, titles);
       // And nothing of the hand-off is left in C:\FBB.
       std::vector<dos::HostEntry> entries;
       s.memory.listDirectory(kBbs, entries);
@@ -311,13 +314,16 @@ TEST_F(InProcessStops, EachPartnerGetsTheReportOnceWhereverTheRunStops) {
     }
     std::string list;
     for (const std::string& w : wrong) list += "\n  " + w;
-    std::printf("%s: %zu of %d stops end with a partner getting the report twice or never%s\n", kind.what,
-                wrong.size(), stops, list.c_str());
-    failures += wrong.size();
-    all += list;
+    std::printf("%s: %zu of %d stops end with a partner getting a report twice or never%s\n",
+                interpreterOnly ? "the interpreter alone stops" : "the run and its interpreter stop", wrong.size(),
+                stops, list.c_str());
+    EXPECT_TRUE(wrong.empty()) << list;
   }
-  EXPECT_EQ(failures, 0u) << all;
 }
+
+INSTANTIATE_TEST_SUITE_P(Stops, EveryCall, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+  return std::string(info.param ? "InterpreterAlone" : "RunAndInterpreter");
+});
 
 }  // namespace
 }  // namespace corvelan

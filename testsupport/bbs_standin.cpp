@@ -1,9 +1,25 @@
 #include "testsupport/bbs_standin.h"
 
+#include <algorithm>
 #include <cctype>
 #include <sstream>
 
+#include "testsupport/logt.h"
+
 namespace corvelan::testsupport {
+
+std::vector<std::pair<std::string, std::string>> crashStationFiles(const std::vector<std::string>& partners, int month) {
+  std::vector<LogPartner> found;
+  std::string list;
+  for (const std::string& p : partners) {
+    found.push_back({p, "7", "3000", "5", "456", "789"});
+    list += p + "\r\n";
+  }
+  const std::string mm = month == 3 ? "03" : "04";
+  return {{"FBB/SYSTEM/LOG/FBBLOG.REP", logReport("EA4BBS", "01/" + mm, (month == 3 ? "31/" : "30/") + mm, found)},
+          {"FBB/STATS/STATUS.BAT", "@ECHO OFF\r\nCOPY FBBLOG.REP LOG.T\r\nREM " + mm + "\r\n"},
+          {"FBB/STATS/STATUS.2SA", list + "#\r\n"}};
+}
 
 bool bbsTakesMailIn(std::optional<std::int64_t> lockChanged, std::int64_t now) {
   return !lockChanged || *lockChanged <= now - 3600;
@@ -55,15 +71,21 @@ void ImportTally::take(std::string_view mailIn) {
   });
 }
 
-std::string ImportTally::differenceFromOnce(const std::vector<std::string>& partners, const std::string& title) const {
+std::string ImportTally::differenceFromOnce(const std::vector<std::string>& partners,
+                                            const std::vector<std::string>& titles) const {
   std::string out;
+  const auto add = [&](const std::string& text) { out += (out.empty() ? "" : "; ") + text; };
   for (const std::string& p : partners) {
     const auto found = got_.find(p);
-    const int times = found == got_.end() || !found->second.contains(title) ? 0 : found->second.at(title);
-    const std::size_t titles = found == got_.end() ? 0 : found->second.size();
-    if (times == 1 && titles == 1) continue;
-    out += (out.empty() ? "" : "; ") + p + ": " + (times == 0 ? "never" : std::to_string(times) + " times");
-    if (titles > (times > 0 ? 1u : 0u)) out += " (and other titles)";
+    const std::map<std::string, int> none;
+    const std::map<std::string, int>& got = found == got_.end() ? none : found->second;
+    for (const std::string& t : titles) {
+      const int times = got.contains(t) ? got.at(t) : 0;
+      if (times != 1) add(p + ": " + t + (times == 0 ? " never" : " " + std::to_string(times) + " times"));
+    }
+    for (const auto& [t, times] : got) {
+      if (std::find(titles.begin(), titles.end(), t) == titles.end()) add(p + ": " + t + " unasked for");
+    }
   }
   return out;
 }

@@ -12,13 +12,11 @@
 #include "base/text.h"
 #include "diagnostics/bbsfiles.h"
 #include "diagnostics/check.h"
-#include "diagnostics/scratch.h"
 #include "diagnostics/startup.h"
 #include "diagnostics/stationfile.h"
 #include "dos/hostusers.h"
 #include "dos/uniquefd.h"
 #include "logreport/calendar.h"
-#include "logreport/config.h"
 #include "logreport/titlefiles.h"
 
 namespace corvelan {

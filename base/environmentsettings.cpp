@@ -28,7 +28,7 @@ constexpr std::array kTable = {
     Setting{.name = kTemporaryDirectory, .program = corvelan, .use = "where --dry-run makes its scratch copy",
             .whenUnset = "/tmp", .values = ""},
     Setting{.name = kHostPath, .program = corvelan,
-            .use = "where --check looks for the host programs STATUS.BAT runs",
+            .use = "where --check looks for the host programs STATUS.BAT runs, systemctl and crontab",
             .whenUnset = "no host program is found", .values = ""},
     // corvelan-command
     Setting{.name = kDrive, .member = "<L>", .program = command, .use = "the host directory of drive L:",

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/environmentsettings.h"
 #include "diagnostics/scratch.h"
 #include "dos/process.h"
 
@@ -52,8 +53,9 @@ std::vector<std::vector<std::string>> corvelanArguments(std::string_view text) {
 // The host path of a program on the environment's PATH; empty: not found.
 std::string onPath(dos::FileSystem& fs, const std::vector<std::string>& environment, std::string_view name) {
   std::string_view path;
+  const std::string variable = std::string(settings::kHostPath) + "=";
   for (const std::string& e : environment) {
-    if (e.starts_with("PATH=")) path = std::string_view(e).substr(5);
+    if (e.starts_with(variable)) path = std::string_view(e).substr(variable.size());
   }
   while (!path.empty()) {
     const std::size_t colon = path.find(':');

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/configtext.h"
+#include "base/environmentsettings.h"
 #include "base/text.h"
 #include "diagnostics/bbsfiles.h"
 #include "diagnostics/check.h"
@@ -190,8 +191,9 @@ std::string dosText(std::string_view text) {
 }
 
 std::string driveRoot(const std::vector<std::string>& environment) {
+  const std::string variable = std::string(settings::kDrive) + "C=";
   for (const std::string& e : environment) {
-    if (e.rfind("CORVELAN_DRIVE_C=", 0) == 0) return e.substr(17);
+    if (e.starts_with(variable)) return e.substr(variable.size());
   }
   return std::string();
 }

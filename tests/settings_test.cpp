@@ -102,6 +102,7 @@ std::map<std::string, std::string> manualEntries(Program program) {
     } else if (tagNext) {
       tagNext = false;
       tag = manualText(line);
+      EXPECT_FALSE(entries.contains(tag)) << programName(program) << "(1) has two entries " << tag;
       entries[tag];
     } else if (!tag.empty()) {
       entries[tag] += " " + manualText(line);

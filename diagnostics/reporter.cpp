@@ -205,7 +205,8 @@ void RunReporter::atNormalEnd(const Run& run) {
     const std::string title = run.context.reportNumber + "/" + trimLeadingBlanks(run.context.reportSuffix);
     const StationFile handedOver = findStationFile(fs_, drives_, "C:\\FBB\\MAIL.IN");
     const bool skipped = once_ != nullptr && !once_->handOffSkipped().empty();
-    const std::int64_t messages = handedOver.present && !skipped ? joined_ : 0;
+    const bool reached = handedOver.present || (handOff_ != nullptr && handOff_->handOffOutcome() == HandOffState::reached);
+    const std::int64_t messages = reached && !skipped ? joined_ : 0;
     handedOver_ = messages;
     handOffPath_ = handedOver.hostPath;
     const std::string where = handedOver.dosName + " (" +

@@ -45,6 +45,10 @@ class RunReporter : public StageObserver {
   // decides, and says so), and a hand-off the safeguards left out is told
   // in the summary as one handed over already.
   void handOverOnce(const Safeguards& safeguards) { once_ = &safeguards; }
+  // The hand-off of the run: a report its record holds as reached counts
+  // as handed over although C:\FBB no longer holds it (the BBS may take it
+  // the instant the lock goes).
+  void watchHandOff(const Safeguards& safeguards) { handOff_ = &safeguards; }
   // After atNormalEnd: the messages in C:\FBB\MAIL.IN, and its host path.
   std::int64_t messagesHandedOver() const { return handedOver_; }
   const std::string& handOffPath() const { return handOffPath_; }
@@ -71,6 +75,7 @@ class RunReporter : public StageObserver {
   std::string shownHandOff_;
   bool dryRun_ = false;
   const Safeguards* once_ = nullptr;
+  const Safeguards* handOff_ = nullptr;
   std::int64_t handedOver_ = 0;
   std::string handOffPath_;
   bool inputsRead_ = false;

@@ -95,6 +95,7 @@ JobResult runJob(bool quiet, bool once, const std::vector<std::string>& environm
   Run run{channels, watched};
   watched.watch(run);
   Safeguards safeguards(fs, drives, handoffWaitSeconds(environment));
+  reporter.watchHandOff(safeguards);
   if (once) {
     safeguards.handOverOnce();
     reporter.handOverOnce(safeguards);

@@ -167,6 +167,8 @@ class Safeguards {
   // With false, lockStation keeps the leftovers aside without telling the
   // kept reports (the caller tells what concerns it).
   void tellKeptReports(bool tell) { tellKept_ = tell; }
+  // What the record says of this run's hand-off; nothing before one.
+  std::optional<HandOffState> handOffOutcome() const { return outcome_; }
 
   // The descriptor of the station's lock, which the command lines keep
   // open; -1 when it is not held.

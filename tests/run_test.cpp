@@ -439,5 +439,26 @@ TEST_F(RunTest, StartedAgainWithOnceTheReportIsHandedOverOnce) {
   EXPECT_NE(plain.errors.find("warning: report \"07/94\" was handed over already"), std::string::npos) << plain.errors;
 }
 
+// The BBS may take mail.in the instant the run lets go of its lock (it
+// does so within a second once it has found the two together): the
+// summary tells what the record holds as reached, not what C:\FBB still
+// holds when the run ends.
+TEST_F(RunTest, AReportTheBbsTookAtOnceIsToldAsHandedOver) {
+  standardStation();
+  std::vector<std::string> env = {"LD_PRELOAD=" CORVELAN_TAKES_AT_UNLOCK_LIBRARY};
+#if defined(__SANITIZE_ADDRESS__)
+  env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+#endif
+  const Station::Result r = station.run(env);
+  EXPECT_EQ(r.status, 0) << r.errors;
+  ASSERT_EQ(station.find("FBB", "MAIL.IN"), "") << "the BBS did not take it";
+  EXPECT_EQ(station.read("FBB/mail.in.taken").substr(0, 13), "SP EA4ABC  \r\n");
+  EXPECT_EQ(r.errors.find("warning: no message"), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("corvelan: report 07/94: 3 partner line(s) read, 2 found in LOG.T, 2 message(s) handed over in "
+                          "C:\\FBB\\MAIL.IN ("),
+            std::string::npos)
+      << r.errors;
+}
+
 }  // namespace
 }  // namespace corvelan

@@ -512,6 +512,21 @@ TEST_F(CheckTest, BetweenRunsTheNextTitleAndWhatARunNowSends) {
     }
     EXPECT_EQ(count(findings, Level::warning, ""), c.warningPart.empty() ? 0u : 1u) << c.what << "\n" << all(findings);
   }
+  // A record that is no regular file: a run with --once would stop.
+  fs.removeFile(record);
+  fs.makeDirectory(record);
+  StationJob job;
+  job.today = logreport::Date{2026, 12, 26};
+  job.cronLines = {once};
+  const std::string problem = "the record of hand-offs " + record + " is a directory, not a regular file";
+  Findings findings = checkStation(fs, {"CORVELAN_DRIVE_C=/c", "PATH=/usr/bin"}, "/c", "/bbs/fbb.conf", job);
+  EXPECT_EQ(count(findings, Level::problem, problem + ": a run with --once stops before its hand-off, handing nothing "
+                                                      "over"),
+            1u)
+      << all(findings);
+  job.cronLines = {plain};
+  findings = checkStation(fs, {"CORVELAN_DRIVE_C=/c", "PATH=/usr/bin"}, "/c", "/bbs/fbb.conf", job);
+  EXPECT_EQ(count(findings, Level::warning, problem + ": a run cannot add its hand-off to it"), 1u) << all(findings);
 }
 
 // --check tells kept reports as a run does: the newest five, each with its

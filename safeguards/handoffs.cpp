@@ -246,6 +246,14 @@ std::string periodYear(std::string_view period, std::string_view when) {
   return startYear == endYear ? std::to_string(endYear) : std::to_string(startYear) + "-" + std::to_string(endYear);
 }
 
+std::string recordWriteError(dos::FileSystem& fs, const std::string& stats, int error) {
+  dos::EntryStatus status;
+  if (fs.entryStatus(station::handoffRecordPath(stats), status) == 0 && status.type != dos::HostEntry::Type::regular) {
+    return "it is " + std::string(status.kind) + ", not a regular file";
+  }
+  return std::strerror(-error);
+}
+
 RecordReading readHandOffRecord(dos::FileSystem& fs, const std::string& stats,
                                 const std::function<void(const HandOff&, std::int64_t)>& visit) {
   RecordReading reading;

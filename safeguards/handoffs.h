@@ -63,6 +63,11 @@ std::string periodYear(std::string_view period, std::string_view when);
 // folder too. 0, or the negated errno.
 int appendHandOff(dos::FileSystem& fs, const std::string& statsHostDirectory, const HandOff& handOff);
 
+// Why the record of the stats directory cannot be written (appendHandOff's
+// -errno `error`) in words: "it is a FIFO, not a regular file" for a record
+// that is no regular file, else the host's text of the error.
+std::string recordWriteError(dos::FileSystem& fs, const std::string& statsHostDirectory, int error);
+
 // The record read line by line, in bounded memory (a line longer than
 // kLongestRecordLine is passed over and counted as not read).
 inline constexpr std::size_t kLongestRecordLine = 1 << 20;

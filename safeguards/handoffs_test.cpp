@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "base/sha256.h"
@@ -161,6 +163,12 @@ TEST(HandOffRecord, ReadThroughCountingTheLinesThatDoNotRead) {
   EXPECT_EQ(fifo.notRegular, "a FIFO");
   EXPECT_EQ(recordProblem(fifo, disk.path()), "the record of hand-offs " + station::handoffRecordPath(disk.path()) +
                                                    " is a FIFO, not a regular file");
+  // Nor is a line written to it, and the refusal names what it is.
+  const int written = appendHandOff(dos::hostFileSystem(), disk.path(), sample());
+  EXPECT_LT(written, 0);
+  EXPECT_EQ(recordWriteError(dos::hostFileSystem(), disk.path(), written), "it is a FIFO, not a regular file");
+  EXPECT_EQ(recordWriteError(folder, stats, -EISDIR), "it is a directory, not a regular file");
+  EXPECT_EQ(recordWriteError(fs, stats, -ENOSPC), std::strerror(ENOSPC));
 }
 
 TEST(HandOffRecord, MailInGivesItsPartnersMessagesSizeAndIdentity) {

@@ -142,7 +142,7 @@ std::optional<HandOffState> Safeguards::settleHandOff(const HandOff& aboutTo, co
   if (const int r = appendHandOff(fs_, stats, outcome); r < 0) {
     notice("the outcome of the hand-off of " + reportName(aboutTo) + " (" + std::string(stateWord(outcome.state)) +
            ") cannot be written in the record of hand-offs " + station::handoffRecordPath(stats) + ": " +
-           std::strerror(-r) + "; its witness " + aboutTo.witness + " is kept, from which the next run decides it");
+           recordWriteError(fs_, stats, r) + "; its witness " + aboutTo.witness + " is kept, from which the next run decides it");
     return std::nullopt;
   }
   // Recorded: the witness has told what it could. A witness still there
@@ -256,7 +256,8 @@ Safeguards::HandOver Safeguards::handOverChecked(const std::string& mailIn, cons
     // refused): the witness stays, and says "not placed" to the next run.
     stopHandOff(dos::failureForHostError(dos::HostOperation::writeOut, -written),
                 "its line in the record of hand-offs " + station::handoffRecordPath(stats.path) +
-                    " cannot be written before the copy (" + std::strerror(-written) + "); nothing was handed over");
+                    " cannot be written before the copy (" + recordWriteError(fs_, stats.path, written) +
+                    "); nothing was handed over");
   }
 
   dos::CommandOutcome outcome;

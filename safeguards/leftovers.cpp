@@ -424,7 +424,7 @@ void Safeguards::relabelKeptReports(const std::string& stats, std::vector<KeptRe
       h.when = handOffTime(clock_.wallSeconds());
       if (const int wrote = appendHandOff(fs_, stats, h); wrote < 0) {
         notice("the kept report in " + r.folder + " reached C:\\FBB, but its line in the record of hand-offs " +
-               station::handoffRecordPath(stats) + " cannot be written: " + std::strerror(-wrote));
+               station::handoffRecordPath(stats) + " cannot be written: " + recordWriteError(fs_, stats, wrote));
       }
     }
     const std::string name = r.base + std::string(keptLabel(j.verdict));

@@ -103,7 +103,7 @@ JobResult runJob(bool quiet, bool once, const std::vector<std::string>& environm
   // What a killed run left running still holds the station.
   commands.keepOpen([&safeguards] { return safeguards.stationLockDescriptor(); });
   if (runAs != nullptr) safeguards.refuseRootOnAStationOthersCanChange(environment, *runAs);
-  if (runAs != nullptr) tellMappingOff(fs, drives);
+  if (runAs != nullptr) tellMappingOff(dos::hostFileSystem(), drives);
   // The exact failure report, then its cause in words on standard error:
   // on a terminal before the closing pause's prompt (the ending asks
   // whether the run is interactive right before it), so that it is read

@@ -179,10 +179,11 @@ class Bbs:
         with open(os.path.join(self.conf, name), "w") as f:
             f.write(text)
 
-    def start(self):
-        """Starts the daemon; it answers its first-start questions with Y."""
+    def start(self, environment=None):
+        """Starts the daemon, with `environment` added to its own; it
+        answers its first-start questions with Y."""
         self.output = open(os.path.join(self.root, "bbs.out"), "ab")
-        env = dict(os.environ, FBBCONF=self.config_file)
+        env = dict(os.environ, FBBCONF=self.config_file, **(environment or {}))
         argv = [self.daemon] + ([] if in_private_network() else ["-n"])
         self.feeder = subprocess.Popen(["yes", "Y"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.process = subprocess.Popen(argv, cwd=self.root, env=env, stdin=self.feeder.stdout,

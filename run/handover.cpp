@@ -139,7 +139,11 @@ int handOverKept(dos::FileSystem& fs, const dos::Drives& drives, const std::vect
     return 1;
   }
   std::vector<KeptReport> reports = keptReports(fs, stats, bbs);
-  const std::int64_t partners = readPartnerList(fs, drives).partnerCount();
+  // STATUS.2SA as the run reads it, after CD C:\FBB\STATS, wherever this starts.
+  dos::Drives inStats = drives;
+  inStats.setCurrentDrive('C');
+  inStats.setCurrentDirectory('C', "FBB\\STATS");
+  const std::int64_t partners = readPartnerList(fs, inStats).partnerCount();
   std::vector<std::string> chosen;  // bases
   if (!request.kept.empty()) {
     std::string name = request.kept;

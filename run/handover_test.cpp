@@ -67,7 +67,8 @@ struct Station {
     memory.write(kStats + "/STATUS.2SA", "EA4ABC\r\nEA1DEF\r\n");
   }
   int handOver(const std::string& kept = "", bool join = false) {
-    const dos::Drives drives = dos::Drives::fromEnvironment({"CORVELAN_DRIVE_C=/c"}, kStats, memory);
+    // Started at C:'s root, as the service and the advice start it.
+    const dos::Drives drives = dos::Drives::fromEnvironment({"CORVELAN_DRIVE_C=/c"}, "/c", memory);
     ::testing::internal::CaptureStderr();
     const int status = handOverKept(memory, drives, {"CORVELAN_HANDOFF_WAIT=10"}, nullptr, {kept, join}, clock);
     told = ::testing::internal::GetCapturedStderr();

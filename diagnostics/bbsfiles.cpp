@@ -200,7 +200,7 @@ std::string entryInAnyCase(dos::FileSystem& fs, const std::string& directory, st
     std::string_view wanted;
     std::string found;
   } finder(name);
-  fs.visitDirectory(directory, finder);
+  (void)fs.visitDirectory(directory, finder);  // unlisted, the name stays as given
   // An exact name first: two entries of one name but for case are possible.
   if (fs.isSymbolicLink(joined(directory, name)) >= 0) return joined(directory, name);
   return joined(directory, finder.found.empty() ? name : std::string_view(finder.found));

@@ -132,7 +132,7 @@ std::vector<std::string> subdirectories(dos::FileSystem& fs, const std::string& 
     }
     std::vector<std::string> names;
   } names;
-  fs.visitDirectory(path, names);
+  (void)fs.visitDirectory(path, names);  // one that cannot be listed has none to name
   std::sort(names.names.begin(), names.names.end());
   return names.names;
 }
@@ -452,7 +452,7 @@ void checkBbsAccess(dos::FileSystem& fs, const dos::Drives& drives, const std::s
     if (last) break;
   }
   dos::EntryStatus fbb;
-  fs.entryStatus(bbsDirectory, fbb);
+  if (fs.entryStatus(bbsDirectory, fbb) != 0) return;  // nothing known to tell
   const bool reads = fbb.owner == data.owner ||
                      std::find(groups.begin(), groups.end(), fbb.group) != groups.end();
   const std::string fix = "chgrp " + dos::groupName(primary) + " " + shellQuoted(bbsDirectory) + " && chmod 2775 " +

@@ -149,20 +149,26 @@ bool makeScratchCopy(dos::FileSystem& fs, const dos::Drives& drives, const std::
   }
   // A copy inside a drive would change that drive while it lasts.
   std::string realTop;
-  fs.resolvePath(copy.top, realTop);
+  dos::EntryStatus top;
+  if (fs.resolvePath(copy.top, realTop) != 0 || fs.entryStatus(copy.top, top) != 0) {
+    // An empty directory of ours; at worst it stays in the temporary directory.
+    (void)fs.removeDirectory(copy.top);
+    reason = "the scratch directory " + copy.top + " cannot be looked at";
+    copy.top.clear();
+    return false;
+  }
   for (char d = 'A'; d <= 'Z'; ++d) {
     std::string realRoot;
     if (!drives.isMapped(d) || fs.resolvePath(drives.root(d), realRoot) != 0) continue;
     if (realRoot == "/" || realTop.rfind(realRoot + "/", 0) == 0) {
-      fs.removeDirectory(copy.top);
+      // Empty and ours: at worst it stays where it was made.
+      (void)fs.removeDirectory(copy.top);
       copy.top.clear();
       reason = temporaryDirectory + " lies inside drive " + std::string(1, d) + ": (" + drives.root(d) +
                "); set TMPDIR to a directory outside the station";
       return false;
     }
   }
-  dos::EntryStatus top;
-  fs.entryStatus(copy.top, top);
   const Identity scratch{top.device, top.inode};
   std::set<Identity> left;
   for (const std::string& path : leftOut) {
@@ -190,21 +196,23 @@ bool makeScratchCopy(dos::FileSystem& fs, const dos::Drives& drives, const std::
   return true;
 }
 
+// As much of the tree as can be removed: what cannot stays in the
+// temporary directory, a copy the station never reads.
 void removeTree(dos::FileSystem& fs, const std::string& path) {
   if (path.empty()) return;
   if (fs.isSymbolicLink(path) == 1) {
-    fs.removeFile(path);
+    (void)fs.removeFile(path);
     return;
   }
   dos::HostEntry::Type type;
   if (fs.entryType(path, type) < 0 || type != dos::HostEntry::Type::directory) {
-    fs.removeFile(path);
+    (void)fs.removeFile(path);
     return;
   }
   std::vector<dos::HostEntry> entries;
-  fs.listDirectory(path, entries);
+  (void)fs.listDirectory(path, entries);  // the entries it gives, if any
   for (const dos::HostEntry& e : entries) removeTree(fs, path + "/" + e.name);
-  fs.removeDirectory(path);
+  (void)fs.removeDirectory(path);
 }
 
 bool readHostFile(dos::FileSystem& fs, const std::string& path, std::string& bytes) {

@@ -144,7 +144,8 @@ class Setup {
     if (error == 0) error = -fs_.setPermissions(temporary, mode);
     if (error == 0) error = -fs_.renameFile(temporary, path);
     if (error != 0) {
-      fs_.removeFile(temporary);
+      // Ours, and no name of the station's: at worst it stays beside.
+      (void)fs_.removeFile(temporary);
       if (error == EEXIST) {
         kept(dosName, path, "as it is: it appeared meanwhile");
       } else {
@@ -152,7 +153,10 @@ class Setup {
       }
       return;
     }
-    fs_.syncDirectory(parentOf(path));
+    if (const int r = fs_.syncDirectory(parentOf(path)); r < 0) {
+      failed(dosName + " (" + path + ") is made, but its directory cannot be synced: " + std::strerror(-r));
+      return;
+    }
     made(dosName, path, what);
   }
 

@@ -92,7 +92,7 @@ std::vector<std::string> stationsOneLevelOff(dos::FileSystem& fs, const std::str
     const std::size_t kLooked = 4096;
     std::vector<std::string> names;
   } below;
-  fs.visitDirectory(base, below);
+  (void)fs.visitDirectory(base, below);  // one that cannot be listed has no station below to name
   std::sort(below.names.begin(), below.names.end());
   for (const std::string& name : below.names) {
     const std::string path = (base == "/" ? "" : base) + "/" + name;

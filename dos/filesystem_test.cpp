@@ -299,7 +299,7 @@ TEST(KeptListings, FollowEveryChange) {
   expectSame("the first listing");
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
       {"a file made", [&] { drive.write("FBB/STATS/ea4abc.pmi", "x"); }},
-      {"a file made through the file system", [&] { kept.createFile(stats + "/ea1def.pmi"); }},
+      {"a file made through the file system", [&] { EXPECT_EQ(kept.createFile(stats + "/ea1def.pmi"), 0); }},
       {"a file removed", [&] { std::filesystem::remove(stats + "/ea4abc.pmi"); }},
       {"a file renamed", [&] { std::filesystem::rename(stats + "/ea1def.pmi", stats + "/mail.in"); }},
       {"a file renamed over another", [&] { std::filesystem::rename(stats + "/mail.in", stats + "/status.2sa"); }},

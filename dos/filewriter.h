@@ -40,7 +40,7 @@ inline constexpr int kFillRefused = 1;
 // `fill` returned false, else the -errno of the step that failed. No
 // temporary is left; on a refusal before the rename the target is as it
 // was (a refused sync of the directory comes after it).
-int writeFile(FileSystem& fs, const std::string& target, bool exists, bool replaces,
+[[nodiscard]] int writeFile(FileSystem& fs, const std::string& target, bool exists, bool replaces,
               const std::function<bool(int handle)>& fill);
 
 // As writeFile, but the file is written into `through`, an existing regular
@@ -49,7 +49,7 @@ int writeFile(FileSystem& fs, const std::string& target, bool exists, bool repla
 // filled, synced and renamed onto the target. It is never created nor
 // removed here, so while the target has not got it, it is still there,
 // with whatever part of the bytes was written; once renamed, it is gone.
-int writeFileThrough(FileSystem& fs, const std::string& target, const std::string& through, bool replaces,
+[[nodiscard]] int writeFileThrough(FileSystem& fs, const std::string& target, const std::string& through, bool replaces,
                      const std::function<bool(int handle)>& fill);
 
 // Appends the bytes of the file `from` (host path) to the open `handle`:

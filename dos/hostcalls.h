@@ -56,7 +56,7 @@ int readEntries(int fd, Each each) {
 }
 
 // Shows the entries of a directory to the visitor as readdir gives them.
-int visitHostDirectory(const std::string& hostPath, EntryVisitor& visitor);
+[[nodiscard]] int visitHostDirectory(const std::string& hostPath, EntryVisitor& visitor);
 
 // The host calls a rename by a new link makes; a test gives others to make
 // one of them fail.
@@ -70,6 +70,6 @@ struct LinkCalls {
 // whatever made it meanwhile, then the old name removed. When the removal
 // fails, the new link is removed again, and the file keeps only its old
 // name. 0 or -errno.
-int renameByLink(const std::string& from, const std::string& to, const LinkCalls& calls = {});
+[[nodiscard]] int renameByLink(const std::string& from, const std::string& to, const LinkCalls& calls = {});
 
 }  // namespace corvelan::dos::host

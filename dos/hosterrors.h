@@ -18,7 +18,7 @@ enum class HostOperation {
 };
 
 // The failure number for `error` (a positive errno value) met during `op`.
-int failureForHostError(HostOperation op, int error);
+[[nodiscard]] int failureForHostError(HostOperation op, int error);
 
 // The refusal in words for the sysop: the host's text, but "not a regular
 // file" for the refusal of a FIFO, socket or device to be read or written.

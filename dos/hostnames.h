@@ -50,15 +50,15 @@ struct HostName {
 // another -errno of the host. A missing last component is 0 with `exists`
 // false; an empty last component (a name ending in "\", or "C:\") means
 // the directory itself.
-int resolveHostName(FileSystem& fs, const Drives& drives, const QualifiedName& name, HostName& out);
+[[nodiscard]] int resolveHostName(FileSystem& fs, const Drives& drives, const QualifiedName& name, HostName& out);
 
 // Same, for the directory that holds the last component of `name`.
-int resolveParentDirectory(FileSystem& fs, const Drives& drives, const QualifiedName& name,
+[[nodiscard]] int resolveParentDirectory(FileSystem& fs, const Drives& drives, const QualifiedName& name,
                            std::string& hostDirectory);
 
 // The host directory of the current directory of the current drive: 0, or
 // -ENXIO for a drive without a mapping, or the refusal of the walk to it.
-int currentHostDirectory(FileSystem& fs, const Drives& drives, std::string& hostDirectory);
+[[nodiscard]] int currentHostDirectory(FileSystem& fs, const Drives& drives, std::string& hostDirectory);
 
 struct FoundFile {
   std::string dosName;   // "EA4ABC.PMI": upper case, blanks trimmed, "." only with an extension
@@ -69,7 +69,7 @@ struct FoundFile {
 // Entries of the pattern's directory matching its last component, in name
 // order (byte order of the upper-case NAME.EXT), regular files only unless
 // `withDirectories`. 0 or -errno.
-int findFiles(FileSystem& fs, const Drives& drives, const QualifiedName& pattern,
+[[nodiscard]] int findFiles(FileSystem& fs, const Drives& drives, const QualifiedName& pattern,
               std::vector<FoundFile>& out, bool withDirectories = false);
 
 }  // namespace corvelan::dos

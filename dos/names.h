@@ -25,7 +25,7 @@ struct QualifiedName {
 // more than 129 characters; failure::deviceUnavailable (68) for a drive
 // letter without a mapping. The interpreter, which reports a refused name
 // and goes on, uses this one.
-int qualifyNameOrRefuse(std::string_view name, const Drives& drives, QualifiedName& q);
+[[nodiscard]] int qualifyNameOrRefuse(std::string_view name, const Drives& drives, QualifiedName& q);
 
 // The same for the run's own names: a refusal throws RunError with it.
 QualifiedName qualifyName(std::string_view name, const Drives& drives);

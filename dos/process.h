@@ -62,11 +62,11 @@ struct ProgramEnd {
 // Starts the program with the default handling of break, broken pipes and
 // oversized files, and waits for it to end. 0 when it ran, whatever its exit
 // status; otherwise the errno of the failed start (fork or exec).
-int runProgram(const ProgramStart& start, ProgramEnd& end);
+[[nodiscard]] int runProgram(const ProgramStart& start, ProgramEnd& end);
 // The same; when it ran, `exitStatus` (if given) gets its exit status, or 128
 // plus the number of the signal that ended it, and `endSignal` (if given)
 // that signal, or 0 when it ended on its own.
-int runProgram(const ProgramStart& start, int* exitStatus = nullptr, int* endSignal = nullptr);
+[[nodiscard]] int runProgram(const ProgramStart& start, int* exitStatus = nullptr, int* endSignal = nullptr);
 
 // Runs the program as runProgram does, with one more string in its
 // environment: CORVELAN_DOS_REPORT_FD naming a descriptor on which a DOS
@@ -74,8 +74,8 @@ int runProgram(const ProgramStart& start, int* exitStatus = nullptr, int* endSig
 // it ends. `report` gets what was written there, read only after the
 // program has ended (so a program it left running cannot hold the caller
 // up); empty when nothing was. ENOMEM when no descriptor can be made.
-int runReportingProgram(ProgramStart start, std::string& report, ProgramEnd& end);
-int runReportingProgram(ProgramStart start, std::string& report, int* exitStatus = nullptr,
+[[nodiscard]] int runReportingProgram(ProgramStart start, std::string& report, ProgramEnd& end);
+[[nodiscard]] int runReportingProgram(ProgramStart start, std::string& report, int* exitStatus = nullptr,
                         int* endSignal = nullptr);
 
 // Runs the program as runProgram does and collects its standard output: its

@@ -66,7 +66,9 @@ class TemporaryFile {
  public:
   explicit TemporaryFile(FileSystem& fs) : fs_(fs) {}
   ~TemporaryFile() {
-    if (!kept_ && !path_.empty()) fs_.removeFile(path_);
+    // A temporary no name of the station's leads to; one that cannot be
+    // removed is what the writers' cleaning of left temporaries is for.
+    if (!kept_ && !path_.empty()) (void)fs_.removeFile(path_);
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;

@@ -214,7 +214,8 @@ int handOverKept(dos::FileSystem& fs, const dos::Drives& drives, const std::vect
     const std::string labelled = station::keptDirectory(stats) + "/" + r.base + std::string(station::kHandedOverSuffix);
     std::string now = r.folder;
     if (labelled != r.folder && fs.renameFile(r.folder, labelled) == 0) {
-      fs.syncDirectory(station::keptDirectory(stats));
+      // The label decides nothing: every run judges the kept sets again.
+      (void)fs.syncDirectory(station::keptDirectory(stats));
       now = labelled;
     }
     notice("--hand-over: " + describe(r) + " reached " + bbs + "/mail.in and is recorded; it is kept in " + now);

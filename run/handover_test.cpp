@@ -95,7 +95,7 @@ TEST(HandOverKept, AReportTheBbsDidNotGetIsHandedOverAndRecorded) {
   EXPECT_FALSE(s.memory.exists(kBbs + "/mail.lck"));
   // The witness is gone with the rename; the record says about-to, then reached.
   std::vector<dos::HostEntry> bbs;
-  s.memory.listDirectory(kBbs, bbs);
+  ASSERT_EQ(s.memory.listDirectory(kBbs, bbs), 0);
   EXPECT_EQ(bbs.size(), 2u);  // STATS and mail.in
   const std::vector<HandOff> lines = s.record();
   ASSERT_EQ(lines.size(), 2u);

@@ -147,7 +147,8 @@ std::optional<HandOffState> Safeguards::settleHandOff(const HandOff& aboutTo, co
   }
   // Recorded: the witness has told what it could. A witness still there
   // was not placed (or is a second name of the mail.in placed).
-  if (look.witnessThere && fs_.removeFile(aboutTo.witness) == 0) fs_.syncDirectory(witnessDirectory(aboutTo));
+  // A removal a power cut loses leaves a witness the next run removes.
+  if (look.witnessThere && fs_.removeFile(aboutTo.witness) == 0) (void)fs_.syncDirectory(witnessDirectory(aboutTo));
   return outcome.state;
 }
 
@@ -191,7 +192,7 @@ void Safeguards::settleOpenHandOff() {
       const std::string path = bbs.path + "/" + e.name;
       if (e.type == dos::HostEntry::Type::regular && e.name.starts_with(kWitnessPrefix) &&
           fs_.isSymbolicLink(path) == 0) {
-        fs_.removeFile(path);
+        (void)fs_.removeFile(path);  // one that stays is passed over, and tried again by the next run
       }
     }
   }
@@ -199,7 +200,7 @@ void Safeguards::settleOpenHandOff() {
   if (leftByAKilledRun(smallFile(fs_, lock), true)) {
     notice("removing " + lock + ", left by a run of corvelan that was killed (it names a process that no longer "
            "runs, and nothing that run started holds the station)");
-    fs_.removeFile(lock);
+    (void)fs_.removeFile(lock);  // one that stays is met again, and waited on, by the hand-off
   }
 }
 
@@ -210,7 +211,12 @@ Safeguards::HandOver Safeguards::handOverChecked(const std::string& mailIn, cons
     dos::FileSystem& fs;
     std::string path;
     void release() {
-      if (!path.empty()) fs.removeFile(std::exchange(path, std::string()));
+      if (path.empty()) return;
+      const std::string lock = std::exchange(path, std::string());
+      if (const int r = fs.removeFile(lock); r < 0 && r != -ENOENT) {
+        notice("the BBS's import lock " + lock + " cannot be removed (" + std::strerror(-r) +
+               "): the BBS imports nothing until it is gone, or until it takes it for one left behind after an hour");
+      }
     }
     ~HeldLock() { release(); }
   } held{fs_, std::string()};
@@ -247,7 +253,7 @@ Safeguards::HandOver Safeguards::handOverChecked(const std::string& mailIn, cons
   h.state = HandOffState::aboutTo;
   h.witness = witness;
   if (const int synced = fs_.syncDirectory(bbs.path); synced < 0) {
-    fs_.removeFile(witness);
+    (void)fs_.removeFile(witness);  // named in no record line: one that stays is removed by the next run
     stopHandOff(dos::failureForHostError(dos::HostOperation::writeOut, -synced),
                 "the hand-off's witness cannot be made in " + bbs.path + ": " + std::strerror(-synced));
   }

@@ -388,15 +388,16 @@ void Safeguards::keepLeftovers() {
       if (r == 0) break;
       if (r != -EEXIST || n == 100) refuse(folder, -r);
     }
-    fs_.syncDirectory(kept);
+    if (const int r = fs_.syncDirectory(kept); r < 0) refuse(kept, -r);
     for (const dos::FoundFile& f : found) {
       const std::string name = f.hostPath.substr(f.hostPath.rfind('/') + 1);
       if (const int r = fs_.renameNoReplace(f.hostPath, folder + "/" + name); r < 0) refuse(f.hostPath, -r);
     }
     // On the disk before the run goes on: a power cut leaves them kept, or
-    // where they were, never lost.
-    fs_.syncDirectory(folder);
-    fs_.syncDirectory(stats.path);
+    // where they were, never lost. Where that cannot be promised the run
+    // stops here, with nothing of the station changed but the move.
+    if (const int r = fs_.syncDirectory(folder); r < 0) refuse(folder, -r);
+    if (const int r = fs_.syncDirectory(stats.path); r < 0) refuse(stats.path, -r);
   }
   std::vector<KeptReport> reports = keptReports(fs_, stats.path, bbsPath, evidence ? &*evidence : nullptr);
   relabelKeptReports(stats.path, reports);
@@ -438,7 +439,9 @@ void Safeguards::relabelKeptReports(const std::string& stats, std::vector<KeptRe
     r.name = name;
     renamed = true;
   }
-  if (renamed) fs_.syncDirectory(kept);
+  // The labels decide nothing, and every run judges the kept sets again: a
+  // rename a power cut loses is made again by the next run.
+  if (renamed) (void)fs_.syncDirectory(kept);
 }
 
 }  // namespace corvelan

@@ -248,7 +248,8 @@ void Safeguards::letTheBbsRead(const std::string& bbs, const std::string& path) 
   if (fs_.entryStatus(bbs, directory) != 0 || fs_.entryStatus(path, file) != 0) return;
   const std::uint32_t mode = file.mode | kOwnerAndGroupRead;
   if (file.group != directory.group || file.mode != mode) {
-    fs_.setGroupAndMode(path, file.group != directory.group ? std::int64_t{directory.group} : -1, mode);
+    // Whether it took is read back: the status below decides.
+    (void)fs_.setGroupAndMode(path, file.group != directory.group ? std::int64_t{directory.group} : -1, mode);
     if (fs_.entryStatus(path, file) != 0) return;
   }
   if (readableByOwnerAndGroup(file, directory)) return;
@@ -276,19 +277,23 @@ void Safeguards::waitForTheBbs(const std::string& lock, std::string& held) {
         held = lock;
         // Under the lock nothing but this run puts a mail.in there.
         if (!(hostPathOf(std::string(kBbsDirectory) + "\\MAIL.IN", waiting) && waiting.exists)) return;
-        fs_.removeFile(std::exchange(held, std::string()));
+        // Our lock would keep the BBS from the mail.in it is to take.
+        if (const int r = fs_.removeFile(held); r < 0) {
+          stopHandOff(dos::failureForHostError(dos::HostOperation::deleteFile, -r),
+                      lock + " cannot be removed (" + std::strerror(-r) + "), and a C:\\FBB\\MAIL.IN appeared under it");
+        }
+        held.clear();
       } else if (created == -EEXIST) {
         dos::EntryStatus status;
         if (leftByAKilledRun(readLock(lock), static_cast<bool>(stationLock_))) {
           notice("removing " + lock + ", left by a run of corvelan that was killed (it names a process that no "
                  "longer runs, and nothing that run started holds the station)");
-          fs_.removeFile(lock);
-          continue;
+          // One that cannot be removed is waited on as the BBS's own.
+          if (fs_.removeFile(lock) == 0) continue;
         }
         if (fs_.entryStatus(lock, status) == 0 && olderThanTheBbsWaits(status.modified, clock_.wallSeconds())) {
           notice("removing " + lock + ", a lock older than an hour that nobody holds any more (left behind)");
-          fs_.removeFile(lock);
-          continue;
+          if (fs_.removeFile(lock) == 0) continue;
         }
       } else {
         stopHandOff(dos::failureForHostError(dos::HostOperation::openForWriting, -created),

@@ -280,6 +280,38 @@ TEST_F(SafeguardsTest, ALockOfTheBbsIsStaleAfterAnHour) {
   }
 }
 
+// A lock the disk will not let go: a stale one is waited on as the BBS's
+// own, up to the bound; ours, at the end of the hand-off, is told.
+TEST_F(SafeguardsTest, ALockThatCannotBeRemoved) {
+  testsupport::Fault fault = testsupport::Fault::refusing(FsCall::removeFile, EACCES);
+  fault.pathEnding = "/mail.lck";
+  fault.times = -1;
+  fs.inject(fault);
+  for (const bool stale : {true, false}) {
+    SCOPED_TRACE(stale);
+    if (stale) {
+      memory.setTime(clock.wallSeconds() - 3601);
+      memory.write(kBbs + "/mail.lck", "");
+      memory.setTime(clock.wallSeconds());
+    }
+    const int failed = handOver(2);
+    EXPECT_TRUE(memory.exists(kBbs + "/mail.lck"));
+    if (stale) {
+      EXPECT_EQ(failed, failure::permissionDenied) << told;
+      EXPECT_NE(told.find("mail.lck has been held for 2 s"), std::string::npos) << told;
+      EXPECT_TRUE(commands.lines.empty());
+    } else {
+      EXPECT_EQ(failed, 0) << told;
+      EXPECT_EQ(memory.read(kBbs + "/mail.in"), "this run's");
+      EXPECT_NE(told.find("mail.lck cannot be removed (Permission denied): the BBS imports nothing until it is gone"),
+                std::string::npos)
+          << told;
+    }
+    memory.removeFile(kBbs + "/mail.lck");
+    memory.removeFile(kBbs + "/mail.in");
+  }
+}
+
 TEST_F(SafeguardsTest, AMailInThatAppearsOnceTheLockIsTakenIsWaitedFor) {
   // Between the look for a mail.in and the lock, another writer puts one
   // there: the run lets its lock go and waits for that one to be taken.
@@ -325,7 +357,7 @@ TEST_F(SafeguardsTest, OurLockIsNeverEmptyAndAFailedWriteTakesNone) {
     EXPECT_NE(told.find("mail.lck cannot be created"), std::string::npos) << told;
     EXPECT_TRUE(commands.lines.empty());
     std::vector<dos::HostEntry> left;
-    memory.listDirectory(kBbs, left);
+    EXPECT_EQ(memory.listDirectory(kBbs, left), 0);
     for (const dos::HostEntry& e : left) {
       if (e.name != "STATS") ADD_FAILURE() << e.name << " is left in C:\\FBB";
     }
@@ -620,6 +652,27 @@ TEST_F(SafeguardsTest, LeftoversThatCannotBeMovedStopTheRun) {
   EXPECT_EQ(place.high, 1);
   EXPECT_EQ(place.low, 0);
 }
+
+// A sync of the leftovers' move that the disk refuses stops the run before
+// it changes anything more; the files are where they were or kept, whole.
+class LeftoverSync : public SafeguardsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LeftoverSync, RefusedStopsTheRun) {
+  const std::string kept = station::keptDirectory(kStats);
+  const std::string folder = kept + "/" + keptFolderName(kWall);
+  const std::string synced = std::vector<std::string>{kept, folder, kStats}[static_cast<std::size_t>(GetParam())];
+  memory.write(kStats + "/MAIL.IN", "old");
+  testsupport::Fault fault = testsupport::Fault::refusing(FsCall::sync, EIO);
+  fault.pathEnding = synced;
+  fs.inject(fault);
+  EXPECT_NE(lockStation(), 0);
+  EXPECT_NE(told.find("cannot be moved aside into " + kept + " (" + synced + ": "), std::string::npos) << told;
+  EXPECT_EQ(memory.exists(kStats + "/MAIL.IN") ? memory.read(kStats + "/MAIL.IN") : memory.read(folder + "/MAIL.IN"),
+            "old");
+}
+
+// The kept directory before the move, the folder and the stats directory after it.
+INSTANTIATE_TEST_SUITE_P(EachSync, LeftoverSync, ::testing::Values(0, 1, 2));
 
 // Where the run must stand: after CD C:\FBB, C:'s directory is FBB; after
 // CD C:\FBB\STATS and before the deletes, C: and FBB\STATS.

@@ -305,7 +305,7 @@ class Listing {
     }
     lines.push_back(countText(totalCount, totalBytes_));
     std::uint64_t free = 0;
-    c_.fs.freeSpace(firstHostDirectory_, free);
+    (void)c_.fs.freeSpace(firstHostDirectory_, free);  // unknown: 0 bytes free, as DOS says of a drive it cannot ask
     lines.push_back(padLeft(grouped(free), 32) + " bytes free");
   }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "base/environmentsettings.h"
 #include "base/failure.h"
@@ -40,7 +41,9 @@ int pipeFile(dos::FileSystem& fs) {
   std::string path = (dir != nullptr && *dir != '\0' ? std::string(dir) : std::string(settings::kDefaultTemporaryDirectory)) +
                      "/.corvelan-pipe.XXXXXX";
   const int handle = fs.createTemporary(path, 0600);
-  if (handle >= 0) fs.removeFile(path);
+  // Once open it needs no name; one that cannot be removed stays in the
+  // temporary directory with what went through the pipe.
+  if (handle >= 0) (void)fs.removeFile(path);
   return handle;
 }
 
@@ -98,7 +101,11 @@ void Interpreter::runPipeline(const std::vector<std::string>& segments) {
     int next = -1;
     Redirection pipe;
     if (previous >= 0) {
-      fs_.seekTo(previous, 0);
+      if (fs_.seekTo(previous, 0) < 0) {  // the next command would read nothing of it
+        fs_.closeFile(std::exchange(previous, -1));
+        refuse(message::pipeFailed, failure::diskFull);
+        break;
+      }
       const bool taken = pipe.take(fs_, 0, previous);
       previous = -1;
       if (!taken) break;

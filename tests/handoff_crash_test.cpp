@@ -304,7 +304,7 @@ TEST_P(EveryCall, EachPartnerGetsEachReportOnce) {
       std::string difference = s.tally.differenceFromOnce(kPartners, titles);
       // And nothing of the hand-off is left in C:\FBB.
       std::vector<dos::HostEntry> entries;
-      s.memory.listDirectory(kBbs, entries);
+      EXPECT_EQ(s.memory.listDirectory(kBbs, entries), 0);
       for (const dos::HostEntry& e : entries) {
         if (e.name != "STATS" && e.name != "SYSTEM") difference += (difference.empty() ? "" : "; ") + e.name + " left";
       }

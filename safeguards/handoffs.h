@@ -40,7 +40,7 @@ struct HandOff {
   HandOffState state = HandOffState::reached;
   std::string year;     // the period's year, 2026, or 2025-2026 across a year end; empty: not known
   std::string digest;   // SHA-256 of the MAIL.IN bytes, 64 lower-case hex digits; empty: not known
-  std::string witness;  // about-to: host name of the synced temporary in C:\FBB the copy is placed from
+  std::string witness;  // about-to: host path of the witness in C:\FBB the copy is written through
 };
 
 // The line of a hand-off, with its line feed; and a line read back (without

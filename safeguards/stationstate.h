@@ -31,9 +31,10 @@
 //                                across a year end
 //                      digest    SHA-256 of the MAIL.IN bytes, 64 lower-case
 //                                hex digits
-//                      witness   about-to: the host name of the synced
-//                                temporary in C:\FBB the copy is placed from;
-//                                empty on the other lines
+//                      witness   about-to: the host path of the witness, the
+//                                temporary in C:\FBB the copy is written
+//                                through (safeguards/handover.h); empty
+//                                on the other lines
 //                    A line of six fields (an older version's) is a
 //                    hand-off that reached C:\FBB, without year or digest.
 //                    A byte below 0x21, above 0x7E, or a backslash in a

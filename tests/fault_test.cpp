@@ -177,23 +177,32 @@ class FaultStation {
   }
 
   // A run on a big input completes, in its memory bounds, handing over
-  // that many messages; its time and peak memory are shown.
+  // that many messages; its time and peak memory are shown. The bound is
+  // on what the run takes above the program's own start (its peak with
+  // --version), which a sanitizer build or a larger program raises alike.
   void expectBigRunCompleted(const std::string& what, std::size_t messages) const {
     Limits limits;
     limits.seconds = 600;  // a hang only: on a busy machine with two cores the gigabyte takes over a minute
     const LimitedResult r = run(limits, boundedQuarantine());
     expectCompleted(r);
     EXPECT_EQ(messagesInMail(), messages);
+    const long start = startPeakKilobytes();
     if (!underValgrind()) {
-      EXPECT_LT(r.peakKilobytes, 64 * 1024);
+      EXPECT_LT(r.peakKilobytes - start, 40 * 1024);
     }
-    std::printf("%s: %.1f s, peak %ld kB\n", what.c_str(), r.seconds, r.peakKilobytes);
+    std::printf("%s: %.1f s, peak %ld kB (%ld kB at the program's start)\n", what.c_str(), r.seconds, r.peakKilobytes,
+                start);
     expectNothingChangedOutside();
   }
 
   Station station;
 
  private:
+  long startPeakKilobytes() const {
+    const std::string program = std::filesystem::absolute(testsupport::buildDirectory() + "/corvelan").string();
+    return testsupport::runLimited({program, "--version"}, boundedQuarantine(), station.root(), {}).peakKilobytes;
+  }
+
   // Every regular file below C: but those in the stats directory and in
   // C:\FBB itself, with its contents (links not followed).
   std::map<std::string, std::string> outsideFiles() const {

@@ -298,6 +298,9 @@ PartnerRoute routeOf(const ForwardFile& forward, const BbsRows& rows, std::strin
     }
     return route;
   }
+  for (const ForwardBlock& block : forward.blocks) {
+    if (block.callsign == callsign) route.named = &block;
+  }
   return route;
 }
 
@@ -313,7 +316,13 @@ std::string routeProblem(const PartnerRoute& route, const BbsRows& rows, const s
       return std::string();
     case PartnerRoute::Kind::notRouted:
       return partner + ": its report never leaves the station: no F line of " + forwardFile + " or its include files "
-             "routes a private message to " + call + "; add  F " + call + "  to its block (A " + call + ")";
+             "routes a private message to " + call + "; " +
+             (route.named != nullptr
+                  ? "add  F " + call + "  to its block (A " + call + ")"
+                  : "it has no block there: add one (A " + call + ", its P line, F " + call + ", as the other "
+                    "partners' blocks)" +
+                        (rows.has(call) ? std::string() : " and a numbered row for " + call + " in " + rows.file.path) +
+                        ", then restart the BBS");
     case PartnerRoute::Kind::ownCallsign:
       return partner + ": its report never leaves the station: forward.sys routes it to the block of the station's "
              "own callsign " + std::string(ownCallsign) + " (" + where + "); route " + call + " in its own block (A " +

@@ -84,6 +84,7 @@ bool routeCovers(std::string_view pattern, std::string_view callsign);
 struct PartnerRoute {
   enum class Kind { leaves, notRouted, noRow, ownCallsign, intoFile } kind = Kind::notRouted;
   const ForwardBlock* block = nullptr;  // the block it is routed to
+  const ForwardBlock* named = nullptr;  // not routed: the block of its own callsign, when there is one
 };
 PartnerRoute routeOf(const ForwardFile& forward, const BbsRows& rows, std::string_view ownCallsign,
                      std::string_view callsign);

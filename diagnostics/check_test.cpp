@@ -381,6 +381,10 @@ TEST_F(CheckTest, EveryPartnersReportLeavesTheStation) {
       {"no F line", "A EA4ABC\nF EA4ABC\n--\nA EA1DEF\nB EA1DEF\n--\n", "01 EA4ABC\n02 EA1DEF\n",
        {"STATUS.2SA line 2: partner \"EA1DEF\": its report never leaves the station: no F line of /bbs/forward.sys or "
         "its include files routes a private message to EA1DEF; add  F EA1DEF  to its block (A EA1DEF)"}},
+      {"no block at all", "A EA4ABC\nF EA4ABC\n--\n", "01 EA4ABC\n",
+       {"STATUS.2SA line 2: partner \"EA1DEF\": its report never leaves the station: no F line of /bbs/forward.sys or "
+        "its include files routes a private message to EA1DEF; it has no block there: add one (A EA1DEF, its P line, "
+        "F EA1DEF, as the other partners' blocks) and a numbered row for EA1DEF in /bbs/bbs.sys, then restart the BBS"}},
       {"the first block that routes it decides", "A EA4BBS\nF EA1DEF\n--\n" + both, "01 EA4ABC\n02 EA1DEF\n03 EA4BBS\n",
        {"partner \"EA1DEF\": its report never leaves the station: forward.sys routes it to the block of the station's "
         "own callsign EA4BBS (/bbs/forward.sys line 1 \"A EA4BBS\")"}},

@@ -49,6 +49,9 @@ inline constexpr std::string_view kSystemBbsConfig = "/etc/ax25/fbb/fbb.conf";
 inline constexpr std::string_view kDefaultTemporaryDirectory = "/tmp";
 // The run's interpreter when COMSPEC names none: on the current drive.
 inline constexpr std::string_view kDefaultInterpreter = "\\COMMAND.COM";
+// The interpreter's own COMSPEC when the host gives none and the file it
+// was started from lies on no mapped drive.
+inline constexpr std::string_view kDefaultOwnComspec = "C:\\COMMAND.COM";
 
 struct Setting {
   std::string_view name = {};    // as above; a family is shown as name + `member`

@@ -13,7 +13,7 @@ std::string interpreterDosName(const dos::Drives& drives, std::string_view start
 }
 
 void giveComspec(std::vector<std::string>& environment, std::string_view dosName) {
-  constexpr std::string_view kPrefix = "COMSPEC=";
+  const std::string kPrefix = std::string(settings::kComspec) + "=";
   const auto given = std::find_if(environment.begin(), environment.end(), [&](const std::string& e) {
     return e.starts_with(kPrefix) && e.size() > kPrefix.size();
   });

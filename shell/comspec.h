@@ -6,13 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/environmentsettings.h"
 #include "dos/drives.h"
 
 namespace corvelan::shell {
 
 // What COMSPEC holds when the host gives none and the interpreter's own
 // file lies on no mapped drive.
-inline constexpr std::string_view kDefaultComspec = "C:\\COMMAND.COM";
+inline constexpr std::string_view kDefaultComspec = settings::kDefaultOwnComspec;
 
 // The DOS name of the interpreter's file, given as it was started (the
 // host path of argv[0]; a word without "/" was found on the host PATH):

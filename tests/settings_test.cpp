@@ -148,6 +148,8 @@ TEST(EnvironmentSettings, OneRowPerSettingAndProgramAndTheSecondsWithinTheirBoun
             settings::kDefaultTemporaryDirectory);
   EXPECT_TRUE(settings::settingOf(settings::kComspec, Program::corvelan)
                   .whenUnset.starts_with(settings::kDefaultInterpreter));
+  EXPECT_TRUE(settings::settingOf(settings::kComspec, Program::command)
+                  .whenUnset.ends_with(std::string("else ") + std::string(settings::kDefaultOwnComspec)));
 }
 
 // Each program's --help lists the settings it reads, but the internal

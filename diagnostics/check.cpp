@@ -726,6 +726,27 @@ void checkLeftovers(dos::FileSystem& fs, const dos::Drives& drives, Findings& ou
         "C:\\FBB\\MAIL.IN (" + waiting.hostPath + ") is there: the BBS has not taken it yet (is it running, and "
         "does it import from there?); the next run waits for it before it hands its own over");
   }
+  // A mail.lck no run of ours made: the BBS removes one only over a
+  // mail.in, some five minutes after it found the two, so alone it stops
+  // every hand-off after its wait. (A lock of ours is the next run's own
+  // business: it waits for a live run and removes a dead one's.)
+  const std::string bbs = directoryOf(fs, drives, "C:\\FBB");
+  if (bbs.empty()) return;
+  const std::string lock = bbs + "/mail.lck";
+  const bool link = fs.isSymbolicLink(lock) == 1;
+  dos::HostEntry::Type type{};
+  std::string content;
+  station::LockOwner owner;
+  if (!link && (fs.entryType(lock, type) != 0 ||
+                (type == dos::HostEntry::Type::regular && readHostFile(fs, lock, content) &&
+                 station::parseLockContent(content, owner)))) {
+    return;
+  }
+  add(out, Level::warning,
+      "the BBS's import lock " + lock + (link ? " (a symbolic link)" : "") +
+          " is there and no run of corvelan made it: the BBS takes no mail.in under it, and removes it only over "
+          "one; every run's hand-off waits for it (CORVELAN_HANDOFF_WAIT) and stops. When nothing is writing the "
+          "BBS's import file, remove it: rm -- " + shellQuoted(lock));
 }
 
 }  // namespace

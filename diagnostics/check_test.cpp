@@ -9,6 +9,7 @@
 #include "base/sha256.h"
 #include "diagnostics/startup.h"
 #include "safeguards/handoffs.h"
+#include "safeguards/stationstate.h"
 #include "testsupport/memory_filesystem.h"
 
 namespace corvelan {
@@ -66,6 +67,29 @@ TEST_F(CheckTest, AStationAsSetUpHasNoProblem) {
             1u)
       << all(findings);
   EXPECT_EQ(count(findings, Level::ok, "the BBS runs as root"), 1u) << all(findings);
+}
+
+// A mail.lck that no run of ours made stops every hand-off: the BBS never
+// removes one without a mail.in under it.
+TEST_F(CheckTest, ALockInTheBbsFolderThatNoRunMade) {
+  const std::string ours = station::lockContent(station::LockOwner{1, 1, "b"});
+  struct Case {
+    const char* lock;  // mail.lck's content; nullptr: none
+    std::size_t warned;
+  };
+  for (const Case& c : {Case{nullptr, 0}, Case{"", 1}, Case{"1234\n", 1}, Case{ours.c_str(), 0}}) {
+    if (c.lock != nullptr) fs.write("/c/FBB/mail.lck", c.lock);
+    const Findings findings = check();
+    EXPECT_EQ(count(findings, Level::warning,
+                    "the BBS's import lock /c/FBB/mail.lck is there and no run of corvelan made it: the BBS takes no "
+                    "mail.in under it, and removes it only over one; every run's hand-off waits for it "
+                    "(CORVELAN_HANDOFF_WAIT) and stops. When nothing is writing the BBS's import file, remove it: "
+                    "rm -- '/c/FBB/mail.lck'"),
+              c.warned)
+        << (c.lock != nullptr ? c.lock : "none") << "\n" << all(findings);
+    EXPECT_EQ(count(findings, Level::warning, "mail.lck"), c.warned) << all(findings);
+    fs.removeFile("/c/FBB/mail.lck");
+  }
 }
 
 TEST_F(CheckTest, TheCallsignTheLogReportNeeds) {

@@ -337,7 +337,10 @@ void checkKeptReports(dos::FileSystem& fs, const dos::Drives& drives, Findings& 
   const std::vector<KeptReport> reports = keptReports(fs, stats, bbs);
   const std::size_t first = reports.size() > kKeptReportsTold ? reports.size() - kKeptReportsTold : 0;
   if (first > 0) add(out, Level::warning, olderKeptReports(reports, first, stats));
-  for (std::size_t i = first; i < reports.size(); ++i) add(out, Level::warning, keptReportAdvice(reports[i], bbs));
+  const bool anyWhole = std::any_of(reports.begin() + static_cast<long>(first), reports.end(),
+                                    [](const KeptReport& r) { return r.mailIn.empty() && !r.complete.empty(); });
+  const std::int64_t partners = anyWhole ? partnersToday(fs, drives) : -1;
+  for (std::size_t i = first; i < reports.size(); ++i) add(out, Level::warning, keptReportAdvice(reports[i], bbs, partners));
   // Leftovers that cannot be moved aside stop the run before stage 1.
   for (const std::string& folder : {station::stateDirectory(stats), station::keptDirectory(stats)}) {
     dos::EntryStatus status;

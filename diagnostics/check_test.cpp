@@ -588,6 +588,15 @@ TEST_F(CheckTest, KeptReportsAreToldAsARunTellsThem) {
                                             "none of them to be sent (each reached the BBS, or another report did)"),
             1u)
       << all(findings);
+  // Whole message files, told with their count against today's STATUS.2SA.
+  fs.write("/c/FBB/STATS/.corvelan/kept/2026-12-09-003005/EA4ABC.PMI", "SP EA4ABC\r\nReporte 9\r\n/EX\r\n");
+  findings = check();
+  EXPECT_EQ(count(findings, Level::warning, "kept/2026-12-09-003005: no import file but 1 whole message file(s) "
+                                            "\"Reporte 9\" (STATUS.2SA lists 2 partner(s) today); no run sends it. "
+                                            "To join its message files into one MAIL.IN and hand it over: corvelan "
+                                            "--hand-over '2026-12-09-003005' --join"),
+            1u)
+      << all(findings);
 }
 
 // A mapping one level off the station: the directories just below or just

@@ -144,6 +144,13 @@ PartnerList readPartnerList(dos::FileSystem& fs, const dos::Drives& drives) {
   return list;
 }
 
+std::int64_t partnersToday(dos::FileSystem& fs, const dos::Drives& drives) {
+  dos::Drives inStats = drives;
+  inStats.setCurrentDrive('C');
+  inStats.setCurrentDirectory('C', "FBB\\STATS");
+  return readPartnerList(fs, inStats).partnerCount();
+}
+
 namespace {
 
 // Texts hashed and compared as views, so that a line's window is looked up

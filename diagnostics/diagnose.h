@@ -54,6 +54,9 @@ struct PartnerList {
 };
 inline constexpr std::size_t kPartnersChecked = 10000;
 PartnerList readPartnerList(dos::FileSystem& fs, const dos::Drives& drives);
+// The partners of STATUS.2SA as the run reads it, in C:\FBB\STATS,
+// wherever the program was started.
+std::int64_t partnersToday(dos::FileSystem& fs, const dos::Drives& drives);
 
 // One pass over LOG.T for every partner line at once.
 struct LogMatch {

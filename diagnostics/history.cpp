@@ -182,13 +182,20 @@ int writeHistory(dos::FileSystem& fs, const std::vector<std::string>& environmen
   bool firstKept = true;
   const std::string bbs = hostPathOf(fs, drives, "C:\\FBB");
   for (const KeptReport& r : keptReports(fs, stats, bbs)) {
-    if (!keptNotHandedOver(r)) continue;  // the BBS has it, or counts as having it
+    // Those the BBS has, or counts as having, are not listed; an undecided
+    // one is, as one to look for in the BBS's message list first.
+    const bool undecided = r.judgement.verdict == KeptVerdict::undecided;
+    if (!keptNotHandedOver(r) && !undecided) continue;
     if (json) {
       write(std::string(firstKept ? "\n" : ",\n") + "  {\"folder\": " + jsonString(r.folder) +
             ", \"importFile\": " + jsonString(r.mailIn) + ", \"messages\": " + std::to_string(r.messages) +
-            ", \"subject\": " + jsonString(r.title) + ", \"files\": " + std::to_string(r.files.size()) + "}");
+            ", \"subject\": " + jsonString(r.title) + ", \"files\": " + std::to_string(r.files.size()) +
+            ", \"undecided\": " + (undecided ? "true" : "false") + "}");
     } else {
-      write("kept, not handed over: " + r.folder + ": " +
+      write(std::string(undecided ? "kept, undecided (look for its title in the BBS's message list first, line " +
+                                        std::to_string(r.judgement.recordLine) + " of the record): "
+                                  : "kept, not handed over: ") +
+            oneLine(r.folder) + ": " +
             (r.mailIn.empty() ? std::string("no import file") : r.mailIn + " with " + std::to_string(r.messages) +
                                                                    " message(s) " + quoted(r.title, 64)) +
             ", " + std::to_string(r.files.size()) + " file(s)\n");

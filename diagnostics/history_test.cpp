@@ -13,9 +13,12 @@ namespace {
 
 const std::string kRecord = "/c/FBB/STATS/.corvelan/handoffs";
 const std::string kKept = "/c/FBB/STATS/.corvelan/kept";
-// Two kept reports: one handed over (the record's 09/26 is its digest), one not.
+// Three kept reports: one handed over (the record's 09/26 is its digest), one
+// not, one of the title and period of the record's undecided 11/26.
 const std::string kKeptHandedOver = "SP EA4ABC\r\nReporte N\xA7 09/26 de CORVELAN\r\n";
 const std::string kKeptNot = "SP EA4ABC\r\nReporte N\xA7 12/26 de CORVELAN\r\n";
+const std::string kKeptUndecided =
+    "SP EA4ABC\r\nReporte N\xA7 11/26 de CORVELAN\r\n    *    Fwd entre el: 01/11 y el 30/11      *\r\n/EX\r\n";
 
 HandOff line(std::string when, std::string title, std::string period, HandOffState state, std::string digest) {
   HandOff h;
@@ -45,6 +48,8 @@ class HistoryTest : public ::testing::Test {
                  handOffLine(line("2026-11-01T00:30:05+0000", "10/26", "01/10-31/10", HandOffState::aboutTo, std::string(64, 'b'))) +
                  handOffLine(line("2026-12-01T00:30:05+0000", "11/26", "01/11-30/11", HandOffState::undecided, std::string(64, 'c'))) +
                  handOffLine(line("2026-12-02T10:00:00+0000", "11/26", "01/11-30/11", HandOffState::notReached, std::string(64, 'd'))));
+    fs.setTime(1796083200);  // 2026-12-01
+    fs.write(kKept + "/2026-12-01-003005-undecided/MAIL.IN", kKeptUndecided);
     fs.write(kKept + "/2026-12-26-083512/MAIL.IN", kKeptNot);
     fs.write(kKept + "/2026-10-01-003005/MAIL.IN", kKeptHandedOver);
   }
@@ -72,6 +77,9 @@ TEST_F(HistoryTest, TheRecordAsASysopReadsIt) {
                 "2026-12-01T00:30:05+0000  11/26  01/11-30/11 2026" + partners +
                 "[undecided: it may have reached the BBS, and counts as handed over] EA4ABC EB1ZZZ\n"
                 "2026-12-02T10:00:00+0000  11/26  01/11-30/11 2026" + partners + "[not handed over] EA4ABC EB1ZZZ\n"
+                "kept, undecided (look for its title in the BBS's message list first, line 6 of the record): " +
+                kKept + "/2026-12-01-003005-undecided: MAIL.IN with 1 message(s) \"Reporte N\\xA7 11/26 de "
+                "CORVELAN\", 1 file(s)\n"
                 "kept, not handed over: " + kKept + "/2026-12-26-083512: MAIL.IN with 1 message(s) "
                 "\"Reporte N\\xA7 12/26 de CORVELAN\", 1 file(s)\n"
                 "no report: 2026-08-01 to 2026-08-31 (corvelan-logreport --first 2026-08-01 --last 2026-08-31 makes it)\n"
@@ -88,10 +96,14 @@ TEST_F(HistoryTest, TheSameAsJson) {
             "[\"EA4ABC\", \"EB1ZZZ\"]},");
   EXPECT_NE(output.find("\"state\": \"about-to\", \"title\": \"10/26\""), std::string::npos) << output;
   EXPECT_EQ(output.find("\"state\": \"about-to\", \"title\": \"09/26\""), std::string::npos) << output;
-  EXPECT_NE(output.find("\n ],\n \"kept\": [\n  {\"folder\": \"" + kKept + "/2026-12-26-083512\", \"importFile\": "
+  EXPECT_NE(output.find("\"undecided\": true},\n  {\"folder\": \"" + kKept + "/2026-12-26-083512\", \"importFile\": "
                         "\"MAIL.IN\", \"messages\": 1, \"subject\": \"Reporte N\\u00a7 12/26 de CORVELAN\", "
-                        "\"files\": 1}\n ],\n \"noReport\": [\n  {\"first\": \"2026-08-01\", \"last\": \"2026-08-31\"},\n"
+                        "\"files\": 1, \"undecided\": false}\n ],\n \"noReport\": [\n  {\"first\": \"2026-08-01\", \"last\": \"2026-08-31\"},\n"
                         "  {\"first\": \"2026-12-01\", \"last\": \"2027-01-31\"}\n ],\n \"unreadLines\": 1}\n"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("\n ],\n \"kept\": [\n  {\"folder\": \"" + kKept + "/2026-12-01-003005-undecided\", \"importFile\": \"MAIL.IN\", \"messages\": 1, "
+                        "\"subject\": \"Reporte N\\u00a7 11/26 de CORVELAN\", \"files\": 1, \"undecided\": true}"),
             std::string::npos)
       << output;
   EXPECT_EQ(jsonString("a\"b\\c\td\xA7"), "\"a\\\"b\\\\c\\u0009d\\u00a7\"");

@@ -88,12 +88,12 @@ std::string refusal(const KeptReport& r, const std::vector<KeptReport>& all, boo
     case KeptVerdict::halfMessages:
       return "it holds no MAIL.IN, and a message file without its closing /EX, which is never sent";
     case KeptVerdict::wholeMessages:
-      if (join) return std::string();
+    case KeptVerdict::undecided:
+      if (join || !r.mailIn.empty()) break;
       return "it holds no MAIL.IN but " + std::to_string(r.complete.size()) +
              " whole message file(s) (STATUS.2SA lists " + std::to_string(partners) +
              " partner(s) today); with --join they are joined into one MAIL.IN and handed over";
     case KeptVerdict::notHandedOver:
-    case KeptVerdict::undecided:
       break;
   }
   if (const KeptReport* newer = newerOf(r, all)) {
@@ -139,11 +139,7 @@ int handOverKept(dos::FileSystem& fs, const dos::Drives& drives, const std::vect
     return 1;
   }
   std::vector<KeptReport> reports = keptReports(fs, stats, bbs);
-  // STATUS.2SA as the run reads it, after CD C:\FBB\STATS, wherever this starts.
-  dos::Drives inStats = drives;
-  inStats.setCurrentDrive('C');
-  inStats.setCurrentDirectory('C', "FBB\\STATS");
-  const std::int64_t partners = readPartnerList(fs, inStats).partnerCount();
+  const std::int64_t partners = partnersToday(fs, drives);
   std::vector<std::string> chosen;  // bases
   if (!request.kept.empty()) {
     std::string name = request.kept;
@@ -173,8 +169,8 @@ int handOverKept(dos::FileSystem& fs, const dos::Drives& drives, const std::vect
                (v == KeptVerdict::undecided
                     ? "whether it reached the BBS cannot be told (" + recordLine(r.judgement) +
                           "); look for the title \"" + r.contents.title +
-                          "\" in the BBS's message list, and when it is not there: corvelan --hand-over " +
-                          shellQuoted(r.name)
+                          "\" in the BBS's message list first, and when it is not there: corvelan --hand-over " +
+                          shellQuoted(r.name) + (r.mailIn.empty() ? " --join" : "")
                     : why + (v == KeptVerdict::wholeMessages ? ": corvelan --hand-over " + shellQuoted(r.name) + " --join"
                                                              : std::string())));
       }

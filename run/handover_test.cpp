@@ -138,6 +138,9 @@ TEST(HandOverKept, WhatIsRefusedAndWhy) {
       {"whole message files without --join", {{"2026-12-01-003005/EA4ABC.PMI", whole}, {"2026-12-01-003005/EA1DEF.PMI", whole}},
        "", "2026-12-01-003005",
        "it holds no MAIL.IN but 2 whole message file(s) (STATUS.2SA lists 2 partner(s) today); with --join"},
+      // Judged as the MAIL.IN they join into: refused before they are joined.
+      {"whole message files of a report handed over", {{"2026-12-01-003005/EA4ABC.PMI", mail}},
+       reachedLine(mail, "11/26", "01/11-30/11"), "2026-12-01-003005", "it was handed over already (line 1"},
       {"a half message file", {{"2026-12-01-003005/EA4ABC.PMI", whole}, {"2026-12-01-003005/EA1DEF.PMI", "SP EA1DEF\r\nRe"}},
        "", "2026-12-01-003005", "a message file without its closing /EX, which is never sent"},
       {"no such folder", {{"2026-12-01-003005/MAIL.IN", mail}}, "", "2026-11-01-003005", "no kept report '2026-11-01-003005'"},

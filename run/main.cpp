@@ -26,6 +26,7 @@
 #include "dos/uniquefd.h"
 #include "diagnostics/causes.h"
 #include "diagnostics/check.h"
+#include "diagnostics/diagnose.h"
 #include "diagnostics/history.h"
 #include "diagnostics/stationjob.h"
 #include "sequence/command.h"
@@ -96,6 +97,7 @@ JobResult runJob(bool quiet, bool once, const std::vector<std::string>& environm
   watched.watch(run);
   Safeguards safeguards(fs, drives, handoffWaitSeconds(environment));
   reporter.watchHandOff(safeguards);
+  safeguards.countPartnersWith([&fs, &drives] { return partnersToday(fs, drives); });
   if (once) {
     safeguards.handOverOnce();
     reporter.handOverOnce(safeguards);

@@ -10,6 +10,7 @@
 #include "base/cause.h"
 #include "base/failure.h"
 #include "base/notice.h"
+#include "base/sha256.h"
 #include "base/text.h"
 #include "base/shellquote.h"
 #include "dos/hosterrors.h"
@@ -118,6 +119,42 @@ std::string joined(const std::vector<std::string>& names) {
   return out;
 }
 
+// The identity of the MAIL.IN the whole message files of a kept set join
+// into (in the order of their names, as --hand-over --join joins them):
+// title and period from the first, digest of them all. False when one
+// cannot be read.
+bool joinedContents(dos::FileSystem& fs, KeptReport& r) {
+  MailContents joined;
+  Sha256 digest;
+  std::string buffer(65536, '\0');
+  for (const std::string& name : r.complete) {
+    const std::string path = r.folder + "/" + name;
+    MailContents one;
+    if (readMailContents(fs, path, one) != 0) return false;
+    if (&name == &r.complete.front()) {
+      joined.subject = one.subject;
+      joined.title = one.title;
+      joined.period = one.period;
+      dos::EntryStatus made;
+      if (fs.entryStatus(path, made) == 0) r.year = periodYear(one.period, handOffTime(made.modified));
+    }
+    joined.messages += one.messages;
+    joined.bytes += one.bytes;
+    joined.partners.insert(joined.partners.end(), one.partners.begin(), one.partners.end());
+    const dos::UniqueFd fd(fs, fs.openForReading(path));
+    if (!fd) return false;
+    for (long got; (got = fs.readBytes(fd.get(), buffer.data(), buffer.size())) != 0;) {
+      if (got < 0) return false;
+      digest.add(buffer.data(), static_cast<std::size_t>(got));
+    }
+  }
+  joined.digest = digest.finishHex();
+  r.contents = std::move(joined);
+  r.messages = r.contents.messages;
+  r.title = r.contents.subject;
+  return true;
+}
+
 }  // namespace
 
 std::string keptFolderName(std::int64_t seconds) {
@@ -195,22 +232,26 @@ KeptJudgement judgeKeptReport(const KeptReport& r, const KeptEvidence& e) {
     j.why = std::strerror(r.error);
     return decided(KeptVerdict::unreadable, nullptr);
   }
-  if (r.mailIn.empty()) return decided(r.incomplete.empty() ? KeptVerdict::wholeMessages : KeptVerdict::halfMessages, nullptr);
-  if (r.contents.digest.empty()) {
+  if (r.mailIn.empty()) {
+    // Whole message files are judged as the MAIL.IN they join into; a half
+    // one is never sent.
+    if (!r.incomplete.empty()) return decided(KeptVerdict::halfMessages, nullptr);
+    if (r.contents.digest.empty()) return decided(KeptVerdict::wholeMessages, nullptr);
+  } else if (r.contents.digest.empty()) {
     j.why = r.mailIn + " cannot be read";
     return decided(KeptVerdict::unreadable, nullptr);
   }
-  const std::pair<std::int64_t, HandOff>* undecided = nullptr;
-  const std::pair<std::int64_t, HandOff>* other = nullptr;
+  const std::pair<std::int64_t, HandOff>* undecided = nullptr;  // its own hand-off, undecided
+  const std::pair<std::int64_t, HandOff>* other = nullptr;      // another report of its title and period reached
+  const std::pair<std::int64_t, HandOff>* otherUndecided = nullptr;  // ... may have reached
   for (const auto& outcome : e.outcomes) {
     const HandOff& h = outcome.second;
     if (sameReport(h, r.contents)) {
       if (h.state == HandOffState::reached) return decided(KeptVerdict::handedOver, &outcome);
       undecided = &outcome;
-    } else if (h.state == HandOffState::reached && !h.title.empty() && h.title == r.contents.title &&
-               !h.period.empty() && h.period == r.contents.period &&
+    } else if (!h.title.empty() && h.title == r.contents.title && !h.period.empty() && h.period == r.contents.period &&
                (h.year.empty() || r.year.empty() || h.year == r.year)) {
-      other = &outcome;  // the same title and period, another report
+      (h.state == HandOffState::reached ? other : otherUndecided) = &outcome;
     }
   }
   if (!e.waitingDigest.empty() && e.waitingDigest == r.contents.digest) return decided(KeptVerdict::waiting, nullptr);
@@ -220,7 +261,10 @@ KeptJudgement judgeKeptReport(const KeptReport& r, const KeptEvidence& e) {
   }
   if (undecided != nullptr) return decided(KeptVerdict::undecided, undecided);
   if (other != nullptr) return decided(KeptVerdict::superseded, other);
-  return decided(KeptVerdict::notHandedOver, nullptr);
+  // A report of its title and period may have reached the BBS, which
+  // --once counts as sent: this one is as undecided as that one.
+  if (otherUndecided != nullptr) return decided(KeptVerdict::undecided, otherUndecided);
+  return decided(r.mailIn.empty() ? KeptVerdict::wholeMessages : KeptVerdict::notHandedOver, nullptr);
 }
 
 std::vector<KeptReport> keptReports(dos::FileSystem& fs, const std::string& statsHostDirectory,
@@ -273,6 +317,7 @@ std::vector<KeptReport> keptReports(dos::FileSystem& fs, const std::string& stat
         (last == "/EX" ? r.complete : r.incomplete).push_back(f);
       }
     }
+    if (r.mailIn.empty() && r.incomplete.empty() && !r.complete.empty() && joinedContents(fs, r)) anyMail = true;
     reports.push_back(std::move(r));
   }
   // The record and C:\FBB's mail.in are read only when a kept MAIL.IN is
@@ -297,7 +342,7 @@ std::string olderKeptReports(const std::vector<KeptReport>& reports, std::size_t
   return text + "; " + std::to_string(notHandedOver) + " of them not handed over, which corvelan --history lists";
 }
 
-std::string keptReportAdvice(const KeptReport& r, const std::string& bbsHostDirectory) {
+std::string keptReportAdvice(const KeptReport& r, const std::string& bbsHostDirectory, std::int64_t partnersToday) {
   std::string text = "a report kept from an earlier run is in " + r.folder + ": ";
   const std::string drop = "rm -r -- " + shellQuoted(r.folder);
   if (r.error != 0) {
@@ -308,10 +353,16 @@ std::string keptReportAdvice(const KeptReport& r, const std::string& bbsHostDire
     text += r.mailIn + " with " + std::to_string(r.messages) + " message(s)";
     if (!r.title.empty()) text += " \"" + shown(r.title) + "\"";
     if (!r.contents.period.empty()) text += " for " + r.contents.period + (r.year.empty() ? "" : " " + r.year);
+  } else if (!r.complete.empty() && r.incomplete.empty()) {
+    text += "no import file but " + std::to_string(r.complete.size()) + " whole message file(s)";
+    if (!r.contents.subject.empty()) text += " \"" + shown(r.contents.subject) + "\"";
+    if (!r.contents.period.empty()) text += " for " + r.contents.period + (r.year.empty() ? "" : " " + r.year);
+    if (partnersToday >= 0) text += " (STATUS.2SA lists " + std::to_string(partnersToday) + " partner(s) today)";
   } else {
     text += "no import file";
   }
-  const std::size_t others = r.files.size() - (r.mailIn.empty() ? 0 : 1);
+  const std::size_t others =
+      r.files.size() - (r.mailIn.empty() ? (r.incomplete.empty() ? r.complete.size() : 0) : 1);
   if (others > 0) text += ", " + std::to_string(others) + " other file(s)";
   if (!r.incomplete.empty()) text += " (" + joined(r.incomplete) + ": no whole message, without its closing /EX)";
   const KeptJudgement& j = r.judgement;
@@ -337,9 +388,15 @@ std::string keptReportAdvice(const KeptReport& r, const std::string& bbsHostDire
   const std::string handOver = "corvelan --hand-over " + shellQuoted(r.name);
   switch (j.verdict) {
     case KeptVerdict::undecided:
-      return text + "; whether it reached the BBS cannot be told (" + line + "): look for the title \"" +
-             shown(r.contents.title) + "\" in the BBS's message list; when it is not there, hand it over: " +
-             handOver + ". Else drop it: " + drop;
+      return text +
+             (sameReport(j.line, r.contents)
+                  ? "; whether it reached the BBS cannot be told ("
+                  : "; another report of the same title and period, " + shown(j.line.title) + " for " + j.line.period +
+                        ", may have reached the BBS, which --once counts as handed over (its hand-off could not be "
+                        "decided, ") +
+             line + "): look for the title \"" + shown(r.contents.title) +
+             "\" in the BBS's message list first; when it is not there, hand it over: " + handOver +
+             (r.mailIn.empty() ? " --join" : "") + ". Else drop it: " + drop;
     case KeptVerdict::wholeMessages:
       return text + "; no run sends it. To join its message files into one MAIL.IN and hand it over: " + handOver +
              " --join. To drop it: " + drop;
@@ -405,7 +462,15 @@ void Safeguards::keepLeftovers() {
   // A run's log stays readable: the newest are told, the rest counted.
   const std::size_t first = reports.size() > kKeptReportsTold ? reports.size() - kKeptReportsTold : 0;
   if (first > 0) notice("warning: " + olderKeptReports(reports, first, stats.path));
-  for (std::size_t i = first; i < reports.size(); ++i) notice("warning: " + keptReportAdvice(reports[i], bbsPath));
+  std::int64_t partners = -1;
+  if (countPartners_ && std::any_of(reports.begin() + static_cast<long>(first), reports.end(), [](const KeptReport& r) {
+        return r.mailIn.empty() && !r.complete.empty();
+      })) {
+    partners = countPartners_();
+  }
+  for (std::size_t i = first; i < reports.size(); ++i) {
+    notice("warning: " + keptReportAdvice(reports[i], bbsPath, partners));
+  }
 }
 
 }  // namespace corvelan

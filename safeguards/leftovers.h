@@ -32,8 +32,8 @@ enum class KeptVerdict {
   handedOver,     // the record has it as reached
   waiting,        // it is the mail.in C:\FBB holds, which the BBS has not taken yet
   superseded,     // another report of the same title and period reached the BBS
-  undecided,      // the record says that whether it reached the BBS cannot be told
-  wholeMessages,  // no MAIL.IN; message files, each ending with /EX
+  undecided,      // whether it, or another report of its title and period, reached the BBS cannot be told
+  wholeMessages,  // no MAIL.IN; message files, each ending with /EX, whose joined MAIL.IN is not handed over
   halfMessages,   // no MAIL.IN; a message file without its closing /EX (never sent)
   unreadable,     // the folder cannot be listed, or the record cannot be read
 };
@@ -55,7 +55,7 @@ struct KeptReport {
   std::string mailIn;              // host name of the kept import file; empty: none
   std::int64_t messages = 0;       // "SP " lines of that import file
   std::string title;               // the line after its first "SP " line, as it is
-  MailContents contents;           // of the import file: its identity among them
+  MailContents contents;           // of the import file (or of the whole message files joined): its identity
   std::string year;                // the year of its period, placed from the import file's time
   std::vector<std::string> complete;    // message files that end with /EX
   std::vector<std::string> incomplete;  // those that do not (a run that died writing them)
@@ -116,6 +116,9 @@ std::string olderKeptReports(const std::vector<KeptReport>& reports, std::size_t
 // commands (quoted for the shell) to hand it over with corvelan --hand-over
 // or to drop it; a report handed over already, or the mail.in the BBS
 // directory `bbsHostDirectory` still holds, is offered for dropping only.
-std::string keptReportAdvice(const KeptReport& report, const std::string& bbsHostDirectory);
+// Whole message files are told with their count against `partnersToday`,
+// the partners STATUS.2SA lists (not told when negative).
+std::string keptReportAdvice(const KeptReport& report, const std::string& bbsHostDirectory,
+                             std::int64_t partnersToday = -1);
 
 }  // namespace corvelan

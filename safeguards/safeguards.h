@@ -167,6 +167,9 @@ class Safeguards {
   // With false, lockStation keeps the leftovers aside without telling the
   // kept reports (the caller tells what concerns it).
   void tellKeptReports(bool tell) { tellKept_ = tell; }
+  // How many partners STATUS.2SA lists today, for the kept whole message
+  // files a run tells (not counted without it).
+  void countPartnersWith(std::function<std::int64_t()> count) { countPartners_ = std::move(count); }
   // What the record says of this run's hand-off; nothing before one.
   std::optional<HandOffState> handOffOutcome() const { return outcome_; }
 
@@ -215,6 +218,7 @@ class Safeguards {
   bool once_ = false;
   std::string skipped_;
   bool tellKept_ = true;
+  std::function<std::int64_t()> countPartners_;
   std::string keptFolder_;                   // handOverMail: the kept report handed over
   std::vector<std::string> environment_;     // for the root refusal
   RunAs runAs_;

@@ -528,10 +528,30 @@ TEST(KeptJudgement, EveryKeptSetIsJudgedFromItsIdentity) {
        KeptVerdict::superseded, base + "-superseded", "another report of the same title and period, 11/26 for 01/11-30/11"},
       {"an undecided hand-off", base, {{"MAIL.IN", mail}}, line("11/26", "01/11-30/11", mail, HandOffState::undecided, true), "",
        KeptVerdict::undecided, base + "-undecided", "look for the title \"11/26\" in the BBS's message list"},
+      // --once counts that one as sent: this one is as undecided.
+      {"an undecided hand-off of another report of its title and period", base, {{"MAIL.IN", mail}},
+       line("11/26", "01/11-30/11", report("11/26", "01/11-30/11", '2'), HandOffState::undecided, true), "",
+       KeptVerdict::undecided, base + "-undecided",
+       "another report of the same title and period, 11/26 for 01/11-30/11, may have reached the BBS, which --once "
+       "counts as handed over (its hand-off could not be decided, line 1 of the record of hand-offs, "
+       "2026-12-01T00:30:05+0000): look for the title \"11/26\" in the BBS's message list first; when it is not "
+       "there, hand it over: corvelan --hand-over '" + base + "-undecided'. Else drop it"},
       {"an old -handed-over name, in neither", base + "-handed-over", {{"MAIL.IN", mail}}, "", "",
        KeptVerdict::notHandedOver, base, "no run sends it"},
       {"whole message files without MAIL.IN", base, {{"EA4ABC.PMI", whole}, {"EA1DEF.PMI", whole}}, "", "",
        KeptVerdict::wholeMessages, base, "no import file"},
+      // Judged as the MAIL.IN they join into, by the name order --join joins them in.
+      {"whole message files of a report in the record as reached", base,
+       {{"EA4ABC.PMI", report("11/26", "01/11-30/11", '4')}, {"EA1DEF.PMI", report("11/26", "01/11-30/11", '1')}},
+       line("11/26", "01/11-30/11", report("11/26", "01/11-30/11", '1') + report("11/26", "01/11-30/11", '4'),
+            HandOffState::reached, true),
+       "", KeptVerdict::handedOver, base + "-handed-over",
+       "no import file but 2 whole message file(s) \"Reporte N? 11/26 de CORVELAN\" for 01/11-30/11 2026; it was "
+       "handed over to the BBS already (line 1"},
+      {"whole message files of a title and period another report reached", base,
+       {{"EA4ABC.PMI", report("11/26", "01/11-30/11", '4')}}, line("11/26", "01/11-30/11", mail, HandOffState::reached, true),
+       "", KeptVerdict::superseded, base + "-superseded", "reached the BBS (line 1 of the record of hand-offs, "
+       "2026-12-01T00:30:05+0000): this one is not to be sent. Drop it"},
       {"a half message file", base, {{"EA4ABC.PMI", whole}, {"EA1DEF.PMI", "SP EA1DEF\r\nRepo"}}, "", "",
        KeptVerdict::halfMessages, base, "EA1DEF.PMI: no whole message"},
       {"a record that is no regular file", base + "-handed-over", {{"MAIL.IN", mail}}, "/", "",

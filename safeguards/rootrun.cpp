@@ -25,6 +25,10 @@ class Survey {
  public:
   Survey(dos::FileSystem& fs, std::vector<ChangeableEntry>& found) : fs_(fs), found_(found) {}
 
+  // What is found from here on is of the station's state, and is removed
+  // or given back at `entry`.
+  void inState(std::string entry) { stateEntry_ = std::move(entry); }
+
   // The entry as the links lead, and every directory above it; then the
   // directories above the path as written (a link among them is in one).
   void entry(const std::string& what, const std::string& hostPath) {
@@ -56,7 +60,7 @@ class Survey {
         dos::EntryStatus status;
         if (fs_.entryStatus(path, status) == 0) {
           const std::string why = changeableByOthers(status);
-          if (!why.empty()) found_.push_back({name, path, why});
+          if (!why.empty()) found_.push_back({name, path, why, stateEntry_});
         }
       }
       if (path == "/") return;
@@ -68,7 +72,18 @@ class Survey {
   dos::FileSystem& fs_;
   std::vector<ChangeableEntry>& found_;
   std::set<std::string> seen_;
+  std::string stateEntry_;
 };
+
+// The first link on the way from the stats directory down to `below` (a
+// path inside it), else `below` itself: what leads the state elsewhere.
+std::string firstLinkOnTheWay(dos::FileSystem& fs, const std::string& stats, const std::string& below) {
+  for (std::size_t slash = below.find('/', stats.size() + 1);; slash = below.find('/', slash + 1)) {
+    const std::string step = below.substr(0, slash);
+    if (fs.isSymbolicLink(step) == 1) return step;
+    if (slash == std::string::npos) return below;
+  }
+}
 
 bool hostPath(dos::FileSystem& fs, const dos::Drives& drives, const std::string& dosName, std::string& path) {
   dos::QualifiedName q;
@@ -100,19 +115,22 @@ std::vector<ChangeableEntry> changeableByOthers(dos::FileSystem& fs, const dos::
   // reads there, so it is surveyed like the rest, each kept folder too.
   if (hostPath(fs, drives, "C:\\FBB\\STATS", path)) {
     const std::string name = "C:\\FBB\\STATS/" + std::string(station::kStateFolder);
-    survey.entry("the state folder " + name, station::stateDirectory(path));
+    const auto state = [&](const std::string& what, const std::string& entry) {
+      survey.inState(firstLinkOnTheWay(fs, path, entry));
+      survey.entry(what, entry);
+    };
+    state("the state folder " + name, station::stateDirectory(path));
     const std::string kept = station::keptDirectory(path);
-    survey.entry("the kept folder " + name + "/" + std::string(station::kKeptFolder), kept);
+    state("the kept folder " + name + "/" + std::string(station::kKeptFolder), kept);
     std::vector<dos::HostEntry> folders;
     if (fs.listDirectory(kept, folders) == 0) {
       std::sort(folders.begin(), folders.end(), [](const dos::HostEntry& a, const dos::HostEntry& b) { return a.name < b.name; });
       for (const dos::HostEntry& f : folders) {
-        survey.entry("the kept report " + name + "/" + std::string(station::kKeptFolder) + "/" + f.name,
-                     kept + "/" + f.name);
+        state("the kept report " + name + "/" + std::string(station::kKeptFolder) + "/" + f.name, kept + "/" + f.name);
       }
     }
-    survey.entry("the record of hand-offs " + name + "/" + std::string(station::kHandoffRecord),
-                 station::handoffRecordPath(path));
+    state("the record of hand-offs " + name + "/" + std::string(station::kHandoffRecord),
+          station::handoffRecordPath(path));
   }
   return found;
 }
@@ -126,13 +144,57 @@ std::string changeableList(const std::vector<ChangeableEntry>& found) {
   return text;
 }
 
+namespace {
+
+// An entry of the state that is not the station owner's: where the state
+// leads, what to look at and the command that removes it or gives it back.
+std::string notTheOwnersAdvice(dos::FileSystem& fs, const ChangeableEntry& e, std::uint32_t owner) {
+  const std::string ownerName = dos::userName(owner);
+  const std::string who = " is " + e.why + ", not by " + ownerName + ", the owner of C:\\FBB\\STATS: it is not the station "
+                          "owner's; look at what it ";
+  std::string target;
+  if (fs.readSymbolicLink(e.stateEntry, target) == 0) {
+    return "the link " + e.stateEntry + " leads to " + target + ", " +
+           (e.hostPath == target ? "which" : "and " + e.hostPath) + who +
+           "leads to, then remove the link (a run makes the state folder anew): rm -- " + shellQuoted(e.stateEntry);
+  }
+  dos::EntryStatus status;
+  const bool folder = fs.entryStatus(e.stateEntry, status) == 0 && status.type == dos::HostEntry::Type::directory;
+  return e.stateEntry + (e.stateEntry == e.hostPath ? std::string() : " (" + e.hostPath + ")") + who + "holds, then give it to " +
+         ownerName + " (chown " + (folder ? "-R " : "") + shellQuoted(ownerName) + " -- " + shellQuoted(e.stateEntry) +
+         ") or remove it (rm " + (folder ? "-r " : "") + "-- " + shellQuoted(e.stateEntry) + ")";
+}
+
+}  // namespace
+
 std::string runAsOwnerAdvice(dos::FileSystem& fs, const dos::Drives& drives,
-                             const std::vector<std::string>& environment, const std::vector<ChangeableEntry>& found,
+                             const std::vector<std::string>& environment, const std::vector<ChangeableEntry>& all,
                              const RunAs& runAs) {
   std::uint32_t owner = 0;
   std::string stats;
   dos::EntryStatus status;
   if (hostPath(fs, drives, "C:\\FBB\\STATS", stats) && fs.entryStatus(stats, status) == 0) owner = status.owner;
+  // What another user put in the state, or a link there leads to, is not
+  // the station's: the station is not to be given to that user.
+  std::string notTheOwners;
+  std::set<std::string> named;
+  std::vector<ChangeableEntry> found;
+  for (const ChangeableEntry& e : all) {
+    const bool foreign = !e.stateEntry.empty() && fs.entryStatus(e.hostPath, status) == 0 && status.owner != 0 &&
+                         status.owner != owner;
+    if (!foreign) {
+      found.push_back(e);
+      continue;
+    }
+    // One line for an entry, none for what lies inside one named already.
+    bool inside = false;
+    for (const std::string& n : named) inside = inside || e.stateEntry == n || e.stateEntry.starts_with(n + "/");
+    if (inside) continue;
+    named.insert(e.stateEntry);
+    notTheOwners += (notTheOwners.empty() ? "" : "; ") + notTheOwnersAdvice(fs, e, owner);
+  }
+  if (found.empty()) return notTheOwners + "; then run it again";
+  const std::string then = notTheOwners.empty() ? std::string() : notTheOwners + "; then ";
   // A station of root's with something of another user's in it or above
   // it: that user can run it once the station is that user's too.
   std::string ownerOf = stats;
@@ -146,7 +208,7 @@ std::string runAsOwnerAdvice(dos::FileSystem& fs, const dos::Drives& drives,
   if (owner == 0) {
     std::string paths;
     for (const ChangeableEntry& e : found) paths += " " + shellQuoted(e.hostPath);
-    return "take the others' write permission away (chmod go-w" + paths + ") and run it again";
+    return then + "take the others' write permission away (chmod go-w" + paths + ") and run it again";
   }
   std::string command = "cd " + shellQuoted(runAs.workingDirectory) + " && runuser -u " + shellQuoted(dos::userName(owner)) +
                         " -- env";
@@ -165,7 +227,7 @@ std::string runAsOwnerAdvice(dos::FileSystem& fs, const dos::Drives& drives,
                                ? std::string()
                                : ", once the station is that user's too (chown -R " + shellQuoted(dos::userName(owner)) +
                                      " " + shellQuoted(root) + ")";
-  return "run it as " + dos::userName(owner) + ", the owner of " +
+  return then + "run it as " + dos::userName(owner) + ", the owner of " +
          (ownerOf.empty() ? std::string("the station") : ownerOf) + give + ", instead: " + command;
 }
 

@@ -18,6 +18,9 @@ struct ChangeableEntry {
   std::string what;      // what the run takes it for: "C:\FBB\STATS", "the directory above C:\FBB", ...
   std::string hostPath;  // its real host path
   std::string why;       // "owned by user bbs", "writable by others", ...
+  // Of the station's state only: the entry of C:\FBB\STATS/.corvelan to
+  // look at and remove, the first link on the way to it, else the entry.
+  std::string stateEntry;
 };
 
 // Looks at the root of C:, its interpreter (COMSPEC, else C:\COMMAND.COM),
@@ -34,7 +37,9 @@ std::vector<ChangeableEntry> changeableByOthers(dos::FileSystem& fs, const dos::
 // C:\FBB\STATS (else of the first entry another user owns), from the same
 // directory, with the station's drives and COMSPEC, the same program and
 // arguments; or, when root owns all of them, what takes the others' write
-// permission away.
+// permission away. An entry of the state that a user other than the
+// station's owner owns (planted there, or a link leading to it) decides
+// nobody to run as: it is named, to look at and remove or give back.
 struct RunAs {
   std::string program;                 // the program's host path
   std::vector<std::string> arguments;  // after the program

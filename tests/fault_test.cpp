@@ -1291,7 +1291,21 @@ TEST(RootRun, RefusesAStationAnotherUserCanChange) {
          s.station.makeDirectory("FBB/STATS/.corvelan/kept");
          nobody(s, "FBB/STATS/.corvelan");
        },
-       "(the state folder C:\\FBB\\STATS/.corvelan) is owned by user ", "chown -R 'nobody' '"},
+       "(the state folder C:\\FBB\\STATS/.corvelan) is owned by user ",
+       "/FBB/STATS/.corvelan is owned by user nobody, not by root, the owner of C:\\FBB\\STATS: it is not the station "
+       "owner's; look at what it holds, then give it to root (chown -R 'root' -- '"},
+      // Another user's link for the state folder, to that user's directory:
+      // the station is not to be given to that user.
+      {"the state folder a link another user planted",
+       [&](FaultStation& s) {
+         s.station.makeDirectory("../evil");
+         nobody(s, "../evil");
+         ASSERT_EQ(symlink(s.station.path("../evil").c_str(), s.station.path("FBB/STATS/.corvelan").c_str()), 0);
+         nobody(s, "FBB/STATS/.corvelan");
+       },
+       "(the state folder C:\\FBB\\STATS/.corvelan) is owned by user ",
+       "is owned by user nobody, not by root, the owner of C:\\FBB\\STATS: it is not the station owner's; look at "
+       "what it leads to, then remove the link (a run makes the state folder anew): rm -- '"},
       {"the kept folder a link to another user's directory",
        [&](FaultStation& s) {
          s.station.makeDirectory("FBB/STATS/.corvelan");
@@ -1299,7 +1313,7 @@ TEST(RootRun, RefusesAStationAnotherUserCanChange) {
          nobody(s, "../elsewhere");
          ASSERT_EQ(symlink(s.station.path("../elsewhere").c_str(), s.station.path("FBB/STATS/.corvelan/kept").c_str()), 0);
        },
-       "(the kept folder C:\\FBB\\STATS/.corvelan/kept) is owned by user ", "runuser -u "},
+       "(the kept folder C:\\FBB\\STATS/.corvelan/kept) is owned by user ", "/FBB/STATS/.corvelan/kept leads to "},
       {"the kept folder a link to where another user's directory would have it",
        [&](FaultStation& s) {
          s.station.makeDirectory("FBB/STATS/.corvelan");
@@ -1308,7 +1322,8 @@ TEST(RootRun, RefusesAStationAnotherUserCanChange) {
          ASSERT_EQ(symlink(s.station.path("../elsewhere/kept").c_str(), s.station.path("FBB/STATS/.corvelan/kept").c_str()),
                    0);
        },
-       "(the directory the kept folder C:\\FBB\\STATS/.corvelan/kept leads into) is owned by user ", "runuser -u "},
+       "(the directory the kept folder C:\\FBB\\STATS/.corvelan/kept leads into) is owned by user ",
+       "then remove the link (a run makes the state folder anew): rm -- '"},
       {"a kept report writable by its group",
        [](FaultStation& s) {
          s.station.write("FBB/STATS/.corvelan/kept/2026-12-01-003005/MAIL.IN", "SP EA4ABC\r\n");
@@ -1320,7 +1335,8 @@ TEST(RootRun, RefusesAStationAnotherUserCanChange) {
          s.station.write("FBB/STATS/.corvelan/handoffs", "");
          nobody(s, "FBB/STATS/.corvelan/handoffs");
        },
-       "(the record of hand-offs C:\\FBB\\STATS/.corvelan/handoffs) is owned by user ", "chown -R 'nobody' '"},
+       "(the record of hand-offs C:\\FBB\\STATS/.corvelan/handoffs) is owned by user ",
+       "or remove it (rm -- '"},
   };
   for (const Case& c : cases) {
     FaultStation s;
@@ -1335,6 +1351,16 @@ TEST(RootRun, RefusesAStationAnotherUserCanChange) {
     EXPECT_NE(r.errors.find("this run is root's"), std::string::npos) << c.what << "\n" << r.errors;
     EXPECT_NE(r.errors.find(c.found), std::string::npos) << c.what << "\n" << r.errors;
     EXPECT_NE(r.errors.find(c.advice), std::string::npos) << c.what << "\n" << r.errors;
+    // Only the advice that names a user to run as gives the station away.
+    if (c.advice.find("runuser") == std::string::npos && c.advice.find("chown -R 'nobody'") == std::string::npos) {
+      EXPECT_EQ(r.errors.find("runuser"), std::string::npos) << c.what << "\n" << r.errors;
+      EXPECT_EQ(r.errors.find("chown -R 'nobody'"), std::string::npos) << c.what << "\n" << r.errors;
+    }
+    // --check finds it and gives the same advice.
+    const testsupport::Station::Result check = s.station.run({"COMSPEC=C:\\DOS\\CMD.COM"}, "", {"--check"});
+    EXPECT_NE(check.errors.find("problem: a run as root would refuse this station"), std::string::npos) << c.what;
+    EXPECT_NE(check.errors.find(c.found), std::string::npos) << c.what << "\n" << check.errors;
+    EXPECT_NE(check.errors.find(c.advice), std::string::npos) << c.what << "\n" << check.errors;
     EXPECT_EQ(s.station.snapshot(), before) << c.what;
   }
   // The same station is refused by a dry run and is a problem for --check.

@@ -510,8 +510,9 @@ void tellNextSteps(dos::FileSystem& fs, const Plan& plan, const std::vector<std:
   const std::string conf =
       bbsConfigPath("", environment) == plan.configPath ? "" : " --config " + shellQuoted(plan.configPath);
   tellSysop("next: check the station: cd " + shellQuoted(plan.root) + " && " + drive + " corvelan --check" + conf);
+  // The dry run reads the BBS's routing from FBBCONF, as the timer's run does.
   tellSysop("next: a trial run that changes nothing: cd " + shellQuoted(plan.root) + " && " + drive +
-            " corvelan --dry-run");
+            (conf.empty() ? std::string() : " FBBCONF=" + shellQuoted(plan.configPath)) + " corvelan --dry-run");
   tellSysop("next: the monthly timer: in /etc/default/corvelan set CORVELAN_USER=" + dos::userName(plan.user) +
             ", CORVELAN_DRIVE_C=" + plan.root + " and FBBCONF=" + plan.configPath +
             ", then as root: systemctl enable --now corvelan.timer");

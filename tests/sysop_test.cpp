@@ -565,6 +565,10 @@ TEST_F(SysopTest, SetupMakesTheStationAndKeepsWhatExists) {
                           "' corvelan --check --config '" + bbs + "/etc/fbb.conf'\n"),
             std::string::npos)
       << r.errors;
+  EXPECT_NE(r.errors.find("corvelan: next: a trial run that changes nothing: cd '" + c + "' && CORVELAN_DRIVE_C='" + c +
+                          "' FBBCONF='" + bbs + "/etc/fbb.conf' corvelan --dry-run\n"),
+            std::string::npos)
+      << r.errors;
 
   // A fresh station passes --check with no problem.
   const Station::Result checked = testsupport::runProgram(

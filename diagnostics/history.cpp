@@ -123,7 +123,7 @@ int writeHistory(dos::FileSystem& fs, const std::vector<std::string>& environmen
   const auto start = [&] {
     if (started) return;
     started = true;
-    write(json ? "{\"record\": " + jsonString(record) + ",\n \"reports\": [" : "the record of hand-offs " + record + ":\n");
+    write(json ? "{\"record\": " + jsonString(record) + ",\n \"reports\": [" : "the record of hand-offs " + oneLine(record) + ":\n");
   };
   const auto show = [&](const HandOff& h) {
     start();

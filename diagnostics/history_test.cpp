@@ -85,6 +85,12 @@ TEST_F(HistoryTest, TheRecordAsASysopReadsIt) {
                 "no report: 2026-08-01 to 2026-08-31 (corvelan-logreport --first 2026-08-01 --last 2026-08-31 makes it)\n"
                 "no report: 2026-12-01 to 2027-01-31 (corvelan-logreport --first 2026-12-01 --last 2027-01-31 makes it)\n");
   EXPECT_EQ(told, "corvelan: 1 line(s) of " + kRecord + " do not read as hand-offs and are passed over\n");
+  // A folder's name cannot drive the terminal or forge a line.
+  fs.write(kKept + "/odd\nname\x1B[31m/MAIL.IN", kKeptNot);
+  ASSERT_EQ(history(false), 0);
+  EXPECT_NE(output.find("kept, not handed over: " + kKept + "/odd\\x0Aname\\x1B[31m: MAIL.IN"), std::string::npos)
+      << output;
+  EXPECT_EQ(output.find('\x1B'), std::string::npos) << output;
 }
 
 TEST_F(HistoryTest, TheSameAsJson) {

@@ -8,6 +8,7 @@
 
 #include "base/failure.h"
 #include "base/notice.h"
+#include "base/shellquote.h"
 #include "dos/hostnames.h"
 #include "dos/names.h"
 #include "dos/uniquefd.h"
@@ -330,22 +331,7 @@ std::string printable(std::string_view bytes, std::size_t limit) {
   return out;
 }
 
-std::string oneLine(std::string_view message) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(message.size());
-  for (char c : message) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b != 0x7F) {
-      out.push_back(c);
-    } else {
-      out += "\\x";
-      out.push_back(kHex[b >> 4]);
-      out.push_back(kHex[b & 0xF]);
-    }
-  }
-  return out;
-}
+std::string oneLine(std::string_view message) { return shownName(message); }
 
 void tellSysop(std::string_view message) { notice(oneLine(message)); }
 

@@ -135,7 +135,7 @@ int handOverKept(dos::FileSystem& fs, const dos::Drives& drives, const std::vect
   const std::string stats = hostPathOf(fs, drives, "C:\\FBB\\STATS");
   const std::string bbs = hostPathOf(fs, drives, "C:\\FBB");
   if (stats.empty() || bbs.empty()) {
-    notice("--hand-over: C:\\FBB\\STATS cannot be found (is CORVELAN_DRIVE_C the station's?)");
+    tellSysop("--hand-over: C:\\FBB\\STATS cannot be found (is CORVELAN_DRIVE_C the station's?)");
     return 1;
   }
   std::vector<KeptReport> reports = keptReports(fs, stats, bbs);
@@ -148,11 +148,11 @@ int handOverKept(dos::FileSystem& fs, const dos::Drives& drives, const std::vect
     const auto found = std::find_if(reports.begin(), reports.end(),
                                     [&](const KeptReport& r) { return r.base == keptBaseName(name); });
     if (found == reports.end()) {
-      notice("--hand-over: no kept report " + shellQuoted(request.kept) + " in " + station::keptDirectory(stats));
+      tellSysop("--hand-over: no kept report " + shellQuoted(request.kept) + " in " + station::keptDirectory(stats));
       return 1;
     }
     if (const std::string why = refusal(*found, reports, request.join, partners); !why.empty()) {
-      notice("--hand-over: " + found->folder + " is not handed over: " + why);
+      tellSysop("--hand-over: " + found->folder + " is not handed over: " + why);
       return 1;
     }
     chosen.push_back(found->base);
@@ -165,7 +165,7 @@ int handOverKept(dos::FileSystem& fs, const dos::Drives& drives, const std::vect
       } else if (v == KeptVerdict::wholeMessages || v == KeptVerdict::undecided || v == KeptVerdict::halfMessages) {
         // Not without the sysop's word: said, with the command that gives it.
         const std::string why = refusal(r, reports, request.join, partners);
-        notice("--hand-over: " + r.folder + " is left: " +
+        tellSysop("--hand-over: " + r.folder + " is left: " +
                (v == KeptVerdict::undecided
                     ? "whether it reached the BBS cannot be told (" + recordLine(r.judgement) +
                           "); look for the title \"" + r.contents.title +
@@ -179,7 +179,7 @@ int handOverKept(dos::FileSystem& fs, const dos::Drives& drives, const std::vect
                      [](const KeptReport* a, const KeptReport* b) { return periodOrder(*a) < periodOrder(*b); });
     for (const KeptReport* r : offered) chosen.push_back(r->base);
     if (chosen.empty()) {
-      notice("--hand-over: nothing to hand over: no kept report in " + station::keptDirectory(stats) +
+      tellSysop("--hand-over: nothing to hand over: no kept report in " + station::keptDirectory(stats) +
              " is one the BBS did not get");
       return 0;
     }
@@ -189,19 +189,19 @@ int handOverKept(dos::FileSystem& fs, const dos::Drives& drives, const std::vect
     if (at->mailIn.empty()) {
       // Joined, then judged again: the joined report may be one the BBS got.
       if (const int joined = joinMessages(fs, *at); joined < 0) {
-        notice("--hand-over: the message files in " + at->folder + " cannot be joined into MAIL.IN: " +
+        tellSysop("--hand-over: the message files in " + at->folder + " cannot be joined into MAIL.IN: " +
                std::strerror(-joined));
         return 1;
       }
       reports = keptReports(fs, stats, bbs);
       at = std::find_if(reports.begin(), reports.end(), [&](const KeptReport& r) { return r.base == base; });
       if (const std::string why = refusal(*at, reports, false, partners); !why.empty() || at->mailIn.empty()) {
-        notice("--hand-over: " + at->folder + " is not handed over: " + why);
+        tellSysop("--hand-over: " + at->folder + " is not handed over: " + why);
         return 1;
       }
     }
     const KeptReport& r = *at;
-    notice("--hand-over: handing over " + describe(r) + " from " + r.folder);
+    tellSysop("--hand-over: handing over " + describe(r) + " from " + r.folder);
     try {
       safeguards.handOverMail(r.folder + "/" + r.mailIn, keptHandOff(r), r.folder);
     } catch (const RunError&) {
@@ -214,7 +214,7 @@ int handOverKept(dos::FileSystem& fs, const dos::Drives& drives, const std::vect
       (void)fs.syncDirectory(station::keptDirectory(stats));
       now = labelled;
     }
-    notice("--hand-over: " + describe(r) + " reached " + bbs + "/mail.in and is recorded; it is kept in " + now);
+    tellSysop("--hand-over: " + describe(r) + " reached " + bbs + "/mail.in and is recorded; it is kept in " + now);
   }
   return 0;
 }

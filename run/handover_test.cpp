@@ -141,6 +141,8 @@ TEST(HandOverKept, WhatIsRefusedAndWhy) {
       // Judged as the MAIL.IN they join into: refused before they are joined.
       {"whole message files of a report handed over", {{"2026-12-01-003005/EA4ABC.PMI", mail}},
        reachedLine(mail, "11/26", "01/11-30/11"), "2026-12-01-003005", "it was handed over already (line 1"},
+      {"a name with a line feed", {{"odd\nname/MAIL.IN", mail}}, reachedLine(mail, "11/26", "01/11-30/11"),
+       "odd\nname", "/c/FBB/STATS/.corvelan/kept/odd\\x0Aname-handed-over is not handed over: it was handed over already"},
       {"a half message file", {{"2026-12-01-003005/EA4ABC.PMI", whole}, {"2026-12-01-003005/EA1DEF.PMI", "SP EA1DEF\r\nRe"}},
        "", "2026-12-01-003005", "a message file without its closing /EX, which is never sent"},
       {"no such folder", {{"2026-12-01-003005/MAIL.IN", mail}}, "", "2026-11-01-003005", "no kept report '2026-11-01-003005'"},

@@ -115,7 +115,11 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     } else if (a == "--hand-over") {
       handOver = true;
       // Its folder, when one follows.
-      if (i + 1 < arguments.size() && !arguments[i + 1].starts_with("--")) kept = arguments[++i];
+      if (i + 1 < arguments.size() && !arguments[i + 1].starts_with("--")) {
+        kept = arguments[++i];
+        // An empty name names no kept report; it is not "every one".
+        if (kept.empty()) return usageError("no kept report '' (--hand-over without KEPT hands over every one)");
+      }
     } else if (a == "--join") {
       join = true;
     } else if (a == "--config" || a.rfind("--config=", 0) == 0) {

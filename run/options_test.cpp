@@ -71,6 +71,7 @@ TEST(Options, AnythingElseIsAUsageErrorThatSaysWhy) {
       {{"--config="}, "--config needs a file"},
       {{"--config", "f"}, "--config goes with --check or --setup"},
       {{"--setup", "--check"}, "--setup goes with --config only"},
+      {{"--hand-over", ""}, "no kept report '' (--hand-over without KEPT hands over every one)"},
       {{"--setup", "--dry-run"}, "--setup goes with --config only"},
       {{"--quiet", "--setup"}, "--setup goes with --config only"},
       {{"--setup", "--once"}, "--setup goes with --config only"},

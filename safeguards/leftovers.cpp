@@ -337,13 +337,13 @@ bool keptNotHandedOver(const KeptReport& r) {
 std::string olderKeptReports(const std::vector<KeptReport>& reports, std::size_t older, const std::string& stats) {
   const auto notHandedOver = std::count_if(reports.begin(), reports.begin() + static_cast<long>(older), keptNotHandedOver);
   const std::string text = std::to_string(older) + " older report(s) kept from earlier runs in " +
-                           station::keptDirectory(stats);
+                           shownName(station::keptDirectory(stats));
   if (notHandedOver == 0) return text + ", none of them to be sent (each reached the BBS, or another report did)";
   return text + "; " + std::to_string(notHandedOver) + " of them not handed over, which corvelan --history lists";
 }
 
 std::string keptReportAdvice(const KeptReport& r, const std::string& bbsHostDirectory, std::int64_t partnersToday) {
-  std::string text = "a report kept from an earlier run is in " + r.folder + ": ";
+  std::string text = "a report kept from an earlier run is in " + shownName(r.folder) + ": ";
   const std::string drop = "rm -r -- " + shellQuoted(r.folder);
   if (r.error != 0) {
     return text + "it cannot be read (" + std::strerror(r.error) + "), so what it holds is not known; to read it: " +
@@ -489,7 +489,7 @@ void Safeguards::relabelKeptReports(const std::string& stats, std::vector<KeptRe
       HandOff h = keptHandOff(r);
       h.when = handOffTime(clock_.wallSeconds());
       if (const int wrote = appendHandOff(fs_, stats, h); wrote < 0) {
-        notice("the kept report in " + r.folder + " reached C:\\FBB, but its line in the record of hand-offs " +
+        notice("the kept report in " + shownName(r.folder) + " reached C:\\FBB, but its line in the record of hand-offs " +
                station::handoffRecordPath(stats) + " cannot be written: " + recordWriteError(fs_, stats, wrote));
       }
     }
@@ -497,7 +497,7 @@ void Safeguards::relabelKeptReports(const std::string& stats, std::vector<KeptRe
     if (name == r.name) continue;
     const std::string folder = kept + "/" + name;
     if (const int moved = fs_.renameFile(r.folder, folder); moved < 0) {
-      notice("the kept report in " + r.folder + " cannot be renamed " + name + ": " + std::strerror(-moved));
+      notice("the kept report in " + shownName(r.folder) + " cannot be renamed " + shownName(name) + ": " + std::strerror(-moved));
       continue;
     }
     r.folder = folder;

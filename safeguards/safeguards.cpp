@@ -402,7 +402,7 @@ void Safeguards::handOverMail(const std::string& mail, const HandOff& identity, 
 
 std::string Safeguards::keptAdvice() {
   if (!keptFolder_.empty()) {
-    return "the kept report stays in " + keptFolder_ + "; once the cause is mended, hand it over again: corvelan "
+    return "the kept report stays in " + shownName(keptFolder_) + "; once the cause is mended, hand it over again: corvelan "
            "--hand-over " + shellQuoted(keptFolder_.substr(keptFolder_.rfind('/') + 1));
   }
   dos::HostName stats;

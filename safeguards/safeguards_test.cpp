@@ -536,6 +536,12 @@ TEST(KeptJudgement, EveryKeptSetIsJudgedFromItsIdentity) {
        "counts as handed over (its hand-off could not be decided, line 1 of the record of hand-offs, "
        "2026-12-01T00:30:05+0000): look for the title \"11/26\" in the BBS's message list first; when it is not "
        "there, hand it over: corvelan --hand-over '" + base + "-undecided'. Else drop it"},
+      // Shown escaped; pasted in $'...', which names the real folder.
+      {"a name with a line feed and an escape", "odd\nname\x1B[31m", {{"MAIL.IN", mail}}, "", "",
+       KeptVerdict::notHandedOver, "odd\nname\x1B[31m",
+       "is in /c/FBB/STATS/.corvelan/kept/odd\\x0Aname\\x1B[31m: MAIL.IN with 1 message(s) \"Reporte N? 11/26 de "
+       "CORVELAN\" for 01/11-30/11 2026; no run sends it. To hand it over: corvelan --hand-over $'odd\\x0Aname\\x1B[31m'. "
+       "To drop it: rm -r -- $'/c/FBB/STATS/.corvelan/kept/odd\\x0Aname\\x1B[31m'"},
       {"an old -handed-over name, in neither", base + "-handed-over", {{"MAIL.IN", mail}}, "", "",
        KeptVerdict::notHandedOver, base, "no run sends it"},
       {"whole message files without MAIL.IN", base, {{"EA4ABC.PMI", whole}, {"EA1DEF.PMI", whole}}, "", "",

@@ -32,6 +32,7 @@
 #include "safeguards/handoffs.h"
 #include "safeguards/handover.h"
 #include "safeguards/once.h"
+#include "safeguards/safeguards.h"
 #include "safeguards/stationstate.h"
 #include "shell/commandline.h"
 #include "shell/comspec.h"
@@ -722,6 +723,10 @@ void checkLeftovers(dos::FileSystem& fs, const dos::Drives& drives, Findings& ou
     add(out, Level::warning,
         std::string(kStats) + " holds " + names + ", left by an earlier run that did not end (its hand-off stopped?): "
                               "the next run moves them aside into its kept folder and never sends them");
+  }
+  if (const std::string unimportable = unimportableHandOff(fs, drives); !unimportable.empty()) {
+    add(out, Level::problem, unimportable + "; until then every run's hand-off stops on it");
+    return;
   }
   const StationFile waiting = findStationFile(fs, drives, "C:\\FBB\\MAIL.IN");
   if (waiting.present) {

@@ -257,6 +257,16 @@ TEST_F(CheckTest, LeftoversAndAMailInTheBbsHasNotTaken) {
       << all(findings);
   EXPECT_EQ(count(findings, Level::warning, "C:\\FBB\\MAIL.IN (/c/FBB/mail.in) is there: the BBS has not taken it"), 1u)
       << all(findings);
+  // One that is no file: every hand-off stops on it.
+  fs.removeFile("/c/FBB/mail.in");
+  fs.makeDirectory("/c/FBB/mail.in");
+  const Findings folder = check();
+  EXPECT_EQ(count(folder, Level::problem,
+                  "C:\\FBB\\MAIL.IN (/c/FBB/mail.in) is a directory, which the BBS cannot import; remove it: rmdir -- "
+                  "'/c/FBB/mail.in'; until then every run's hand-off stops on it"),
+            1u)
+      << all(folder);
+  EXPECT_EQ(count(folder, Level::warning, "C:\\FBB\\MAIL.IN"), 0u) << all(folder);
 }
 
 // A hand-off a stopped run left open (the record's last line "about to"):

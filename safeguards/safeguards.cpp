@@ -137,6 +137,21 @@ void Safeguards::lockStation(Run& run) {
   keepLeftovers();
 }
 
+std::string unimportableHandOff(dos::FileSystem& fs, const dos::Drives& drives) {
+  dos::QualifiedName q;
+  dos::HostName host;
+  if (dos::qualifyNameOrRefuse(std::string(kBbsDirectory) + "\\MAIL.IN", drives, q) != 0 ||
+      dos::resolveHostName(fs, drives, q, host) != 0 || !host.exists || host.type == dos::HostEntry::Type::regular) {
+    return std::string();
+  }
+  std::string target;
+  const bool link = fs.isSymbolicLink(host.path) == 1 && fs.readSymbolicLink(host.path, target) == 0;
+  // rmdir removes an empty directory only: what is in one is looked at first.
+  const bool folder = !link && host.type == dos::HostEntry::Type::directory;
+  return "C:\\FBB\\MAIL.IN (" + host.path + ") is " + typeName(host) + (link ? " (a link to " + target + ")" : "") +
+         ", which the BBS cannot import; remove it: " + (folder ? "rmdir -- " : "rm -- ") + shellQuoted(host.path);
+}
+
 std::string refusedInLogFolder(dos::FileSystem& fs, const dos::Drives& drives) {
   std::string names;
   const auto add = [&](const std::string& name) {
@@ -268,8 +283,9 @@ void Safeguards::waitForTheBbs(const std::string& lock, std::string& held) {
     dos::HostName waiting;
     const bool mailThere = hostPathOf(std::string(kBbsDirectory) + "\\MAIL.IN", waiting) && waiting.exists;
     if (mailThere && waiting.type != dos::HostEntry::Type::regular) {
-      stopHandOff(failure::pathFileAccessError, "C:\\FBB\\MAIL.IN (" + waiting.path + ") is " + typeName(waiting) +
-                                                    ", which the BBS cannot import; remove it");
+      const std::string why = unimportableHandOff(fs_, drives_);
+      noteCauseText(why);
+      stopHandOff(failure::pathFileAccessError, why);
     }
     if (!mailThere) {
       const int created = writeLockContent(lock);

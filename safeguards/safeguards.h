@@ -64,6 +64,12 @@ int handoffWaitSeconds(const std::vector<std::string>& environment);
 inline constexpr int kDefaultCommandTimeout = settings::kCommandTimeoutSeconds.fallback;
 int commandTimeoutSeconds(const std::vector<std::string>& environment);
 
+// A C:\FBB\MAIL.IN that, as its links lead, is no regular file (a link
+// that leads nowhere, a FIFO, a directory): the BBS cannot import it, and
+// every hand-off stops on it. What it is, with the command that removes
+// it; empty when there is none, or it is a file.
+std::string unimportableHandOff(dos::FileSystem& fs, const dos::Drives& drives);
+
 // The names in the log folder C:\FBB\SYSTEM\LOG that its copy must not
 // bring in (what the run would run, join into MAIL.IN or hand to the BBS,
 // STATUS.BAT and STATUS.2SA) and its links, which lead the copy out of it,

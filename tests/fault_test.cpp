@@ -731,7 +731,7 @@ TEST(Links, NothingIsWrittenThroughALinkAtAName) {
       {"FBB/STATS/log.wri", true, ""},  // DEL LOG.WRI finds no file in a link to nothing
       // A mail.in in C:\FBB is one the BBS has not taken: never replaced.
       {"FBB/mail.in", false, "0006:0002", "Permission denied", "has not taken the previous"},
-      {"FBB/mail.in", true, "0006:0002", "Path/File access error", "which the BBS cannot import"},
+      {"FBB/mail.in", true, "0006:0002", "Path/File access error", "), which the BBS cannot import; remove it: rm -- '"},
   };
   for (const Case& c : cases) {
     FaultStation s;

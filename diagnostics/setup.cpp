@@ -348,7 +348,9 @@ bool findBbsUser(dos::FileSystem& fs, Plan& plan) {
     // must be able to delete mail.in in C:\FBB: the station is its user's.
     const std::string bbsUser = dos::userName(plan.data.owner);
     tellSysop("problem: the BBS runs as " + bbsUser + " (the owner of " + plan.config.dataDirectory +
-              "), so the station must be that user's, and the job run as it: runuser -u " + bbsUser +
+              "), so the station must be that user's, and the job run as it (C:\\ made that user's first, "
+              "since it makes C:\\FBB there): install -d -o " + bbsUser + " " + shellQuoted(plan.root) +
+              " && runuser -u " + bbsUser +
               " -- env CORVELAN_DRIVE_C=" + shellQuoted(plan.root) + " corvelan --setup --config " +
               shellQuoted(plan.configPath));
     return false;

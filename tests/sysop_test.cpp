@@ -602,8 +602,9 @@ TEST_F(SysopTest, SetupMakesTheStationAndKeepsWhatExists) {
     ASSERT_EQ(chown((bbs + "/data").c_str(), 65534, 65534), 0);
     r = setup({"PATH=/usr/bin:/bin", "CORVELAN_DRIVE_C=" + top.path("other")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.errors.find("so the station must be that user's, and the job run as it: runuser -u nobody -- env "
-                            "CORVELAN_DRIVE_C='" + top.path("other") + "' corvelan --setup"),
+    EXPECT_NE(r.errors.find("so the station must be that user's, and the job run as it (C:\\ made that user's "
+                            "first, since it makes C:\\FBB there): install -d -o nobody '" + top.path("other") +
+                            "' && runuser -u nobody -- env CORVELAN_DRIVE_C='" + top.path("other") + "' corvelan --setup"),
               std::string::npos)
         << r.errors;
     EXPECT_FALSE(testsupport::pathExists(top.path("other")));

@@ -254,6 +254,15 @@ std::string recordWriteError(dos::FileSystem& fs, const std::string& stats, int 
   return std::strerror(-error);
 }
 
+std::string recordWriteProblem(dos::FileSystem& fs, const std::string& stats, int error) {
+  const std::string path = station::handoffRecordPath(stats);
+  dos::EntryStatus status;
+  if (fs.entryStatus(path, status) == 0 && status.type != dos::HostEntry::Type::regular) {
+    return "the record of hand-offs " + path + " is " + std::string(status.kind) + ", not a regular file";
+  }
+  return "the record of hand-offs " + path + " cannot be written: " + std::strerror(-error);
+}
+
 RecordReading readHandOffRecord(dos::FileSystem& fs, const std::string& stats,
                                 const std::function<void(const HandOff&, std::int64_t)>& visit) {
   RecordReading reading;

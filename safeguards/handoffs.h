@@ -67,6 +67,10 @@ int appendHandOff(dos::FileSystem& fs, const std::string& statsHostDirectory, co
 // -errno `error`) in words: "it is a FIFO, not a regular file" for a record
 // that is no regular file, else the host's text of the error.
 std::string recordWriteError(dos::FileSystem& fs, const std::string& statsHostDirectory, int error);
+// The same as recordProblem words a record that cannot be read: "the record
+// of hand-offs <path> is a FIFO, not a regular file", else "the record of
+// hand-offs <path> cannot be written: <the host's text>".
+std::string recordWriteProblem(dos::FileSystem& fs, const std::string& statsHostDirectory, int error);
 
 // The record read line by line, in bounded memory (a line longer than
 // kLongestRecordLine is passed over and counted as not read).

@@ -169,6 +169,10 @@ TEST(HandOffRecord, ReadThroughCountingTheLinesThatDoNotRead) {
   EXPECT_EQ(recordWriteError(dos::hostFileSystem(), disk.path(), written), "it is a FIFO, not a regular file");
   EXPECT_EQ(recordWriteError(folder, stats, -EISDIR), "it is a directory, not a regular file");
   EXPECT_EQ(recordWriteError(fs, stats, -ENOSPC), std::strerror(ENOSPC));
+  // In the words of recordProblem.
+  EXPECT_EQ(recordWriteProblem(dos::hostFileSystem(), disk.path(), written), recordProblem(fifo, disk.path()));
+  EXPECT_EQ(recordWriteProblem(fs, stats, -ENOSPC),
+            "the record of hand-offs /c/FBB/STATS/.corvelan/handoffs cannot be written: " + std::string(std::strerror(ENOSPC)));
 }
 
 TEST(HandOffRecord, MailInGivesItsPartnersMessagesSizeAndIdentity) {

@@ -261,9 +261,8 @@ Safeguards::HandOver Safeguards::handOverChecked(const std::string& mailIn, cons
     // The line may have reached the record all the same (its sync
     // refused): the witness stays, and says "not placed" to the next run.
     stopHandOff(dos::failureForHostError(dos::HostOperation::writeOut, -written),
-                "its line in the record of hand-offs " + station::handoffRecordPath(stats.path) +
-                    " cannot be written before the copy (" + recordWriteError(fs_, stats.path, written) +
-                    "); nothing was handed over");
+                "its line cannot be written before the copy: " + recordWriteProblem(fs_, stats.path, written) +
+                    "; nothing was handed over");
   }
 
   dos::CommandOutcome outcome;

@@ -862,6 +862,7 @@ TEST(HandOff, ThatDoesNotCompleteStopsBeforeAnyDelete) {
     std::string what;
     std::string failure;
     std::function<void(FaultStation&)> setUp;
+    std::string told = {};  // what the run says of it, when it is said in words of its own
   };
   const Case cases[] = {
       {"disk full", "Disk full", [](FaultStation& s) { interpreterWithHandOff(s, "ulimit -f 0"); }},
@@ -873,6 +874,13 @@ TEST(HandOff, ThatDoesNotCompleteStopsBeforeAnyDelete) {
        [](FaultStation& s) { ASSERT_EQ(mkfifo(s.station.path("FBB/mail.in").c_str(), 0644), 0); }},
       {"mail.in a link to nothing", "Path/File access error",
        [](FaultStation& s) { ASSERT_EQ(symlink("nowhere", s.station.path("FBB/mail.in").c_str()), 0); }},
+      // Named as --once and --history name it.
+      {"the record of hand-offs a FIFO", "Path/File access error",
+       [](FaultStation& s) {
+         s.station.makeDirectory("FBB/STATS/.corvelan");
+         ASSERT_EQ(mkfifo(s.station.path("FBB/STATS/.corvelan/handoffs").c_str(), 0644), 0);
+       },
+       "its line cannot be written before the copy: the record of hand-offs "},
   };
   for (const Case& c : cases) {
     // Under the file-size limit valgrind cannot write what it must itself.
@@ -892,6 +900,12 @@ TEST(HandOff, ThatDoesNotCompleteStopsBeforeAnyDelete) {
               std::string::npos)
         << c.what << "\n" << r.errors;
     EXPECT_LT(r.seconds, 100) << c.what;  // nothing that cannot be imported is waited for
+    if (!c.told.empty()) {
+      EXPECT_NE(r.errors.find(c.told + s.station.path("FBB/STATS/.corvelan/handoffs") +
+                              " is a FIFO, not a regular file; nothing was handed over"),
+                std::string::npos)
+          << r.errors;
+    }
     expectMailKept(s, 2);
     EXPECT_NE(s.stats("LOG.WRI"), "<missing>") << c.what;
     EXPECT_EQ(s.station.find("FBB", "mail.lck"), "") << c.what;

@@ -141,9 +141,14 @@ std::vector<std::string> subdirectories(dos::FileSystem& fs, const std::string& 
 void checkLogFolder(dos::FileSystem& fs, const dos::Drives& drives, const std::string& dataDirectory, Findings& out) {
   const std::string folder = directoryOf(fs, drives, kLogFolder);
   if (folder.empty()) {
+    // A data folder given relative to where the BBS starts names no folder
+    // a link could lead to: that is said with fbb.conf.
+    const bool relative = !dataDirectory.empty() && dataDirectory.front() != '/';
     add(out, Level::problem,
         std::string(kLogFolder) + " is missing or no directory: the run copies the BBS's logs from there; " +
-            logLinkCommand(fs, drives, bbsLogFolder(dataDirectory)));
+            (relative ? std::string("make it a link to the BBS's log folder once fbb.conf's \"data =\" names it "
+                                    "by its absolute path")
+                      : logLinkCommand(fs, drives, bbsLogFolder(dataDirectory))));
     return;
   }
   std::vector<dos::FoundFile> files;
@@ -545,6 +550,10 @@ void checkBbsConfig(dos::FileSystem& fs, const dos::Drives& drives, const std::s
   const std::string logFolder = directoryOf(fs, drives, kLogFolder);
   if (config.dataDirectory.empty()) {
     add(out, Level::warning, configPath + " has no \"data =\" line: where the BBS keeps its logs is not checked");
+  } else if (config.dataDirectory.front() != '/') {
+    add(out, Level::problem,
+        configPath + ": \"data = " + config.dataDirectory + "\" is no absolute path, and the BBS takes it from the "
+            "directory it is started in, which --check cannot know: set the folder's absolute path there");
   } else {
     const std::string bbsLog = realPath(fs, config.dataDirectory + "/log");
     if (bbsLog.empty() || logFolder.empty() || realPath(fs, logFolder) != bbsLog) {

@@ -92,6 +92,21 @@ TEST_F(CheckTest, ALockInTheBbsFolderThatNoRunMade) {
   }
 }
 
+// A data folder given relative to where the BBS starts: said, and no link
+// is advised that would lead nowhere.
+TEST_F(CheckTest, ARelativeDataFolderGetsNoLinkAdvice) {
+  config("callsign = EA4BBS.MAD.ESP.EU\ndata = FBB/SYSTEM\nimport = /c/FBB/mail.in\n");
+  fs.removeFile("/c/FBB/SYSTEM/log/fbblog26.50");
+  fs.removeDirectory("/c/FBB/SYSTEM/log");
+  const Findings findings = check();
+  EXPECT_EQ(count(findings, Level::problem, "/bbs/fbb.conf: \"data = FBB/SYSTEM\" is no absolute path, and the BBS "
+                                            "takes it from the directory it is started in"),
+            1u)
+      << all(findings);
+  EXPECT_EQ(count(findings, Level::problem, "C:\\FBB\\SYSTEM\\LOG is missing or no directory"), 1u) << all(findings);
+  EXPECT_EQ(count(findings, Level::problem, "ln -s"), 0u) << all(findings);
+}
+
 TEST_F(CheckTest, TheCallsignTheLogReportNeeds) {
   struct Case {
     std::string line;

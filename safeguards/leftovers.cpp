@@ -206,6 +206,9 @@ KeptEvidence keptEvidence(dos::FileSystem& fs, const std::string& stats, const s
   KeptEvidence e;
   e.reading = readHandOffRecord(fs, stats, [&](const HandOff& h, std::int64_t line) {
     if (h.state == HandOffState::reached || h.state == HandOffState::undecided) e.outcomes.emplace_back(line, h);
+    if (h.state == HandOffState::aboutTo && !h.digest.empty() && !h.title.empty() && !h.period.empty()) {
+      e.aboutTo.push_back(h);
+    }
   });
   if (!e.reading.read()) e.recordProblem = recordProblem(e.reading, stats);
   dos::EntryStatus waiting;
@@ -324,7 +327,20 @@ std::vector<KeptReport> keptReports(dos::FileSystem& fs, const std::string& stat
   // judged against them.
   const KeptEvidence evidence =
       known != nullptr ? *known : anyMail ? keptEvidence(fs, statsHostDirectory, bbsHostDirectory) : KeptEvidence{};
-  for (KeptReport& r : reports) r.judgement = judgeKeptReport(r, evidence);
+  for (KeptReport& r : reports) {
+    // A subject line not of a report's form, or no "Fwd entre el" line:
+    // the title and period the hand-off of these bytes was about to send.
+    MailContents& c = r.contents;
+    if (!c.digest.empty() && (c.period.empty() || c.title == c.subject)) {
+      for (const HandOff& h : evidence.aboutTo) {
+        if (h.digest != c.digest) continue;
+        c.title = h.title;
+        c.period = h.period;
+        r.year = h.year.empty() ? periodYear(h.period, h.when) : h.year;
+      }
+    }
+    r.judgement = judgeKeptReport(r, evidence);
+  }
   return reports;
 }
 

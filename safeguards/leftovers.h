@@ -72,6 +72,9 @@ std::string keptBaseName(std::string_view name);
 // hand-off's outcome (reached, undecided), and the digest of C:\FBB's mail.in.
 struct KeptEvidence {
   std::vector<std::pair<std::int64_t, HandOff>> outcomes;
+  // The record's "about to" lines with a digest: the title and period of a
+  // kept MAIL.IN whose own lines do not give them.
+  std::vector<HandOff> aboutTo;
   RecordReading reading;
   std::string recordProblem;  // the record cannot be read: why; nothing is judged handed over or not
   std::string waitingDigest;  // empty: C:\FBB holds no mail.in

@@ -542,6 +542,14 @@ TEST(KeptJudgement, EveryKeptSetIsJudgedFromItsIdentity) {
        "is in /c/FBB/STATS/.corvelan/kept/odd\\x0Aname\\x1B[31m: MAIL.IN with 1 message(s) \"Reporte N? 11/26 de "
        "CORVELAN\" for 01/11-30/11 2026; no run sends it. To hand it over: corvelan --hand-over $'odd\\x0Aname\\x1B[31m'. "
        "To drop it: rm -r -- $'/c/FBB/STATS/.corvelan/kept/odd\\x0Aname\\x1B[31m'"},
+      // Its own lines give no title nor period: the "about to" line of its bytes does.
+      {"no title and period of its own, superseded", base, {{"MAIL.IN", "SP EA4ABC\r\nOdd\r\n/EX\r\n"}},
+       line("11/26", "01/11-30/11", "SP EA4ABC\r\nOdd\r\n/EX\r\n", HandOffState::aboutTo, true) +
+           line("11/26", "01/11-30/11", "SP EA4ABC\r\nOdd\r\n/EX\r\n", HandOffState::notReached, true) +
+           line("11/26", "01/11-30/11", mail, HandOffState::reached, true),
+       "", KeptVerdict::superseded, base + "-superseded",
+       "MAIL.IN with 1 message(s) \"Odd\" for 01/11-30/11 2026; another report of the same title and period, 11/26 "
+       "for 01/11-30/11, reached the BBS (line 3"},
       {"an old -handed-over name, in neither", base + "-handed-over", {{"MAIL.IN", mail}}, "", "",
        KeptVerdict::notHandedOver, base, "no run sends it"},
       {"whole message files without MAIL.IN", base, {{"EA4ABC.PMI", whole}, {"EA1DEF.PMI", whole}}, "", "",

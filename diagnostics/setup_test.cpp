@@ -125,6 +125,27 @@ TEST(SetupRefuses, BeforeItMakesAnything) {
   }
 }
 
+// Root's --setup for a BBS of another user makes nothing and gives the
+// commands that make C:'s directory that user's, whether it is missing or
+// root's, and run it as that user.
+TEST(SetupRefuses, RootForABbsOfAnotherUser) {
+  for (const bool there : {false, true}) {
+    SetupFixture f;
+    f.fs.write("/etc/fbb/fbb.conf", std::string(kConfig));
+    f.fs.write("/etc/fbb/forward.sys", "A EA7XYZ\n--\n");
+    f.fs.setOwner("/var/fbb", 65534, 65534, 0755);  // nobody's
+    if (there) f.fs.makeDirectory("/srv/C");  // root's
+    std::string told;
+    EXPECT_EQ(f.setUp(told, 0), 1) << there;
+    EXPECT_NE(told.find("so the station must be that user's, and the job run as it (C:\\ made that user's first, "
+                        "since it makes C:\\FBB there): install -d -o nobody '/srv/C' && runuser -u nobody -- env "
+                        "CORVELAN_DRIVE_C='/srv/C' corvelan --setup --config '/etc/fbb/fbb.conf'\n"),
+              std::string::npos)
+        << there << "\n" << told;
+    EXPECT_EQ(f.made("/srv/C"), there);
+  }
+}
+
 // A forward.sys partner with a byte no station file should hold is left
 // out of STATUS.2SA, the line named; a path of fbb.conf that a batch line
 // would run or redirect stays out of STATUS.BAT.

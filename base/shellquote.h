@@ -3,7 +3,8 @@
 // that a name cannot forge a line or drive the terminal. Pasted: in single
 // quotes for a POSIX shell, so that blanks, quotes and other bytes stay
 // part of the path; a path with such a byte in bash's $'...', which holds
-// it as \xHH and still names the real path.
+// it as \xHH and still names the real path. A value of a systemd
+// EnvironmentFile (/etc/default/corvelan) as systemd reads it.
 #pragma once
 
 #include <string>
@@ -54,6 +55,22 @@ inline std::string shellQuoted(std::string_view path) {
     }
   }
   return out + "'";
+}
+
+// A value for a line NAME=VALUE of a systemd EnvironmentFile: as it is
+// when systemd takes it so (no blank, quote, backslash, ` or $), else in
+// double quotes with \ before each " \ ` $, which systemd reads back as
+// written (systemd.exec(5)).
+inline std::string environmentFileValue(std::string_view value) {
+  bool plain = !value.empty();
+  for (char c : value) plain = plain && !isControlByte(c) && std::string_view(" \"'\\`$#;").find(c) == std::string_view::npos;
+  if (plain) return std::string(value);
+  std::string out = "\"";
+  for (char c : value) {
+    if (c == '"' || c == '\\' || c == '`' || c == '$') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out + "\"";
 }
 
 }  // namespace corvelan

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/failure.h"
+#include "base/shellquote.h"
 #include "testsupport/failures.h"
 
 namespace corvelan {
@@ -52,6 +53,20 @@ TEST(Text, CompareByUnsignedBytes) {
   EXPECT_EQ(compareTexts("\x5A", "\xA5"), Ordering::less);
   EXPECT_EQ(compareTexts("A", "a"), Ordering::less);
   EXPECT_EQ(compareTexts(Text("EA4ABC"), std::string_view("xEA4ABC").substr(1)), Ordering::equal);
+}
+
+// As systemd reads an EnvironmentFile: plain where that keeps the value,
+// else in double quotes with \ before " \ ` $.
+TEST(Text, EnvironmentFileValues) {
+  struct Case { const char* value; const char* written; };
+  const Case cases[] = {{"/srv/corvelan/C", "/srv/corvelan/C"},
+                        {"/srv/my station", "\"/srv/my station\""},
+                        {"/srv/s p'q", "\"/srv/s p'q\""},
+                        {"/srv/a\"b\\c", "\"/srv/a\\\"b\\\\c\""},
+                        {"/srv/$HOME`x`", "\"/srv/\\$HOME\\`x\\`\""},
+                        {"#first", "\"#first\""},
+                        {"", "\"\""}};
+  for (const Case& c : cases) EXPECT_EQ(environmentFileValue(c.value), c.written) << c.value;
 }
 
 TEST(Failure, TextsAndUnknownNumbers) {

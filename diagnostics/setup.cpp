@@ -10,6 +10,7 @@
 
 #include "base/configtext.h"
 #include "base/environmentsettings.h"
+#include "base/shellquote.h"
 #include "base/text.h"
 #include "diagnostics/bbsfiles.h"
 #include "diagnostics/check.h"
@@ -515,8 +516,9 @@ void tellNextSteps(dos::FileSystem& fs, const Plan& plan, const std::vector<std:
   // The dry run reads the BBS's routing from FBBCONF, as the timer's run does.
   tellSysop("next: a trial run that changes nothing: cd " + shellQuoted(plan.root) + " && " + drive +
             (conf.empty() ? std::string() : " FBBCONF=" + shellQuoted(plan.configPath)) + " corvelan --dry-run");
-  tellSysop("next: the monthly timer: in /etc/default/corvelan set CORVELAN_USER=" + dos::userName(plan.user) +
-            ", CORVELAN_DRIVE_C=" + plan.root + " and FBBCONF=" + plan.configPath +
+  tellSysop("next: the monthly timer: in /etc/default/corvelan set CORVELAN_USER=" +
+            environmentFileValue(dos::userName(plan.user)) + ", CORVELAN_DRIVE_C=" + environmentFileValue(plan.root) +
+            " and FBBCONF=" + environmentFileValue(plan.configPath) +
             ", then as root: systemctl enable --now corvelan.timer");
 }
 

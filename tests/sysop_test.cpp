@@ -569,6 +569,8 @@ TEST_F(SysopTest, SetupMakesTheStationAndKeepsWhatExists) {
                           "' FBBCONF='" + bbs + "/etc/fbb.conf' corvelan --dry-run\n"),
             std::string::npos)
       << r.errors;
+  EXPECT_NE(r.errors.find(", CORVELAN_DRIVE_C=" + c + " and FBBCONF=" + bbs + "/etc/fbb.conf, then as root: "), std::string::npos)
+      << r.errors;
 
   // A fresh station passes --check with no problem.
   const Station::Result checked = testsupport::runProgram(

@@ -198,8 +198,13 @@ int findFiles(FileSystem& fs, const Drives& drives, const QualifiedName& pattern
               bool withDirectories) {
   out.clear();
   std::string directory;
-  int r = resolveParentDirectory(fs, drives, pattern, directory);
-  if (r < 0) return r;
+  if (const int r = resolveParentDirectory(fs, drives, pattern, directory); r < 0) return r;
+  return findFilesIn(fs, directory, pattern.components().back(), out, withDirectories);
+}
+
+int findFilesIn(FileSystem& fs, const std::string& directory, std::string_view pattern, std::vector<FoundFile>& out,
+                bool withDirectories) {
+  out.clear();
   // The entries whose DOS names match, then one per DOS name in name order:
   // entries of one DOS name all match or none does.
   class Matching final : public EntryVisitor {
@@ -218,8 +223,8 @@ int findFiles(FileSystem& fs, const Drives& drives, const QualifiedName& pattern
 
    private:
     const std::string pattern_;
-  } matching(pattern.components().back());
-  r = fs.visitDirectory(directory, matching);
+  } matching{std::string(pattern)};
+  const int r = fs.visitDirectory(directory, matching);
   if (r < 0) return r;
   std::vector<Visible>& all = matching.all;
   std::sort(all.begin(), all.end(), visibleBefore);

@@ -72,4 +72,10 @@ struct FoundFile {
 [[nodiscard]] int findFiles(FileSystem& fs, const Drives& drives, const QualifiedName& pattern,
               std::vector<FoundFile>& out, bool withDirectories = false);
 
+// Same, in a host directory, for a last component `pattern` ("*.PMI"): the
+// files COPY of that pattern in that directory takes, in the order it takes
+// them.
+[[nodiscard]] int findFilesIn(FileSystem& fs, const std::string& hostDirectory, std::string_view pattern,
+                              std::vector<FoundFile>& out, bool withDirectories = false);
+
 }  // namespace corvelan::dos

@@ -102,8 +102,8 @@ std::string refusal(const KeptReport& r, const std::vector<KeptReport>& all, boo
   return std::string();
 }
 
-// The whole message files of the kept set joined, in the order of their
-// names, into its MAIL.IN; 0 or the -errno.
+// The whole message files of the kept set joined, in the order the run's
+// COPY *.PMI MAIL.IN joins them, into its MAIL.IN; 0 or the -errno.
 int joinMessages(dos::FileSystem& fs, const KeptReport& r) {
   int failed = 0;
   const int made = dos::writeFile(fs, r.folder + "/MAIL.IN", false, false, [&](int out) {

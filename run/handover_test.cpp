@@ -10,6 +10,8 @@
 #include "base/sha256.h"
 #include "safeguards/handoffs.h"
 #include "safeguards/stationstate.h"
+#include "shell/copy.h"
+#include "testsupport/command_unit.h"
 #include "testsupport/memory_filesystem.h"
 
 namespace corvelan {
@@ -170,6 +172,25 @@ TEST(HandOverKept, WholeMessageFilesAreJoinedOnlyWithJoin) {
   ASSERT_EQ(s.handOver("2026-12-01-003005", true), 0) << s.told;
   EXPECT_EQ(s.memory.read(kBbs + "/mail.in"), one + two);
   EXPECT_EQ(s.record().back().digest, sha256Hex(one + two));
+}
+
+// --join joins what the run's COPY *.PMI MAIL.IN joins, in its order: by
+// the upper-case DOS name (so a lower-case name comes before ^, _ and `),
+// one file per DOS name, none whose name DOS cannot see.
+TEST(HandOverKept, JoinTakesTheFilesAndOrderOfTheRunsCopy) {
+  Station s;
+  testsupport::CommandUnit unit;
+  const auto message = [](const std::string& name) { return "SP EA4ABC\r\n" + name + "\r\n/EX\r\n"; };
+  for (const std::string name : {"C.PMI", "^Y.PMI", "_X.PMI", "`Z.PMI", "b.pmi", "LONGNAME9.PMI"}) {
+    s.memory.write(kKept + "/2026-12-01-003005/" + name, message(name));
+    unit.fs.write("/c/FBB/STATS/" + name, message(name));
+  }
+  unit.run(shell::copyFiles, "COPY *.PMI MAIL.IN");
+  s.clock.bbsTakes = false;
+  ASSERT_EQ(s.handOver("2026-12-01-003005", true), 0) << s.told;
+  EXPECT_EQ(s.memory.read(kBbs + "/mail.in"), unit.fs.read("/c/FBB/STATS/mail.in"));
+  EXPECT_EQ(s.memory.read(kBbs + "/mail.in"),
+            message("b.pmi") + message("C.PMI") + message("^Y.PMI") + message("_X.PMI") + message("`Z.PMI"));
 }
 
 TEST(HandOverKept, EveryReportOldestPeriodFirstEachAfterTheBbsTookTheOneBefore) {

@@ -119,8 +119,23 @@ std::string joined(const std::vector<std::string>& names) {
   return out;
 }
 
+// The whole message files of a kept set as COPY *.PMI MAIL.IN in its folder
+// would join them: the ones it sees (one per DOS name, valid 8.3 names
+// only), in its order. Left as listed when the folder cannot be read again:
+// reading the files then fails too.
+void inJoinOrder(dos::FileSystem& fs, KeptReport& r) {
+  std::vector<dos::FoundFile> found;
+  if (r.complete.empty() || dos::findFilesIn(fs, r.folder, "*.PMI", found) < 0) return;
+  std::vector<std::string> ordered;
+  for (const dos::FoundFile& f : found) {
+    const std::string name = f.hostPath.substr(f.hostPath.rfind('/') + 1);
+    if (std::find(r.complete.begin(), r.complete.end(), name) != r.complete.end()) ordered.push_back(name);
+  }
+  r.complete = std::move(ordered);
+}
+
 // The identity of the MAIL.IN the whole message files of a kept set join
-// into (in the order of their names, as --hand-over --join joins them):
+// into (in the order --hand-over --join joins them):
 // title and period from the first, digest of them all. False when one
 // cannot be read.
 bool joinedContents(dos::FileSystem& fs, KeptReport& r) {
@@ -320,6 +335,7 @@ std::vector<KeptReport> keptReports(dos::FileSystem& fs, const std::string& stat
         (last == "/EX" ? r.complete : r.incomplete).push_back(f);
       }
     }
+    inJoinOrder(fs, r);
     if (r.mailIn.empty() && r.incomplete.empty() && !r.complete.empty() && joinedContents(fs, r)) anyMail = true;
     reports.push_back(std::move(r));
   }

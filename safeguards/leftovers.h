@@ -57,7 +57,7 @@ struct KeptReport {
   std::string title;               // the line after its first "SP " line, as it is
   MailContents contents;           // of the import file (or of the whole message files joined): its identity
   std::string year;                // the year of its period, placed from the import file's time
-  std::vector<std::string> complete;    // message files that end with /EX
+  std::vector<std::string> complete;    // message files that end with /EX, as COPY *.PMI joins them
   std::vector<std::string> incomplete;  // those that do not (a run that died writing them)
   KeptJudgement judgement;
 };

@@ -227,24 +227,50 @@ BbsRows readBbsRows(dos::FileSystem& fs, const std::string& configDirectory) {
     return rows;
   }
   std::vector<bool> taken(kBbsRows + 1, false);
+  std::vector<BbsRow> empty;
   std::string_view left(rows.file.text);
-  while (!left.empty()) {
+  for (std::int64_t lineNumber = 1; !left.empty(); ++lineNumber) {
     const std::size_t end = left.find('\n');
     const std::string_view line = trimmedLine(left.substr(0, end));
     left = end == std::string_view::npos ? std::string_view() : left.substr(end + 1);
     if (line.empty() || line.front() == '#') continue;
     const std::size_t digits = line.find_first_not_of("0123456789");
-    if (digits == 0 || digits > 3) continue;
-    const int number = std::stoi(std::string(line.substr(0, digits)));
+    const std::size_t width = digits == std::string_view::npos ? line.size() : digits;
+    if (width == 0 || width > 3) continue;
+    const int row = std::stoi(std::string(line.substr(0, width)));
     const std::string call = digits == std::string_view::npos ? std::string() : callsignOfWord(firstWord(line.substr(digits)));
-    if (call.empty() || (digits != std::string_view::npos && line[digits] != ' ' && line[digits] != '\t')) continue;
+    if (digits != std::string_view::npos && line[digits] != ' ' && line[digits] != '\t') continue;
+    if (call.empty()) {
+      empty.push_back(BbsRow{row, std::string(line.substr(0, width)), lineNumber});
+      continue;
+    }
     rows.callsigns.push_back(call);
-    if (number >= 1 && number <= kBbsRows) taken[static_cast<std::size_t>(number)] = true;
+    if (row >= 1 && row <= kBbsRows) taken[static_cast<std::size_t>(row)] = true;
   }
   for (int n = 1; n <= kBbsRows; ++n) {
     if (!taken[static_cast<std::size_t>(n)]) rows.free.push_back(n);
   }
+  for (const BbsRow& row : empty) {
+    if (row.number >= 1 && row.number <= kBbsRows && !taken[static_cast<std::size_t>(row.number)] &&
+        rows.emptyRow(row.number) == nullptr) {
+      rows.empty.push_back(row);
+    }
+  }
   return rows;
+}
+
+const BbsRow* BbsRows::emptyRow(int number) const {
+  for (const BbsRow& row : empty) {
+    if (row.number == number) return &row;
+  }
+  return nullptr;
+}
+
+RowsToAdd::RowsToAdd(const BbsRows& rows) {
+  for (const BbsRow& row : rows.empty) free_.push_back(row.number);
+  for (int n : rows.free) {
+    if (rows.emptyRow(n) == nullptr) free_.push_back(n);
+  }
 }
 
 int RowsToAdd::rowFor(const std::string& blockCallsign) {
@@ -331,16 +357,23 @@ std::string routeProblem(const PartnerRoute& route, const BbsRows& rows, const s
       return partner + ": its report never leaves the station: forward.sys routes it to a block that forwards into a "
              "file (" + where + ", P @); route " + call + " in its own block (A " + call + ", F " + call + ")";
     case PartnerRoute::Kind::noRow: {
+      const BbsRow* empty = rows.emptyRow(row);
+      const std::string& block = route.block->callsign;
       const std::string line =
-          (row == 0 ? "NN" : (row < 10 ? "0" : "") + std::to_string(row)) + " " + route.block->callsign;
+          (empty != nullptr ? empty->written : row == 0 ? "NN" : (row < 10 ? "0" : "") + std::to_string(row)) + " " +
+          block;
       const std::string file = rows.file.path;
+      const std::string add =
+          empty != nullptr
+              ? "write " + block + " on its empty row " + empty->written + " (" + file + " line " +
+                    std::to_string(empty->line) + "):  " + line + "  (remove no line)"
+              : "add the line  " + line + "  to " + file +
+                    (row == 0 ? " (in a row of its own, NN a number no row has)" : " (a new row: no line has its number)");
       return partner + ": its report never leaves the station: forward.sys routes it to " + route.block->callsign +
              " (" + where + "), which has no numbered row in " + file +
              (rows.file.present ? std::string() : " (" + rows.file.why + ")") +
              ", so the BBS imports it, queues it for nobody and mails its sysop \"*** PING-PONG *** Duplicate reverse "
-             "forward\"; add the line  " + line + "  to " + file +
-             (row == 0 ? " (in a row of its own, NN a number no row has)" : " (a free row)") +
-             " and restart the BBS";
+             "forward\"; " + add + ", and restart the BBS";
     }
   }
   return std::string();

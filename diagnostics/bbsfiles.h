@@ -67,12 +67,22 @@ struct ForwardFile {
 // any case), each file read once.
 ForwardFile readForwardFile(dos::FileSystem& fs, const std::string& forwardFile, const std::string& configDirectory);
 
-// bbs.sys: the callsigns of its numbered rows ("02 EA4ABC").
+// bbs.sys: the callsigns of its numbered rows ("02 EA4ABC"), and its empty
+// rows ("02 ", "23"): the BBS's own bbs.sys holds every row from 01 to 80,
+// the free ones empty, and asks that no line be removed, so a partner's
+// callsign goes on an empty row rather than on a new line of its number.
+struct BbsRow {
+  int number = 0;
+  std::string written;     // the number as the row writes it ("02")
+  std::int64_t line = 0;   // its line in bbs.sys
+};
 struct BbsRows {
   BbsFile file;
   std::vector<std::string> callsigns;  // upper case, SSID removed
   std::vector<int> free;               // the numbers 1-80 no row holds a callsign for, in order
+  std::vector<BbsRow> empty;           // the empty rows of those numbers, in the file's order, each number once
   bool has(std::string_view callsign) const;
+  const BbsRow* emptyRow(int number) const;
 };
 BbsRows readBbsRows(dos::FileSystem& fs, const std::string& configDirectory);
 
@@ -97,10 +107,11 @@ std::string routeProblem(const PartnerRoute& route, const BbsRows& rows, const s
                          std::string_view ownCallsign, std::string_view callsign, const std::string& partner, int row);
 
 // The bbs.sys row numbers to add for the blocks without one, each block
-// once, the free numbers in order.
+// once: the empty rows first, in the file's order, then the numbers no
+// line has.
 class RowsToAdd {
  public:
-  explicit RowsToAdd(const BbsRows& rows) : free_(rows.free) {}
+  explicit RowsToAdd(const BbsRows& rows);
   int rowFor(const std::string& blockCallsign);
 
  private:

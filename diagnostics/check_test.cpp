@@ -418,15 +418,23 @@ TEST_F(CheckTest, EveryPartnersReportLeavesTheStation) {
        "# rows\n01 EA4ABC\n02\n",
        {"STATUS.2SA line 2: partner \"EA1DEF\": its report never leaves the station: forward.sys routes it to EA1DEF "
         "(/bbs/forward.sys line 4 \"A EA1DEF\"), which has no numbered row in /bbs/bbs.sys, so the BBS imports it, "
-        "queues it for nobody and mails its sysop \"*** PING-PONG *** Duplicate reverse forward\"; add the line  02 "
-        "EA1DEF  to /bbs/bbs.sys (a free row) and restart the BBS"}},
+        "queues it for nobody and mails its sysop \"*** PING-PONG *** Duplicate reverse forward\"; write EA1DEF on "
+        "its empty row 02 (/bbs/bbs.sys line 3):  02 EA1DEF  (remove no line), and restart the BBS"}},
+      // The BBS's own bbs.sys: every row 01 to 80 written, the free ones
+      // empty; each partner gets an empty row of its own, none a new line.
+      {"empty rows of every number", both, "# Do not remove any line\n01 AMSAT \r\n02 \r\n3\r\n04 \r\n",
+       {"write EA4ABC on its empty row 02 (/bbs/bbs.sys line 3):  02 EA4ABC  (remove no line), and restart the BBS",
+        "write EA1DEF on its empty row 3 (/bbs/bbs.sys line 4):  3 EA1DEF  (remove no line), and restart the BBS"}},
+      {"one empty row, then a new number", both, "01 AMSAT\n03 \n",
+       {"write EA4ABC on its empty row 03 (/bbs/bbs.sys line 2):  03 EA4ABC  (remove no line)",
+        "add the line  02 EA1DEF  to /bbs/bbs.sys (a new row: no line has its number), and restart the BBS"}},
       {"no bbs.sys", both, "-",
        {"STATUS.2SA line 1: partner \"EA4ABC\": its report never leaves the station: forward.sys routes it to EA4ABC "
         "(/bbs/forward.sys line 1 \"A EA4ABC\"), which has no numbered row in /bbs/bbs.sys (cannot be read: No such "
         "file or directory), so the BBS imports it",
-        "add the line  02 EA1DEF  to /bbs/bbs.sys (a free row)"}},
+        "add the line  02 EA1DEF  to /bbs/bbs.sys (a new row: no line has its number)"}},
       {"every row taken", both, taken + "02 EA4ABC\n",
-       {"add the line  NN EA1DEF  to /bbs/bbs.sys (in a row of its own, NN a number no row has)"}},
+       {"add the line  NN EA1DEF  to /bbs/bbs.sys (in a row of its own, NN a number no row has), and restart"}},
       {"no F line", "A EA4ABC\nF EA4ABC\n--\nA EA1DEF\nB EA1DEF\n--\n", "01 EA4ABC\n02 EA1DEF\n",
        {"STATUS.2SA line 2: partner \"EA1DEF\": its report never leaves the station: no F line of /bbs/forward.sys or "
         "its include files routes a private message to EA1DEF; add  F EA1DEF  to its block (A EA1DEF)"}},

@@ -772,7 +772,8 @@ TEST_F(SysopTest, TheRunNamesThePartnersWhoseReportWouldNotLeave) {
   const Station::Result setup = station.run({"CORVELAN_DRIVE_C=" + station.path("../new")}, "",
                                             {"--setup", "--config", station.path("fbb.conf")});
   EXPECT_EQ(setup.status, 0) << setup.errors;
-  for (const std::string row : {"add the line  02 EA4ABC  to ", "add the line  03 EB1ZZZ  to "}) {
+  for (const std::string& row : {"write EA4ABC on its empty row 02 (" + station.path("bbs.sys") + " line 2):  02 EA4ABC ",
+                                 "add the line  03 EB1ZZZ  to " + station.path("bbs.sys") + " (a new row"}) {
     EXPECT_NE(setup.errors.find(row), std::string::npos) << row << setup.errors;
   }
   EXPECT_NE(setup.errors.find("corvelan: next: partner EA4ABC: its report never leaves the station: forward.sys routes "

@@ -66,7 +66,7 @@ def test(build, root, daemon):
 
     # 2. Without its row, --check names the line to add; with it, it leaves.
     status, _, said = corvelan(build, station, ["--check"], board.config_file)
-    wanted = "add the line  01 EA1BBS  to %s (a free row)" % rows
+    wanted = "write EA1BBS on its empty row 01 (%s line 1):  01 EA1BBS  (remove no line)" % rows
     assert status == 1 and wanted in said, said
     assert "STATUS.2SA line 1: partner \"EA1BBS\": its report never leaves the station" in said, said
     board.write("bbs.sys", "01 EA1BBS\n" + "".join("%02d\n" % n for n in range(2, 81)))

@@ -47,7 +47,15 @@ std::string placeDescription(FailurePlace place, bool commandNotRun) {
 std::string failureCauseLine(const RunFailure& failure, FailurePlace place, const FailureCause& cause,
                              dos::FileSystem& fs, const dos::Drives& drives,
                              const std::vector<std::string>& environment) {
-  std::string line = "failed in " + placeDescription(place, cause.commandNotRun) + ": ";
+  // Before the first command line the place stands for several checks:
+  // where the one that stopped the run is known, it alone is named.
+  const FailurePlace lock = placeOf(Stage::preparation, step::kStationLock);
+  const bool known = !cause.why.empty() || !cause.dosName.empty();
+  std::string line = "failed in " +
+                     (place.high == lock.high && place.low == lock.low && known
+                          ? std::string("stage 1, before its first command line")
+                          : placeDescription(place, cause.commandNotRun)) +
+                     ": ";
   if (!cause.why.empty()) return line + cause.why;
   const bool interpreterFailed = runsCommand(place) && (failure.number == failure::illegalFunctionCall ||
                                                         failure.number == failure::outOfMemory);

@@ -462,6 +462,7 @@ void Safeguards::keepLeftovers() {
     const auto refuse = [&](const std::string& path, int error) {
       noteFailureFile(kStatsDirectory, stats.path);
       noteHostError(error);
+      noteCauseText("the leftovers of an earlier run cannot be moved aside (" + path + ": " + std::strerror(error) + ")");
       notice("the message and import files an earlier run left in " + stats.path + " cannot be moved aside into " +
              kept + " (" + path + ": " + std::strerror(error) + "); this run stops before it changes anything");
       raiseFailure(dos::failureForHostError(dos::HostOperation::writeOut, error));

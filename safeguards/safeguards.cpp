@@ -126,6 +126,7 @@ void Safeguards::lockStation(Run& run) {
   if (error == EWOULDBLOCK) {
     notice("another run holds the station (C: is " + root + "), or a program a run started is still running and "
            "holds it: this run stops before it changes anything");
+    noteCauseText("another run, or a program a run started, holds the station's lock");
     raiseFailure(failure::permissionDenied);
   }
   // A root that is missing makes the first command line fail, as it always

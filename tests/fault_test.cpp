@@ -1363,6 +1363,10 @@ TEST(RootRun, RefusesAStationAnotherUserCanChange) {
     const LimitedResult r = s.run({}, {"COMSPEC=C:\\DOS\\CMD.COM"});
     s.expectFailure(r, "Permission denied", "0001:0000");
     EXPECT_NE(r.errors.find("this run is root's"), std::string::npos) << c.what << "\n" << r.errors;
+    EXPECT_NE(r.errors.find("corvelan: failed in stage 1, before its first command line: a run as root on a station "
+                            "that another user can change\n"),
+              std::string::npos)
+        << c.what << "\n" << r.errors;
     EXPECT_NE(r.errors.find(c.found), std::string::npos) << c.what << "\n" << r.errors;
     EXPECT_NE(r.errors.find(c.advice), std::string::npos) << c.what << "\n" << r.errors;
     // Only the advice that names a user to run as gives the station away.
@@ -1460,6 +1464,11 @@ TEST(OneRunAtATime, ASecondRunChangesNothing) {
   close(held);
   s.expectFailure(r, "Permission denied", "0001:0000");
   EXPECT_NE(r.errors.find("another run holds the station"), std::string::npos) << r.errors;
+  // The cause names the check that stopped it, not every check of its place.
+  EXPECT_NE(r.errors.find("corvelan: failed in stage 1, before its first command line: another run, or a program a "
+                          "run started, holds the station's lock\n"),
+            std::string::npos)
+      << r.errors;
   EXPECT_EQ(s.station.snapshot(), before);
 }
 

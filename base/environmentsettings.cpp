@@ -3,11 +3,55 @@
 #include <array>
 #include <cstdlib>
 
+#include "base/notice.h"
+
 namespace corvelan::settings {
 
 namespace {
 
 using enum Program;
+
+// A text made at compile time, so that the table's texts of the seconds
+// settings are made from their bounds.
+struct FixedText {
+  char bytes[48] = {};
+  std::size_t size = 0;
+  constexpr FixedText& operator+=(std::string_view text) {
+    for (const char c : text) bytes[size++] = c;
+    return *this;
+  }
+  constexpr FixedText& operator+=(int number) {
+    char digits[12] = {};
+    std::size_t n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + number % 10);
+      number /= 10;
+    } while (number > 0);
+    while (n > 0) bytes[size++] = digits[--n];
+    return *this;
+  }
+  constexpr std::string_view view() const { return {bytes, size}; }
+};
+
+// "least to most".
+constexpr FixedText range(const Seconds& bounds) {
+  FixedText t;
+  t += bounds.least;
+  t += " to ";
+  t += bounds.most;
+  return t;
+}
+
+constexpr FixedText number(int value) {
+  FixedText t;
+  t += value;
+  return t;
+}
+
+constexpr FixedText kHandoffWaitDefault = number(kHandoffWaitSeconds.fallback);
+constexpr FixedText kHandoffWaitValues = range(kHandoffWaitSeconds) += "; 0: no wait";
+constexpr FixedText kCommandTimeoutDefault = number(kCommandTimeoutSeconds.fallback);
+constexpr FixedText kCommandTimeoutValues = range(kCommandTimeoutSeconds);
 
 // The texts of whenUnset and values are those of the manual pages, which
 // say them word for word.
@@ -19,9 +63,9 @@ constexpr std::array kTable = {
             .whenUnset = "\\COMMAND.COM on the current drive", .values = "a DOS name"},
     Setting{.name = kHandoffWait, .program = corvelan,
             .use = "seconds the hand-off waits for the BBS to take mail.in",
-            .whenUnset = "120", .values = "0 to 999999; 0: no wait"},
+            .whenUnset = kHandoffWaitDefault.view(), .values = kHandoffWaitValues.view()},
     Setting{.name = kCommandTimeout, .program = corvelan, .use = "seconds each command line may take",
-            .whenUnset = "900", .values = "1 to 999999"},
+            .whenUnset = kCommandTimeoutDefault.view(), .values = kCommandTimeoutValues.view()},
     Setting{.name = kBbsConfig, .program = corvelan,
             .use = "the BBS's fbb.conf that --check and --setup read, and the run for the routing of its reports",
             .whenUnset = "/etc/ax25/fbb/fbb.conf", .values = ""},
@@ -74,6 +118,23 @@ const Setting& settingOf(std::string_view name, Program program) {
 }
 
 std::string shownName(const Setting& setting) { return std::string(setting.name) + std::string(setting.member); }
+
+int secondsOf(const std::vector<std::string>& environment, std::string_view name, const Seconds& bounds) {
+  const std::string variable = std::string(name) + "=";
+  const std::string most = std::to_string(bounds.most);
+  for (const std::string& e : environment) {
+    if (!e.starts_with(variable)) continue;
+    const std::string value = e.substr(variable.size());
+    if (value.empty()) return bounds.fallback;  // as an EnvironmentFile leaves an unset one
+    if (value.size() <= most.size() && value.find_first_not_of("0123456789") == std::string::npos &&
+        std::stoi(value) >= bounds.least && std::stoi(value) <= bounds.most) {
+      return std::stoi(value);
+    }
+    notice(e + " is no whole number of seconds (" + std::string(range(bounds).view()) + "); " +
+           std::string(bounds.taken) + " " + std::to_string(bounds.fallback) + " s");
+  }
+  return bounds.fallback;
+}
 
 namespace {
 

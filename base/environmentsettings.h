@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvelan::settings {
 
@@ -33,15 +34,29 @@ inline constexpr std::string_view kDevice = "CORVELAN_DEVICE_";
 inline constexpr std::string_view kDirectorySwitches = "DIRCMD";
 
 // The values of a setting of whole seconds: from `least` to `most`, and
-// `fallback` when it is unset or empty.
+// `fallback` when it is unset or empty; `taken` says what the seconds are
+// for in the notice on a bad value ("the hand-off waits").
 struct Seconds {
   int least = 0;
   int most = 0;
   int fallback = 0;
+  std::string_view taken = {};
 };
 
-inline constexpr Seconds kHandoffWaitSeconds{.least = 0, .most = 999999, .fallback = 120};
-inline constexpr Seconds kCommandTimeoutSeconds{.least = 1, .most = 999999, .fallback = 900};
+// The hand-off's wait: its least is no wait at all, and its default covers
+// the minute at which the BBS looks for its import file.
+inline constexpr Seconds kHandoffWaitSeconds{.least = 0, .most = 999999, .fallback = 120,
+                                             .taken = "the hand-off waits"};
+// Each command line's time limit: its default is many times what STATUS.BAT
+// takes to make the log report of a big station, and past it a monthly run
+// is hung, not slow.
+inline constexpr Seconds kCommandTimeoutSeconds{.least = 1, .most = 999999, .fallback = 900,
+                                                .taken = "each command line may take"};
+
+// The seconds the setting `name` of the environment holds, within `bounds`:
+// unset or empty, the fallback; any other value is said in a notice on
+// standard error and gives the fallback too.
+int secondsOf(const std::vector<std::string>& environment, std::string_view name, const Seconds& bounds);
 
 // The BBS's own configuration file when FBBCONF names none.
 inline constexpr std::string_view kSystemBbsConfig = "/etc/ax25/fbb/fbb.conf";

@@ -50,37 +50,12 @@ std::string typeName(const dos::HostName& host) {
 
 }  // namespace
 
-namespace {
-
-// The whole seconds of the setting `name`, within its bounds; empty or
-// missing: its fallback, and any other value is said and gives it too.
-int secondsOf(const std::vector<std::string>& environment, std::string_view name, const settings::Seconds& bounds,
-              std::string_view what) {
-  const std::string variable = std::string(name) + "=";
-  const std::string most = std::to_string(bounds.most);
-  for (const std::string& e : environment) {
-    if (!e.starts_with(variable)) continue;
-    const std::string value = e.substr(variable.size());
-    if (value.empty()) return bounds.fallback;  // as an EnvironmentFile leaves an unset one
-    if (value.size() <= most.size() && value.find_first_not_of("0123456789") == std::string::npos &&
-        std::stoi(value) >= bounds.least && std::stoi(value) <= bounds.most) {
-      return std::stoi(value);
-    }
-    notice(e + " is no whole number of seconds (" + std::to_string(bounds.least) + " to " + most + "); " +
-           std::string(what) + " " + std::to_string(bounds.fallback) + " s");
-  }
-  return bounds.fallback;
-}
-
-}  // namespace
-
 int handoffWaitSeconds(const std::vector<std::string>& environment) {
-  return secondsOf(environment, settings::kHandoffWait, settings::kHandoffWaitSeconds, "the hand-off waits");
+  return settings::secondsOf(environment, settings::kHandoffWait, settings::kHandoffWaitSeconds);
 }
 
 int commandTimeoutSeconds(const std::vector<std::string>& environment) {
-  return secondsOf(environment, settings::kCommandTimeout, settings::kCommandTimeoutSeconds,
-                   "each command line may take");
+  return settings::secondsOf(environment, settings::kCommandTimeout, settings::kCommandTimeoutSeconds);
 }
 
 Safeguards::Safeguards(dos::FileSystem& fs, const dos::Drives& drives, int handoffWaitSeconds, Clock& clock)

@@ -50,17 +50,16 @@
 namespace corvelan {
 
 // Seconds the hand-off waits for the BBS to take a mail.in: the value of
-// CORVELAN_HANDOFF_WAIT (whole seconds, 0 for no wait), else 120, which
-// covers the minute at which the BBS looks for its import file.
+// CORVELAN_HANDOFF_WAIT within its bounds, else its default (both in the
+// table of settings, settings::kHandoffWaitSeconds).
 inline constexpr int kDefaultHandoffWait = settings::kHandoffWaitSeconds.fallback;
 int handoffWaitSeconds(const std::vector<std::string>& environment);
 
 // Seconds each command line of the run may take: the value of
-// CORVELAN_COMMAND_TIMEOUT (whole seconds from 1; empty: the default), else
-// 900. A quarter of an hour is many times what STATUS.BAT takes to make the
-// log report of a big station, and past it a monthly run is hung, not slow.
-// Past the limit the command's processes are ended and the run stops with
-// "Device timeout" at the command line's place.
+// CORVELAN_COMMAND_TIMEOUT within its bounds, else its default (both in the
+// table of settings, settings::kCommandTimeoutSeconds). Past the limit the
+// command's processes are ended and the run stops with "Device timeout" at
+// the command line's place.
 inline constexpr int kDefaultCommandTimeout = settings::kCommandTimeoutSeconds.fallback;
 int commandTimeoutSeconds(const std::vector<std::string>& environment);
 

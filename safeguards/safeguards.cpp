@@ -164,6 +164,13 @@ void Safeguards::checkLogFolder() {
   raiseFailure(failure::permissionDenied);
 }
 
+void Safeguards::startReadingMail() {
+  dos::HostName ours;
+  if (!mailReading_ && hostPathOf(std::string(kStatsDirectory) + "\\MAIL.IN", ours) && ours.exists) {
+    mailReading_.emplace(fs_, ours.path);
+  }
+}
+
 dos::CommandOutcome Safeguards::handOver(Run& run, std::string_view commandLine) {
   std::vector<dos::FoundFile> mail;
   if (!filesMatching("*.IN", mail) || mail.empty()) return run.commands.runCommand(commandLine);  // nothing to hand over
@@ -172,12 +179,12 @@ dos::CommandOutcome Safeguards::handOver(Run& run, std::string_view commandLine)
   const bool made = hostPathOf(std::string(kStatsDirectory) + "\\MAIL.IN", ours) && ours.exists;
   hostPathOf(kBbsDirectory, bbs);
   reportTitle_ = run.context.reportNumber + "/" + trimLeadingBlanks(run.context.reportSuffix);
-  // What the record will say of MAIL.IN, read while the hand-off waits.
-  std::optional<MailReading> reading;
-  if (made) reading.emplace(fs_, ours.path);
+  // What the record will say of MAIL.IN, read while the hand-off waits
+  // (from the start of stage 6 on, when startReadingMail began it).
+  if (made && !mailReading_) mailReading_.emplace(fs_, ours.path);
   const Identify identify = [&](HandOff& h) {
     MailContents contents;
-    if (const int r = reading->wait(contents); r < 0) return r;
+    if (const int r = mailReading_->wait(contents); r < 0) return r;
     h.title = reportTitle_;
     h.period = run.context.periodStart + "-" + run.context.periodEnd;
     h.messages = contents.messages;

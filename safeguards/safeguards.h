@@ -158,6 +158,11 @@ class Safeguards {
   // ends before that of the last report handed over (a clock set back).
   // True without handOverOnce, and when there is no MAIL.IN to hand over.
   void handOverOnce() { once_ = true; }
+  // At the start of stage 6, once stage 5 has made MAIL.IN: starts reading
+  // it for the record (its digest, messages and partners), so that the
+  // digest of a large MAIL.IN is taken while the line before the hand-off
+  // runs and the hand-off waits for the BBS and takes its lock.
+  void startReadingMail();
   bool mayHandOver(const Run& run);
   // What the sysop was told when mayHandOver said no; empty otherwise.
   const std::string& handOffSkipped() const { return skipped_; }
@@ -218,6 +223,7 @@ class Safeguards {
   Clock& clock_;
   dos::UniqueFd stationLock_;
   std::optional<HandOffState> outcome_;      // what the record says of this run's hand-off
+  std::optional<MailReading> mailReading_;   // this run's MAIL.IN, read for the record
   std::string reportTitle_;                  // its title, once it is known
   bool refuseRoot_ = false;
   bool once_ = false;

@@ -57,6 +57,7 @@ void readReportNumber(Run& run) {
 }
 
 void runFinalCommands(Run& run, Safeguards* safeguards) {
+  if (safeguards != nullptr) safeguards->startReadingMail();
   runCommands(run, Stage::finalCommands, kFinalCommandLines, safeguards);
 }
 

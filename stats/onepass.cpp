@@ -118,7 +118,7 @@ struct Pass {
 };
 
 // Finds, for each LOG.T line, the partners not matched yet whose text the
-// window from column 3 equals. Only lengths that still have an unmatched
+// window (partnerWindow) equals. Only lengths that still have an unmatched
 // partner are looked at, and the first two bytes of the window must be
 // those of some partner, so a line of a station nobody lists costs little.
 class PartnerIndex {
@@ -136,8 +136,8 @@ class PartnerIndex {
 
   template <typename Found>
   void match(std::string_view line, Found found) {
-    if (line.size() <= 2) return;
-    const std::string_view rest = line.substr(2);
+    if (line.size() <= kWindowStart) return;
+    const std::string_view rest = line.substr(kWindowStart);
     bool emptied = false;
     for (const std::size_t n : lengths_) {
       if (n > rest.size()) break;
@@ -220,8 +220,8 @@ class LogPass {
         index.match(line, [&](Partner& p) {
           p.firstLine = lineNumber;
           p.figures = figuresOf(line);
-          if (p.text.size() == 3) anyThree_ = true;
-          if (p.text.size() > 3) anyLonger_ = true;
+          if (p.text.size() == kRepeatLength) anyThree_ = true;
+          if (p.text.size() > kRepeatLength) anyLonger_ = true;
         });
       }
       pass_.linesRead = pass_.attempts;
@@ -241,9 +241,9 @@ class LogPass {
   // Keeps a "222" line for the partners matched on the lines before it, up
   // to the limit.
   void keepRepeat(std::int64_t lineNumber, std::string_view line) {
-    if (pass_.repeatsLost || !isRepeat(line, 3)) return;
+    if (pass_.repeatsLost || !isRepeat(line, kRepeatLength)) return;
     const bool forThree = anyThree_;
-    const bool forLonger = anyLonger_ && isRepeat(line, 4);
+    const bool forLonger = anyLonger_ && isRepeat(line, kLongerRepeatLength);
     if (!forThree && !forLonger) return;
     if (pass_.repeatsOfThree.size() + pass_.repeatsOfLonger.size() >= limits_.repeatLines) {
       pass_.repeatsLost = true;
@@ -292,21 +292,23 @@ bool replayPartner(Run& run, Pass& pass, const Partner& partner) {
   if (partner.firstLine != 0) {
     record(partner.firstLine, partner.figures, partner.text);
     const std::size_t n = partner.text.size();
-    if (n >= 3 && pass.repeatsLost) {
+    if (mayRepeat(n) && pass.repeatsLost) {
       // Not all kept: LOG.T read again for this partner's "222" lines, up to
       // where the pass stopped, on a channel of its own.
       ch.openForReading(channel::kLogAgain, "LOG.T");
       Text line;
       for (std::int64_t lineNumber = 1; lineNumber <= pass.linesRead; ++lineNumber) {
         ch.readLine(channel::kLogAgain, line);
-        if (lineNumber > partner.firstLine && isRepeat(line, n)) record(lineNumber, figuresOf(line), kSpentKey);
+        if (lineNumber > partner.firstLine && isRepeat(line, n)) {
+          record(lineNumber, figuresOf(line), keyAfterFirstMatch());
+        }
       }
       ch.closeChannels({channel::kLogAgain});
-    } else if (n >= 3) {
-      const std::vector<Repeat>& repeats = n == 3 ? pass.repeatsOfThree : pass.repeatsOfLonger;
+    } else if (mayRepeat(n)) {
+      const std::vector<Repeat>& repeats = n == kRepeatLength ? pass.repeatsOfThree : pass.repeatsOfLonger;
       auto it = std::upper_bound(repeats.begin(), repeats.end(), partner.firstLine,
                                  [](std::int64_t line, const Repeat& r) { return line < r.line; });
-      for (; it != repeats.end(); ++it) record(it->line, it->figures, kSpentKey);
+      for (; it != repeats.end(); ++it) record(it->line, it->figures, keyAfterFirstMatch());
     }
   }
   takeHeader(pass.linesRead);

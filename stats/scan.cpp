@@ -61,10 +61,8 @@ bool passOverOpenLog(Run& run, std::string_view partnerLine) {
       const PartnerRecord record = recordOf(line, key);
       run.at(step::PartnerScan::writeRecord);
       writePartnerRecord(ch, channel::kRecordsWritten, record);
-      // Only the first line of a partner counts: the key is spent, which no
-      // log line matches in practice, and the pass reads on to the end of
-      // LOG.T, whose end closes the channel.
-      key = kSpentKey;
+      // The pass reads on to the end of LOG.T, whose end closes the channel.
+      key = keyAfterFirstMatch();
     }
     return true;
   };

@@ -197,7 +197,9 @@ int dryRun(const corvelan::Options& options, const corvelan::RunAs& runAs) {
     }
     if (!realStats.empty()) {
       for (const KeptReport& r : keptReports(fs, realStats, hostPathOf(fs, real, "C:\\FBB"))) {
-        tellSysop("warning: " + keptReportAdvice(r, hostPathOf(fs, real, "C:\\FBB")));
+        const bool whole = r.mailIn.empty() && !r.complete.empty();
+        tellSysop("warning: " +
+                  keptReportAdvice(r, hostPathOf(fs, real, "C:\\FBB"), whole ? partnersToday(fs, real) : -1));
       }
     }
   }

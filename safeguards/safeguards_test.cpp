@@ -553,15 +553,16 @@ TEST(KeptJudgement, EveryKeptSetIsJudgedFromItsIdentity) {
       {"an old -handed-over name, in neither", base + "-handed-over", {{"MAIL.IN", mail}}, "", "",
        KeptVerdict::notHandedOver, base, "no run sends it"},
       {"whole message files without MAIL.IN", base, {{"EA4ABC.PMI", whole}, {"EA1DEF.PMI", whole}}, "", "",
-       KeptVerdict::wholeMessages, base, "no import file"},
+       KeptVerdict::wholeMessages, base,
+       "no import file but 2 whole message file(s) \"Reporte\" (STATUS.2SA lists 2 partner(s) today); no run sends it"},
       // Judged as the MAIL.IN they join into, by the name order --join joins them in.
       {"whole message files of a report in the record as reached", base,
        {{"EA4ABC.PMI", report("11/26", "01/11-30/11", '4')}, {"EA1DEF.PMI", report("11/26", "01/11-30/11", '1')}},
        line("11/26", "01/11-30/11", report("11/26", "01/11-30/11", '1') + report("11/26", "01/11-30/11", '4'),
             HandOffState::reached, true),
        "", KeptVerdict::handedOver, base + "-handed-over",
-       "no import file but 2 whole message file(s) \"Reporte N? 11/26 de CORVELAN\" for 01/11-30/11 2026; it was "
-       "handed over to the BBS already (line 1"},
+       "no import file but 2 whole message file(s) \"Reporte N? 11/26 de CORVELAN\" for 01/11-30/11 2026 (STATUS.2SA "
+       "lists 2 partner(s) today); it was handed over to the BBS already (line 1"},
       {"whole message files of a title and period another report reached", base,
        {{"EA4ABC.PMI", report("11/26", "01/11-30/11", '4')}}, line("11/26", "01/11-30/11", mail, HandOffState::reached, true),
        "", KeptVerdict::superseded, base + "-superseded", "reached the BBS (line 1 of the record of hand-offs, "
@@ -589,6 +590,7 @@ TEST(KeptJudgement, EveryKeptSetIsJudgedFromItsIdentity) {
     Commands commands;
     corvelan::Run run{channels, commands};
     Safeguards safeguards(memory, d, 0, clock);
+    safeguards.countPartnersWith([] { return 2; });  // as STATUS.2SA counts them today
     ::testing::internal::CaptureStderr();
     safeguards.lockStation(run);
     const std::string told = ::testing::internal::GetCapturedStderr();

@@ -516,10 +516,14 @@ void tellNextSteps(dos::FileSystem& fs, const Plan& plan, const std::vector<std:
   // The dry run reads the BBS's routing from FBBCONF, as the timer's run does.
   tellSysop("next: a trial run that changes nothing: cd " + shellQuoted(plan.root) + " && " + drive +
             (conf.empty() ? std::string() : " FBBCONF=" + shellQuoted(plan.configPath)) + " corvelan --dry-run");
+  // The first report goes out with the service started once by hand (it
+  // runs corvelan --once, so the timer's later start sends it no second
+  // time), then the timer takes the months after.
   tellSysop("next: the monthly timer: in /etc/default/corvelan set CORVELAN_USER=" +
             environmentFileValue(dos::userName(plan.user)) + ", CORVELAN_DRIVE_C=" + environmentFileValue(plan.root) +
             " and FBBCONF=" + environmentFileValue(plan.configPath) +
-            ", then as root: systemctl enable --now corvelan.timer");
+            ", then as root: systemctl start corvelan.service (the first report goes out: journalctl -u "
+            "corvelan.service shows what it said), then systemctl enable --now corvelan.timer");
 }
 
 }  // namespace

@@ -215,7 +215,8 @@ Safeguards::HandOver Safeguards::handOverChecked(const std::string& mailIn, cons
       const std::string lock = std::exchange(path, std::string());
       if (const int r = fs.removeFile(lock); r < 0 && r != -ENOENT) {
         notice("the BBS's import lock " + lock + " cannot be removed (" + std::strerror(-r) +
-               "): the BBS imports nothing until it is gone, or until it takes it for one left behind after an hour");
+               "): the BBS imports nothing until it is gone; the BBS removes it about five minutes after it finds it over "
+               "a mail.in, when it may, and a next run of corvelan once it is over an hour old");
       }
     }
     ~HeldLock() { release(); }

@@ -27,8 +27,9 @@
 //
 //   C:\FBB's mail.in holds the report's bytes         reached
 //   else the witness is there                         not-reached
-//   else no lock of ours in C:\FBB (the BBS removed
-//     one over an hour old and took its mail.in)      reached
+//   else no lock of ours in C:\FBB (the BBS removes
+//     it about five minutes after it finds it over
+//     a mail.in, and takes that mail.in)              reached
 //   else (the witness gone, no mail.in of the report,
 //     a lock of ours the BBS cannot have passed)      undecided
 //

@@ -303,7 +303,9 @@ TEST_F(SafeguardsTest, ALockThatCannotBeRemoved) {
     } else {
       EXPECT_EQ(failed, 0) << told;
       EXPECT_EQ(memory.read(kBbs + "/mail.in"), "this run's");
-      EXPECT_NE(told.find("mail.lck cannot be removed (Permission denied): the BBS imports nothing until it is gone"),
+      EXPECT_NE(told.find("mail.lck cannot be removed (Permission denied): the BBS imports nothing until it is gone; the "
+                          "BBS removes it about five minutes after it finds it over a mail.in, when it may, and a next "
+                          "run of corvelan once it is over an hour old"),
                 std::string::npos)
           << told;
     }

@@ -569,7 +569,10 @@ TEST_F(SysopTest, SetupMakesTheStationAndKeepsWhatExists) {
                           "' FBBCONF='" + bbs + "/etc/fbb.conf' corvelan --dry-run\n"),
             std::string::npos)
       << r.errors;
-  EXPECT_NE(r.errors.find(", CORVELAN_DRIVE_C=" + c + " and FBBCONF=" + bbs + "/etc/fbb.conf, then as root: "), std::string::npos)
+  EXPECT_NE(r.errors.find(", CORVELAN_DRIVE_C=" + c + " and FBBCONF=" + bbs + "/etc/fbb.conf, then as root: systemctl "
+                          "start corvelan.service (the first report goes out: journalctl -u corvelan.service shows what "
+                          "it said), then systemctl enable --now corvelan.timer\n"),
+            std::string::npos)
       << r.errors;
 
   // A fresh station passes --check with no problem.

@@ -149,6 +149,7 @@ void checkRootRun(dos::FileSystem& fs, const dos::Drives& drives, const std::vec
   RunAs runAs;
   if (fs.resolvePath("/proc/self/exe", runAs.program) != 0) runAs.program = "corvelan";
   runAs.workingDirectory = drives.root('C');
+  runAs.arguments = {"--once"};  // as the station's job runs it
   add(out, Level::problem,
       "a run as root would refuse this station: " + asRoot + " and another user can change what it executes or "
       "trusts: " + changeableList(found) + "; " + runAsOwnerAdvice(fs, drives, environment, found, runAs));

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/pastecommand.h"
 #include "base/failure.h"
 #include "base/notice.h"
 #include "base/shellquote.h"
@@ -169,9 +170,9 @@ int handOverKept(dos::FileSystem& fs, const dos::Drives& drives, const std::vect
                (v == KeptVerdict::undecided
                     ? "whether it reached the BBS cannot be told (" + recordLine(r.judgement) +
                           "); look for the title \"" + r.contents.title +
-                          "\" in the BBS's message list first, and when it is not there: corvelan --hand-over " +
-                          shellQuoted(r.name) + (r.mailIn.empty() ? " --join" : "")
-                    : why + (v == KeptVerdict::wholeMessages ? ": corvelan --hand-over " + shellQuoted(r.name) + " --join"
+                          "\" in the BBS's message list first, and when it is not there: " +
+                          corvelanCommand("--hand-over " + shellQuoted(r.name) + (r.mailIn.empty() ? " --join" : ""))
+                    : why + (v == KeptVerdict::wholeMessages ? ": " + corvelanCommand("--hand-over " + shellQuoted(r.name) + " --join")
                                                              : std::string())));
       }
     }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/pastecommand.h"
 #include "base/environmentsettings.h"
 #include "base/failure.h"
 #include "base/notice.h"
@@ -259,6 +260,11 @@ int main(int argc, char** argv) {
   if (dos::hostFileSystem().resolvePath("/proc/self/exe", runAs.program) != 0) runAs.program = argv[0];
   runAs.arguments.assign(argv + 1, argv + argc);
   runAs.workingDirectory = dos::workingDirectory();
+  // The commands the sysop is told to paste run as this one did: from its
+  // directory, with its drives and fbb.conf (--check's --config, else FBBCONF).
+  std::string pastedConfig = options.mode == Mode::check ? options.configPath : std::string();
+  if (!pastedConfig.empty() && pastedConfig.front() != '/') pastedConfig = runAs.workingDirectory + "/" + pastedConfig;
+  setCommandPrefix(commandPrefix(dos::processEnvironment(), runAs.workingDirectory, pastedConfig));
   switch (options.mode) {
     case Mode::help:
       writeStandardOutput(std::string(kHelpText) + "\n" + corvelan::settings::environmentHelp(corvelan::settings::Program::corvelan));

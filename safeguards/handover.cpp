@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/pastecommand.h"
 #include "base/cause.h"
 #include "base/failure.h"
 #include "base/notice.h"
@@ -121,7 +122,7 @@ std::string undecidedAdvice(const HandOff& h, const std::string& keptFolder) {
                   "folder, and names it with the corvelan --hand-over KEPT that sends it when the messages are not "
                   "there, and the rm -r that drops it when they are)";
   }
-  return text + " When they are not there: corvelan --hand-over " + shellQuoted(keptFolder) +
+  return text + " When they are not there: " + corvelanCommand("--hand-over " + shellQuoted(keptFolder)) +
          "; when they are, drop it: rm -r -- " + shellQuoted(keptFolder);
 }
 

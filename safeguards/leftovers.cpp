@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "base/pastecommand.h"
 #include "base/cause.h"
 #include "base/failure.h"
 #include "base/notice.h"
@@ -417,7 +418,7 @@ std::string keptReportAdvice(const KeptReport& r, const std::string& bbsHostDire
   }
   // Handed over through the same checked hand-off as a run's: never by a
   // path into C:\FBB that a link planted there could divert.
-  const std::string handOver = "corvelan --hand-over " + shellQuoted(r.name);
+  const std::string handOver = corvelanCommand("--hand-over " + shellQuoted(r.name));
   switch (j.verdict) {
     case KeptVerdict::undecided:
       return text +

@@ -213,10 +213,11 @@ std::string runAsOwnerAdvice(dos::FileSystem& fs, const dos::Drives& drives,
   std::string command = "cd " + shellQuoted(runAs.workingDirectory) + " && runuser -u " + shellQuoted(dos::userName(owner)) +
                         " -- env";
   for (const std::string& e : environment) {
-    // The settings that make the run: the drives, its interpreter and its
-    // bounds in time.
+    // The settings that make the run: the drives, its interpreter, its
+    // bounds in time and the BBS's fbb.conf.
     if (e.starts_with(settings::kDrive) || e.starts_with(std::string(settings::kCommandTimeout) + "=") ||
-        e.starts_with(std::string(settings::kHandoffWait) + "=") || e.starts_with(std::string(settings::kComspec) + "=")) {
+        e.starts_with(std::string(settings::kHandoffWait) + "=") || e.starts_with(std::string(settings::kComspec) + "=") ||
+        e.starts_with(std::string(settings::kBbsConfig) + "=")) {
       command += " " + shellQuoted(e);
     }
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/pastecommand.h"
 #include "base/cause.h"
 #include "base/failure.h"
 #include "base/notice.h"
@@ -49,6 +50,8 @@ std::string typeName(const dos::HostName& host) {
 }
 
 }  // namespace
+
+std::string recoveryCommand() { return corvelanCommand("--once"); }
 
 int handoffWaitSeconds(const std::vector<std::string>& environment) {
   return settings::secondsOf(environment, settings::kHandoffWait, settings::kHandoffWaitSeconds);
@@ -212,7 +215,7 @@ dos::CommandOutcome Safeguards::handOver(Run& run, std::string_view commandLine)
       hostPathOf(std::string(kBbsDirectory) + "\\MAIL.IN", placed);
       notice("the hand-off to the BBS stops: " + std::string(commandLine) + " did not complete (" + outcome.cause +
              "), but MAIL.IN had reached " + placed.path + " already, and the record of hand-offs says so: do not "
-             "hand it over again; to finish the run: " + std::string(kRecoveryCommand));
+             "hand it over again; to finish the run: " + recoveryCommand());
       raiseFailure(outcome.failure);
     }
     return outcome;
@@ -407,18 +410,18 @@ std::string Safeguards::keptAdvice() {
   dos::HostName stats;
   const std::string statsPath = hostPathOf(kStatsDirectory, stats) ? stats.path : std::string(kStatsDirectory);
   return "MAIL.IN and the message files are kept in " + statsPath + "; once the cause is mended, run again: " +
-         std::string(kRecoveryCommand) + " (it keeps them aside, makes the report again and hands it over once)";
+         recoveryCommand() + " (it keeps them aside, makes the report again and hands it over once)";
 }
 
 void Safeguards::tellWhatIsKept() {
   const std::string report = reportTitle_.empty() ? std::string("this run's report") : "this run's report " + reportTitle_;
   if (outcome_ == HandOffState::reached) {
     notice(report + " had reached the BBS in C:\\FBB before the stop, and the record of hand-offs says so; to "
-           "finish the run: " + std::string(kRecoveryCommand) + " (it does not send that report again)");
+           "finish the run: " + recoveryCommand() + " (it does not send that report again)");
     return;
   }
   if (outcome_ == HandOffState::undecided) {
-    notice("whether " + report + " reached the BBS cannot be told (see above); " + std::string(kRecoveryCommand) +
+    notice("whether " + report + " reached the BBS cannot be told (see above); " + recoveryCommand() +
            " counts it as sent and finishes the run");
     return;
   }
@@ -428,9 +431,9 @@ void Safeguards::tellWhatIsKept() {
     notice("no report of this run reached the BBS; " + keptAdvice());
   } else if (filesMatching(std::string(kStatsDirectory) + "\\*.PMI", messages) && !messages.empty()) {
     notice("no report of this run reached the BBS; its message files are kept in the stats directory, no MAIL.IN "
-           "was made of them: to recover, run again: " + std::string(kRecoveryCommand));
+           "was made of them: to recover, run again: " + recoveryCommand());
   } else {
-    notice("no report of this run was handed over: to recover, run again: " + std::string(kRecoveryCommand));
+    notice("no report of this run was handed over: to recover, run again: " + recoveryCommand());
   }
 }
 

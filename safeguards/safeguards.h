@@ -80,8 +80,9 @@ inline constexpr std::string_view kLogFolderRefusal =
     "remove them from the log folder";
 
 // The one command that recovers from a stopped run: it runs the job again
-// and sends no report that the record says reached the BBS.
-inline constexpr std::string_view kRecoveryCommand = "corvelan --once";
+// and sends no report that the record says reached the BBS; whole, to
+// paste (base/pastecommand.h).
+std::string recoveryCommand();
 
 class Safeguards {
  public:

@@ -892,7 +892,12 @@ TEST(HandOff, ThatDoesNotCompleteStopsBeforeAnyDelete) {
     s.keepOutside();
     const LimitedResult r = s.run({}, {"COMSPEC=C:\\DOS\\WRAP.COM", "CORVELAN_HANDOFF_WAIT=100"});
     s.expectFailure(r, c.failure, kHandOff);
-    EXPECT_NE(r.errors.find("run again: corvelan --once"), std::string::npos) << c.what << "\n" << r.errors;
+    // The command to paste is whole: the run's directory, drives, interpreter and fbb.conf.
+    const std::string root = s.station.root();
+    EXPECT_NE(r.errors.find("run again: cd '" + root + "' && CORVELAN_DRIVE_C='" + root + "' COMSPEC='C:\\DOS\\WRAP.COM' "
+                            "FBBCONF='" + root + "/fbb.conf' corvelan --once"),
+              std::string::npos)
+        << c.what << "\n" << r.errors;
     // The copy ran and failed, or the run stopped before it at a mail.in it cannot replace.
     const bool copyRan = c.what == "disk full" || c.what == "interpreter killed";
     EXPECT_NE(r.errors.find(std::string("failed in stage 6, ") +
@@ -1100,7 +1105,7 @@ TEST(Stop, WhileTheBbsLockIsHeld) {
               std::string::npos)
         << r.errors;
     EXPECT_NE(r.errors.find("no report of this run reached the BBS"), std::string::npos) << r.errors;
-    EXPECT_NE(r.errors.find("run again: corvelan --once"), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("' corvelan --once (it keeps them aside"), std::string::npos) << r.errors;
     s.expectNothingChangedOutside();
   }
 }
@@ -1379,6 +1384,13 @@ TEST(RootRun, RefusesAStationAnotherUserCanChange) {
     EXPECT_NE(check.errors.find("problem: a run as root would refuse this station"), std::string::npos) << c.what;
     EXPECT_NE(check.errors.find(c.found), std::string::npos) << c.what << "\n" << check.errors;
     EXPECT_NE(check.errors.find(c.advice), std::string::npos) << c.what << "\n" << check.errors;
+    // The user's run is whole, as the station's job runs it: its fbb.conf, and --once.
+    if (c.advice == "runuser -u ") {
+      for (const std::string& part : {" 'FBBCONF=" + s.station.root() + "/fbb.conf' ",
+                                      " '" + testsupport::buildDirectory() + "/corvelan' '--once'\n"}) {
+        EXPECT_NE(check.errors.find(part), std::string::npos) << c.what << "\n" << check.errors;
+      }
+    }
     EXPECT_EQ(s.station.snapshot(), before) << c.what;
   }
   // The same station is refused by a dry run and is a problem for --check.
@@ -1555,7 +1567,10 @@ TEST(Leftovers, AnEarlierRunsReportIsKeptAsideNeverSentNeverLost) {
       EXPECT_NE(r.errors.find("a half message file is never sent"), std::string::npos) << r.errors;
       EXPECT_EQ(r.errors.find("corvelan --hand-over"), std::string::npos) << r.errors;
     } else {
-      EXPECT_NE(r.errors.find("hand it over: corvelan --hand-over"), std::string::npos) << r.errors;
+      EXPECT_NE(r.errors.find("hand it over: cd '" + s.station.root() + "' && CORVELAN_DRIVE_C='" + s.station.root() +
+                              "' FBBCONF='" + s.station.root() + "/fbb.conf' corvelan --hand-over '"),
+                std::string::npos)
+          << r.errors;
     }
     s.expectNothingChangedOutside();
 

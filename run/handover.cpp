@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "base/pastecommand.h"
 #include "base/failure.h"
@@ -116,6 +117,119 @@ int joinMessages(dos::FileSystem& fs, const KeptReport& r) {
   return made == dos::kFillRefused ? failed : made;
 }
 
+// The base of the kept report the sysop named, when it is there and may
+// be handed over; nothing when not (told).
+std::optional<std::string> namedReport(const std::vector<KeptReport>& reports, const HandOverRequest& request,
+                                       std::int64_t partners, const std::string& stats) {
+  std::string name = request.kept;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  if (name.find('/') != std::string::npos) name = name.substr(name.rfind('/') + 1);
+  const auto found = std::find_if(reports.begin(), reports.end(),
+                                  [&](const KeptReport& r) { return r.base == keptBaseName(name); });
+  if (found == reports.end()) {
+    tellSysop("--hand-over: no kept report " + shellQuoted(request.kept) + " in " + station::keptDirectory(stats));
+    return std::nullopt;
+  }
+  if (const std::string why = refusal(*found, reports, request.join, partners); !why.empty()) {
+    tellSysop("--hand-over: " + found->folder + " is not handed over: " + why);
+    return std::nullopt;
+  }
+  return found->base;
+}
+
+// A kept report not handed over without the sysop's word: said, with the
+// command that gives it.
+void tellLeft(const KeptReport& r, const std::vector<KeptReport>& reports, bool join, std::int64_t partners) {
+  const KeptVerdict v = r.judgement.verdict;
+  const std::string why = refusal(r, reports, join, partners);
+  tellSysop("--hand-over: " + r.folder + " is left: " +
+         (v == KeptVerdict::undecided
+              ? "whether it reached the BBS cannot be told (" + recordLine(r.judgement) +
+                    "); look for the title \"" + r.contents.title +
+                    "\" in the BBS's message list first, and when it is not there: " +
+                    corvelanCommand("--hand-over " + shellQuoted(r.name) + (r.mailIn.empty() ? " --join" : ""))
+              : why + (v == KeptVerdict::wholeMessages ? ": " + corvelanCommand("--hand-over " + shellQuoted(r.name) + " --join")
+                                                       : std::string())));
+}
+
+// The bases of every kept report the BBS did not get, oldest period first;
+// those left for the sysop's word are told.
+std::vector<std::string> offeredReports(const std::vector<KeptReport>& reports, bool join, std::int64_t partners) {
+  std::vector<const KeptReport*> offered;
+  for (const KeptReport& r : reports) {
+    const KeptVerdict v = r.judgement.verdict;
+    if (v == KeptVerdict::notHandedOver || (v == KeptVerdict::wholeMessages && join)) {
+      if (refusal(r, reports, join, partners).empty()) offered.push_back(&r);
+    } else if (v == KeptVerdict::wholeMessages || v == KeptVerdict::undecided || v == KeptVerdict::halfMessages) {
+      tellLeft(r, reports, join, partners);
+    }
+  }
+  std::stable_sort(offered.begin(), offered.end(),
+                   [](const KeptReport* a, const KeptReport* b) { return periodOrder(*a) < periodOrder(*b); });
+  std::vector<std::string> bases;
+  for (const KeptReport* r : offered) bases.push_back(r->base);
+  return bases;
+}
+
+std::vector<KeptReport>::iterator keptWithBase(std::vector<KeptReport>& reports, const std::string& base) {
+  return std::find_if(reports.begin(), reports.end(), [&](const KeptReport& r) { return r.base == base; });
+}
+
+// The message files of a kept report without MAIL.IN joined into one, and
+// the kept reports judged again: the joined report may be one the BBS got.
+// The joined report, or nothing when it is not to be handed over (told).
+std::optional<std::vector<KeptReport>::iterator> joinAndJudgeAgain(dos::FileSystem& fs,
+                                                                   std::vector<KeptReport>& reports,
+                                                                   const std::string& base, const std::string& stats,
+                                                                   const std::string& bbs, std::int64_t partners) {
+  const auto kept = keptWithBase(reports, base);
+  if (const int joined = joinMessages(fs, *kept); joined < 0) {
+    tellSysop("--hand-over: the message files in " + kept->folder + " cannot be joined into MAIL.IN: " +
+           std::strerror(-joined));
+    return std::nullopt;
+  }
+  reports = keptReports(fs, stats, bbs);
+  const auto at = keptWithBase(reports, base);
+  if (const std::string why = refusal(*at, reports, false, partners); !why.empty() || at->mailIn.empty()) {
+    tellSysop("--hand-over: " + at->folder + " is not handed over: " + why);
+    return std::nullopt;
+  }
+  return at;
+}
+
+// The kept set renamed to say it was handed over; where it is now.
+std::string labelHandedOver(dos::FileSystem& fs, const KeptReport& r, const std::string& stats) {
+  const std::string labelled = station::keptDirectory(stats) + "/" + r.base + std::string(station::kHandedOverSuffix);
+  if (labelled != r.folder && fs.renameFile(r.folder, labelled) == 0) {
+    // The label decides nothing: every run judges the kept sets again.
+    (void)fs.syncDirectory(station::keptDirectory(stats));
+    return labelled;
+  }
+  return r.folder;
+}
+
+// One chosen kept report handed over and labelled; 0, or 1 when it is not
+// (told).
+int handOverOne(dos::FileSystem& fs, Safeguards& safeguards, std::vector<KeptReport>& reports, const std::string& base,
+                const std::string& stats, const std::string& bbs, std::int64_t partners) {
+  auto at = keptWithBase(reports, base);
+  if (at->mailIn.empty()) {
+    const auto joined = joinAndJudgeAgain(fs, reports, base, stats, bbs, partners);
+    if (!joined) return 1;
+    at = *joined;
+  }
+  const KeptReport& r = *at;
+  tellSysop("--hand-over: handing over " + describe(r) + " from " + r.folder);
+  try {
+    safeguards.handOverMail(r.folder + "/" + r.mailIn, keptHandOff(r), r.folder);
+  } catch (const RunError&) {
+    return 1;  // told, with what stays kept
+  }
+  const std::string now = labelHandedOver(fs, r, stats);
+  tellSysop("--hand-over: " + describe(r) + " reached " + bbs + "/mail.in and is recorded; it is kept in " + now);
+  return 0;
+}
+
 }  // namespace
 
 int handOverKept(dos::FileSystem& fs, const dos::Drives& drives, const std::vector<std::string>& environment,
@@ -143,42 +257,11 @@ int handOverKept(dos::FileSystem& fs, const dos::Drives& drives, const std::vect
   const std::int64_t partners = partnersToday(fs, drives);
   std::vector<std::string> chosen;  // bases
   if (!request.kept.empty()) {
-    std::string name = request.kept;
-    while (name.size() > 1 && name.back() == '/') name.pop_back();
-    if (name.find('/') != std::string::npos) name = name.substr(name.rfind('/') + 1);
-    const auto found = std::find_if(reports.begin(), reports.end(),
-                                    [&](const KeptReport& r) { return r.base == keptBaseName(name); });
-    if (found == reports.end()) {
-      tellSysop("--hand-over: no kept report " + shellQuoted(request.kept) + " in " + station::keptDirectory(stats));
-      return 1;
-    }
-    if (const std::string why = refusal(*found, reports, request.join, partners); !why.empty()) {
-      tellSysop("--hand-over: " + found->folder + " is not handed over: " + why);
-      return 1;
-    }
-    chosen.push_back(found->base);
+    const std::optional<std::string> named = namedReport(reports, request, partners, stats);
+    if (!named) return 1;
+    chosen.push_back(*named);
   } else {
-    std::vector<const KeptReport*> offered;
-    for (const KeptReport& r : reports) {
-      const KeptVerdict v = r.judgement.verdict;
-      if (v == KeptVerdict::notHandedOver || (v == KeptVerdict::wholeMessages && request.join)) {
-        if (refusal(r, reports, request.join, partners).empty()) offered.push_back(&r);
-      } else if (v == KeptVerdict::wholeMessages || v == KeptVerdict::undecided || v == KeptVerdict::halfMessages) {
-        // Not without the sysop's word: said, with the command that gives it.
-        const std::string why = refusal(r, reports, request.join, partners);
-        tellSysop("--hand-over: " + r.folder + " is left: " +
-               (v == KeptVerdict::undecided
-                    ? "whether it reached the BBS cannot be told (" + recordLine(r.judgement) +
-                          "); look for the title \"" + r.contents.title +
-                          "\" in the BBS's message list first, and when it is not there: " +
-                          corvelanCommand("--hand-over " + shellQuoted(r.name) + (r.mailIn.empty() ? " --join" : ""))
-                    : why + (v == KeptVerdict::wholeMessages ? ": " + corvelanCommand("--hand-over " + shellQuoted(r.name) + " --join")
-                                                             : std::string())));
-      }
-    }
-    std::stable_sort(offered.begin(), offered.end(),
-                     [](const KeptReport* a, const KeptReport* b) { return periodOrder(*a) < periodOrder(*b); });
-    for (const KeptReport* r : offered) chosen.push_back(r->base);
+    chosen = offeredReports(reports, request.join, partners);
     if (chosen.empty()) {
       tellSysop("--hand-over: nothing to hand over: no kept report in " + station::keptDirectory(stats) +
              " is one the BBS did not get");
@@ -186,36 +269,7 @@ int handOverKept(dos::FileSystem& fs, const dos::Drives& drives, const std::vect
     }
   }
   for (const std::string& base : chosen) {
-    auto at = std::find_if(reports.begin(), reports.end(), [&](const KeptReport& r) { return r.base == base; });
-    if (at->mailIn.empty()) {
-      // Joined, then judged again: the joined report may be one the BBS got.
-      if (const int joined = joinMessages(fs, *at); joined < 0) {
-        tellSysop("--hand-over: the message files in " + at->folder + " cannot be joined into MAIL.IN: " +
-               std::strerror(-joined));
-        return 1;
-      }
-      reports = keptReports(fs, stats, bbs);
-      at = std::find_if(reports.begin(), reports.end(), [&](const KeptReport& r) { return r.base == base; });
-      if (const std::string why = refusal(*at, reports, false, partners); !why.empty() || at->mailIn.empty()) {
-        tellSysop("--hand-over: " + at->folder + " is not handed over: " + why);
-        return 1;
-      }
-    }
-    const KeptReport& r = *at;
-    tellSysop("--hand-over: handing over " + describe(r) + " from " + r.folder);
-    try {
-      safeguards.handOverMail(r.folder + "/" + r.mailIn, keptHandOff(r), r.folder);
-    } catch (const RunError&) {
-      return 1;  // told, with what stays kept
-    }
-    const std::string labelled = station::keptDirectory(stats) + "/" + r.base + std::string(station::kHandedOverSuffix);
-    std::string now = r.folder;
-    if (labelled != r.folder && fs.renameFile(r.folder, labelled) == 0) {
-      // The label decides nothing: every run judges the kept sets again.
-      (void)fs.syncDirectory(station::keptDirectory(stats));
-      now = labelled;
-    }
-    tellSysop("--hand-over: " + describe(r) + " reached " + bbs + "/mail.in and is recorded; it is kept in " + now);
+    if (const int failed = handOverOne(fs, safeguards, reports, base, stats, bbs, partners); failed != 0) return failed;
   }
   return 0;
 }

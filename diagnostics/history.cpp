@@ -87,6 +87,140 @@ bool sameReport(const HandOff& a, const HandOff& b) {
   return a.title == b.title && a.period == b.period && a.digest == b.digest;
 }
 
+// The host folder of C:\FBB\STATS, or empty when drive C: is not mapped or
+// the folder is not there.
+std::string statsFolder(dos::FileSystem& fs, const dos::Drives& drives) {
+  const std::string stats = drives.isMapped('C') ? hostPathOf(fs, drives, "C:\\FBB\\STATS") : std::string();
+  dos::EntryStatus status;
+  if (stats.empty() || fs.entryStatus(stats, status) != 0 || status.type != dos::HostEntry::Type::directory) {
+    return std::string();
+  }
+  return stats;
+}
+
+// One hand-off of the record as a line of the listing.
+std::string handOffLine(const HandOff& h, bool json, bool firstReport) {
+  const std::string year = yearOf(h);
+  if (json) {
+    std::string line = std::string(firstReport ? "\n" : ",\n") + "  {\"when\": " + jsonString(h.when) +
+                       ", \"state\": " + jsonString(stateWord(h.state)) + ", \"title\": " + jsonString(h.title) +
+                       ", \"period\": " + jsonString(h.period) + ", \"year\": " + jsonString(year) +
+                       ", \"messages\": " + std::to_string(h.messages) + ", \"bytes\": " + std::to_string(h.bytes) +
+                       ", \"digest\": " + jsonString(h.digest) + ", \"partners\": [";
+    for (std::size_t i = 0; i < h.partners.size(); ++i) line += (i > 0 ? ", " : "") + jsonString(h.partners[i]);
+    return line + "]}";
+  }
+  std::string line = h.when + "  " + printable(h.title, 64) + "  " + printable(h.period, 64) +
+                     (year.empty() ? "" : " " + year) + "  " + std::to_string(h.messages) + " message(s)  " +
+                     std::to_string(h.bytes) + " bytes  " + std::string(stateNote(h.state));
+  for (std::size_t i = 0; i < h.partners.size(); ++i) line += (i > 0 ? " " : "") + printable(h.partners[i], 64);
+  return line + "\n";
+}
+
+// The listing of the record's hand-offs as it is read, and the days the
+// reports handed over cover.
+struct Listing {
+  Listing(const std::string& record, bool json, const std::function<void(std::string_view)>& write)
+      : record(record), json(json), write(write) {}
+  const std::string& record;
+  bool json;
+  const std::function<void(std::string_view)>& write;
+  bool started = false, firstReport = true;
+  Coverage coverage;
+  // An "about to" line is shown only when no outcome of the same report
+  // follows it.
+  std::optional<HandOff> pending;
+};
+
+void startListing(Listing& l) {
+  if (l.started) return;
+  l.started = true;
+  l.write(l.json ? "{\"record\": " + jsonString(l.record) + ",\n \"reports\": ["
+                 : "the record of hand-offs " + oneLine(l.record) + ":\n");
+}
+
+void showHandOff(Listing& l, const HandOff& h) {
+  startListing(l);
+  l.write(handOffLine(h, l.json, l.firstReport));
+  l.firstReport = false;
+}
+
+void cover(Listing& l, const HandOff& h) {
+  if (const auto days = periodDays(h.period, yearOf(h))) l.coverage.add(days->first, days->second);
+}
+
+// An "about to" line nothing followed counts as handed over, as --once
+// counts it.
+void showPending(Listing& l) {
+  if (!l.pending) return;
+  showHandOff(l, *l.pending);
+  cover(l, *l.pending);
+  l.pending.reset();
+}
+
+void takeHandOff(Listing& l, const HandOff& h) {
+  if (l.pending && h.state != HandOffState::aboutTo && sameReport(*l.pending, h)) l.pending.reset();
+  showPending(l);
+  if (h.state == HandOffState::aboutTo) {
+    l.pending = h;
+    return;
+  }
+  showHandOff(l, h);
+  if (h.state == HandOffState::reached || h.state == HandOffState::undecided) cover(l, h);
+}
+
+// One kept report as a line of the listing.
+std::string keptLine(const KeptReport& r, bool json, bool firstKept, bool undecided) {
+  if (json) {
+    return std::string(firstKept ? "\n" : ",\n") + "  {\"folder\": " + jsonString(r.folder) +
+           ", \"importFile\": " + jsonString(r.mailIn) + ", \"messages\": " + std::to_string(r.messages) +
+           ", \"subject\": " + jsonString(r.title) + ", \"files\": " + std::to_string(r.files.size()) +
+           ", \"undecided\": " + (undecided ? "true" : "false") + "}";
+  }
+  return std::string(undecided ? "kept, undecided (look for its title in the BBS's message list first, line " +
+                                     std::to_string(r.judgement.recordLine) + " of the record): "
+                               : "kept, not handed over: ") +
+         oneLine(r.folder) + ": " +
+         (r.mailIn.empty() ? std::string("no import file") : r.mailIn + " with " + std::to_string(r.messages) +
+                                                                " message(s) " + quoted(r.title, 64)) +
+         ", " + std::to_string(r.files.size()) + " file(s)\n";
+}
+
+// The kept reports the BBS did not get; true when none is listed.
+bool writeKept(dos::FileSystem& fs, const dos::Drives& drives, const std::string& stats, bool json,
+               const std::function<void(std::string_view)>& write) {
+  bool firstKept = true;
+  const std::string bbs = hostPathOf(fs, drives, "C:\\FBB");
+  for (const KeptReport& r : keptReports(fs, stats, bbs)) {
+    // Those the BBS has, or counts as having, are not listed; an undecided
+    // one is, as one to look for in the BBS's message list first.
+    const bool undecided = r.judgement.verdict == KeptVerdict::undecided;
+    if (!keptNotHandedOver(r) && !undecided) continue;
+    write(keptLine(r, json, firstKept, undecided));
+    firstKept = false;
+  }
+  return firstKept;
+}
+
+// The days up to the end of last month no report handed over covers; true
+// when there are none.
+bool writeGaps(const Coverage& coverage, const Date& today, bool json,
+               const std::function<void(std::string_view)>& write) {
+  bool firstGap = true;
+  for (const auto& [first, last] : coverage.gaps(logreport::previousMonth(today).last)) {
+    const std::string from = logreport::dateText(first), to = logreport::dateText(last);
+    if (json) {
+      write(std::string(firstGap ? "\n" : ",\n") + "  {\"first\": " + jsonString(from) + ", \"last\": " +
+            jsonString(to) + "}");
+    } else {
+      write("no report: " + from + " to " + to + " (corvelan-logreport --first " + from + " --last " + to +
+            " makes it)\n");
+    }
+    firstGap = false;
+  }
+  return firstGap;
+}
+
 }  // namespace
 
 std::string jsonString(std::string_view text) {
@@ -111,112 +245,30 @@ std::string jsonString(std::string_view text) {
 int writeHistory(dos::FileSystem& fs, const std::vector<std::string>& environment, const std::string& workingDirectory,
                  bool json, const Date& today, const std::function<void(std::string_view)>& write) {
   const dos::Drives drives = dos::Drives::fromEnvironment(environment, workingDirectory, fs);
-  const std::string stats = drives.isMapped('C') ? hostPathOf(fs, drives, "C:\\FBB\\STATS") : std::string();
-  dos::EntryStatus status;
-  if (stats.empty() || fs.entryStatus(stats, status) != 0 || status.type != dos::HostEntry::Type::directory) {
+  const std::string stats = statsFolder(fs, drives);
+  if (stats.empty()) {
     tellSysop("C:\\FBB\\STATS is missing (CORVELAN_DRIVE_C maps drive C:): there is no record of hand-offs to read");
     return 1;
   }
   const std::string record = station::handoffRecordPath(stats);
-  Coverage coverage;
-  bool started = false, firstReport = true;
-  const auto start = [&] {
-    if (started) return;
-    started = true;
-    write(json ? "{\"record\": " + jsonString(record) + ",\n \"reports\": [" : "the record of hand-offs " + oneLine(record) + ":\n");
-  };
-  const auto show = [&](const HandOff& h) {
-    start();
-    const std::string year = yearOf(h);
-    if (json) {
-      std::string line = std::string(firstReport ? "\n" : ",\n") + "  {\"when\": " + jsonString(h.when) +
-                         ", \"state\": " + jsonString(stateWord(h.state)) + ", \"title\": " + jsonString(h.title) +
-                         ", \"period\": " + jsonString(h.period) + ", \"year\": " + jsonString(year) +
-                         ", \"messages\": " + std::to_string(h.messages) + ", \"bytes\": " + std::to_string(h.bytes) +
-                         ", \"digest\": " + jsonString(h.digest) + ", \"partners\": [";
-      for (std::size_t i = 0; i < h.partners.size(); ++i) line += (i > 0 ? ", " : "") + jsonString(h.partners[i]);
-      write(line + "]}");
-    } else {
-      std::string line = h.when + "  " + printable(h.title, 64) + "  " + printable(h.period, 64) +
-                         (year.empty() ? "" : " " + year) + "  " + std::to_string(h.messages) + " message(s)  " +
-                         std::to_string(h.bytes) + " bytes  " + std::string(stateNote(h.state));
-      for (std::size_t i = 0; i < h.partners.size(); ++i) line += (i > 0 ? " " : "") + printable(h.partners[i], 64);
-      write(line + "\n");
-    }
-    firstReport = false;
-  };
-  // An "about to" line is shown only when no outcome of the same report
-  // follows it.
-  // An "about to" line nothing followed counts as handed over, as --once
-  // counts it.
-  std::optional<HandOff> pending;
-  const auto cover = [&](const HandOff& h) {
-    if (const auto days = periodDays(h.period, yearOf(h))) coverage.add(days->first, days->second);
-  };
-  const auto showPending = [&] {
-    if (!pending) return;
-    show(*pending);
-    cover(*pending);
-    pending.reset();
-  };
-  const RecordReading reading = readHandOffRecord(fs, stats, [&](const HandOff& h, std::int64_t) {
-    if (pending && h.state != HandOffState::aboutTo && sameReport(*pending, h)) pending.reset();
-    showPending();
-    if (h.state == HandOffState::aboutTo) {
-      pending = h;
-      return;
-    }
-    show(h);
-    if (h.state == HandOffState::reached || h.state == HandOffState::undecided) cover(h);
-  });
-  showPending();
+  Listing listing(record, json, write);
+  const RecordReading reading =
+      readHandOffRecord(fs, stats, [&](const HandOff& h, std::int64_t) { takeHandOff(listing, h); });
+  showPending(listing);
   if (!reading.read()) {
     const std::string problem = recordProblem(reading, stats);
     tellSysop(problem);
-    if (started) write(json ? "\n ],\n \"error\": " + jsonString(problem) + "}\n" : "");
+    if (listing.started) write(json ? "\n ],\n \"error\": " + jsonString(problem) + "}\n" : "");
     return 1;
   }
-  start();
-  if (json) write(std::string(firstReport ? "" : "\n ") + "],\n \"kept\": [");
-  if (!json && firstReport) write("no report handed over yet\n");
-  bool firstKept = true;
-  const std::string bbs = hostPathOf(fs, drives, "C:\\FBB");
-  for (const KeptReport& r : keptReports(fs, stats, bbs)) {
-    // Those the BBS has, or counts as having, are not listed; an undecided
-    // one is, as one to look for in the BBS's message list first.
-    const bool undecided = r.judgement.verdict == KeptVerdict::undecided;
-    if (!keptNotHandedOver(r) && !undecided) continue;
-    if (json) {
-      write(std::string(firstKept ? "\n" : ",\n") + "  {\"folder\": " + jsonString(r.folder) +
-            ", \"importFile\": " + jsonString(r.mailIn) + ", \"messages\": " + std::to_string(r.messages) +
-            ", \"subject\": " + jsonString(r.title) + ", \"files\": " + std::to_string(r.files.size()) +
-            ", \"undecided\": " + (undecided ? "true" : "false") + "}");
-    } else {
-      write(std::string(undecided ? "kept, undecided (look for its title in the BBS's message list first, line " +
-                                        std::to_string(r.judgement.recordLine) + " of the record): "
-                                  : "kept, not handed over: ") +
-            oneLine(r.folder) + ": " +
-            (r.mailIn.empty() ? std::string("no import file") : r.mailIn + " with " + std::to_string(r.messages) +
-                                                                   " message(s) " + quoted(r.title, 64)) +
-            ", " + std::to_string(r.files.size()) + " file(s)\n");
-    }
-    firstKept = false;
-  }
-  if (json) write(std::string(firstKept ? "" : "\n ") + "],\n \"noReport\": [");
-  bool firstGap = true;
-  for (const auto& [first, last] : coverage.gaps(logreport::previousMonth(today).last)) {
-    const std::string from = logreport::dateText(first), to = logreport::dateText(last);
-    if (json) {
-      write(std::string(firstGap ? "\n" : ",\n") + "  {\"first\": " + jsonString(from) + ", \"last\": " +
-            jsonString(to) + "}");
-    } else {
-      write("no report: " + from + " to " + to + " (corvelan-logreport --first " + from + " --last " + to +
-            " makes it)\n");
-    }
-    firstGap = false;
-  }
+  startListing(listing);
+  if (json) write(std::string(listing.firstReport ? "" : "\n ") + "],\n \"kept\": [");
+  if (!json && listing.firstReport) write("no report handed over yet\n");
+  const bool noKept = writeKept(fs, drives, stats, json, write);
+  if (json) write(std::string(noKept ? "" : "\n ") + "],\n \"noReport\": [");
+  const bool noGap = writeGaps(listing.coverage, today, json, write);
   if (json) {
-    write(std::string(firstGap ? "" : "\n ") + "],\n \"unreadLines\": " + std::to_string(reading.unread) + "}\n");
+    write(std::string(noGap ? "" : "\n ") + "],\n \"unreadLines\": " + std::to_string(reading.unread) + "}\n");
   }
   if (reading.unread > 0) {
     tellSysop(std::to_string(reading.unread) + " line(s) of " + record + " do not read as hand-offs and are passed over");

@@ -35,7 +35,7 @@
 #include "safeguards/safeguards.h"
 #include "safeguards/stationstate.h"
 #include "shell/commandline.h"
-#include "shell/comspec.h"
+#include "shell/interpretername.h"
 #include "shell/expansion.h"
 #include "shell/devices.h"
 #include "shell/interpreter.h"

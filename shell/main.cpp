@@ -29,7 +29,7 @@
 //
 // COMSPEC: when the environment gives none, it is set, first, to the DOS
 // name of the file the interpreter was started from (argv[0] as a host path
-// on a mapped drive), else C:\COMMAND.COM (shell/comspec.h).
+// on a mapped drive), else C:\COMMAND.COM (shell/interpretername.h).
 //
 // Programs run from here get the environment with CORVELAN_DOS_STATE set to
 // the interpreter's state at that moment, the drive roots as absolute paths,
@@ -55,7 +55,7 @@
 #include "dos/filesystem.h"
 #include "dos/process.h"
 #include "shell/builtins.h"
-#include "shell/comspec.h"
+#include "shell/interpretername.h"
 #include "shell/console.h"
 #include "shell/interpreter.h"
 

@@ -1,4 +1,4 @@
-#include "shell/comspec.h"
+#include "shell/interpretername.h"
 
 #include <algorithm>
 

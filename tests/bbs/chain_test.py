@@ -20,18 +20,11 @@ them, the report, and the report imported back.
 
 import datetime
 import os
-import socket
 import sys
 
 sys.dont_write_bytecode = True  # nothing is written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bbs  # noqa: E402
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def window(line, first, last):
@@ -60,7 +53,7 @@ def session_seconds(lines, callsign):
 
 def test(build, root, daemon):
     station = bbs.Station(build, os.path.join(root, "station"))
-    port = free_port()
+    port = bbs.free_port()
     board = bbs.Bbs(daemon, os.path.join(root, "bbs"), telnet_port=port, partners=["EA1BBS"],
                     import_path=os.path.join(station.c, "FBB", "mail.in"))
     os.symlink(board.logs, station.system_log)

@@ -19,19 +19,12 @@ for the forward.sys block that routes it.
 
 import datetime
 import os
-import socket
 import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # nothing is written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bbs  # noqa: E402
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def corvelan(build, station, arguments, config):
@@ -44,7 +37,7 @@ def corvelan(build, station, arguments, config):
 
 def test(build, root, daemon):
     station = bbs.Station(build, os.path.join(root, "station"))
-    port = free_port()
+    port = bbs.free_port()
     board = bbs.Bbs(daemon, os.path.join(root, "bbs"), telnet_port=port, partners=["EA1BBS"],
                     import_path=os.path.join(station.c, "FBB", "mail.in"))
     rows = os.path.join(board.conf, "bbs.sys")
